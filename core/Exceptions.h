@@ -1,0 +1,70 @@
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace telvari {
+
+// Base of every exception the program raises itself; carries the message text.
+class Exception : public std::exception {
+public:
+    explicit Exception(std::string message) : message_(std::move(message)) {}
+    const char* what() const noexcept override { return message_.c_str(); }
+    const std::string& Message() const noexcept { return message_; }
+
+private:
+    std::string message_;
+};
+
+// A failure with a detail (drivers put the programmer kind's name there) and advice.
+class EISPException : public Exception {
+public:
+    EISPException(std::string msg, std::string detail, std::string hint)
+        : Exception(std::move(msg)), Detail(std::move(detail)), Hint(std::move(hint)) {}
+    std::string Detail;
+    std::string Hint;
+};
+
+// The target does not answer, is locked or does not enter programming mode.
+class ETargetNotFound : public Exception {
+public:
+    ETargetNotFound(std::string msg, std::string hint)
+        : Exception(std::move(msg)), Hint(std::move(hint)) {}
+    std::string Hint;
+};
+
+class EVerifyError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class EBadCheckSum : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class EBadPort : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The message ends with the four hex digits of the version the programmer reported.
+class EFirmwareMisMatch : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The operator asked to abort, or the project named on the command line is missing.
+class EAbortOp : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The silent abort: dropped by the event loop without a report. Whoever raises it
+// unlocks the window itself.
+class EAbort : public Exception {
+public:
+    EAbort() : Exception("Cancelled") {}
+};
+
+}  // namespace telvari

@@ -1,0 +1,69 @@
+#include "core/HexList.h"
+
+#include <algorithm>
+
+#include "core/Exceptions.h"
+#include "core/TextHelpers.h"
+
+namespace telvari {
+
+namespace {
+
+[[noreturn]] void OutOfRange(const std::string& prefix, std::uint32_t address) {
+    throw EISPException(prefix + HexAddress(address) + " out of range", "", "");
+}
+
+}  // namespace
+
+void THexList::SetSize(std::uint32_t size) {
+    status_.resize(size);
+    values_.resize(size);
+    Clear();
+}
+
+void THexList::Clear() {
+    std::fill(status_.begin(), status_.end(), ps_normal);
+    std::fill(values_.begin(), values_.end(), std::uint8_t{0xFF});
+}
+
+void THexList::MarkAllFailed() { std::fill(status_.begin(), status_.end(), ps_failed); }
+
+std::uint8_t THexList::GetValue(std::uint32_t address) const {
+    if (address >= GetSize()) OutOfRange("THexList:GetValue:", address);
+    return values_[address];
+}
+
+void THexList::SetValue(std::uint32_t address, std::uint8_t value) {
+    if (address >= GetSize()) OutOfRange("Set Value of Address: ", address);
+    values_[address] = value;
+}
+
+TProgStatus THexList::GetStatus(std::uint32_t address) const {
+    if (address >= GetSize()) OutOfRange("Get Status of Address: ", address);
+    return status_[address];
+}
+
+void THexList::SetStatus(std::uint32_t address, TProgStatus status) {
+    if (address >= GetSize()) OutOfRange("Set Status of Address: ", address);
+    status_[address] = status;
+}
+
+std::int64_t THexList::GetLastUsedAddress() const {
+    const std::uint32_t used = GetUsedSize();
+    if (used == 0) return -1;
+    return static_cast<std::int64_t>(used - 1) | 0x0F;
+}
+
+std::uint32_t THexList::GetUsedSize() const {
+    for (std::uint32_t i = GetSize(); i > 0; --i) {
+        if (values_[i - 1] != 0xFF) return i;
+    }
+    return 0;
+}
+
+std::span<std::uint8_t> THexList::GetValuePointer(std::uint32_t offset) {
+    if (offset > GetSize()) OutOfRange("THexList:GetValuePointer:", offset);
+    return std::span<std::uint8_t>(values_).subspan(offset);
+}
+
+}  // namespace telvari
