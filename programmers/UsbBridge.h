@@ -1,0 +1,79 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "programmers/BridgeBackend.h"
+
+namespace telvari {
+
+class TProgrammerHost;
+
+inline constexpr std::size_t UsbBufferSize = 65536;
+inline constexpr std::size_t UsbSerialBufferSize = 50;
+inline constexpr std::size_t UsbUserAreaSize = 64;
+
+// The bridge layer's state: one open bridge device for the whole process.
+struct TUsbBridgeState {
+    TBridgeHandle UsbHandle = 0;
+    // Received bytes from index 0 after ReadFTDevice.
+    std::array<std::uint8_t, UsbBufferSize> UsbInBuffer{};
+    // Callers build what WriteFTDevice sends from index 0.
+    std::array<std::uint8_t, UsbBufferSize> UsbOutBuffer{};
+    std::uint32_t UsbQueueCount = 0;
+    std::uint32_t UsbDeviceCount = 0;
+    // Serial number or description from the last successful by-index query.
+    std::string UsbDeviceString;
+    std::uint32_t UsbBaudRate = 0;
+    std::array<std::uint8_t, UsbUserAreaSize> UsbUserArea{};
+    // Zero-terminated serial number handed to the open.
+    std::array<char, UsbSerialBufferSize> UsbSerialBuffer{};
+    // Error boxes appear only until the first programmer open clears this.
+    bool UsbReportErrors = true;
+
+    // The library in use: the libftdi1 backend unless another was installed.
+    TBridgeBackend* Backend = nullptr;
+    // Where the error box goes.
+    TProgrammerHost* Host = nullptr;
+};
+
+TUsbBridgeState& UsbBridge();
+// Back to the start of the program: libftdi1, no handle, empty buffers.
+void ResetUsbBridge();
+// nullptr restores the libftdi1 backend.
+void SetBridgeBackend(TBridgeBackend* backend);
+// nullptr restores the windowless host.
+void SetBridgeHost(TProgrammerHost* host);
+
+TBridgeStatus GetFTDeviceCount();
+TBridgeStatus GetFTDeviceSerialNo(std::uint32_t index);
+TBridgeStatus GetFTDeviceDescription(std::uint32_t index);
+TBridgeStatus Open_USB_Device_By_Serial_Number(const std::string& serial);
+TBridgeStatus CloseFTDevice();
+// The number of bytes read into UsbInBuffer; count is kept to the buffer's size.
+std::uint32_t ReadFTDevice(std::uint32_t count);
+// The number of bytes of UsbOutBuffer written; count is kept to the buffer's size.
+std::uint32_t WriteFTDevice(std::uint32_t count);
+TBridgeStatus ResetFTDevice();
+TBridgeStatus SetFTBaudRate();
+TBridgeStatus PurgeFTTransmit();
+TBridgeStatus GetFTQueueStatus();
+TBridgeStatus ResetFTPort();
+TBridgeStatus ReadFTUserArea();
+TBridgeStatus SetFTLatencyTimer(std::uint8_t milliseconds);
+TBridgeStatus GetFTBitMode(std::uint8_t& pins);
+TBridgeStatus SetFTBitMode(std::uint8_t mask, std::uint8_t mode);
+TBridgeStatus SetFTUSBParameters(std::uint32_t inSize, std::uint32_t outSize);
+
+// Reads and drops everything the bridge has received, so that a command after a
+// time-out or an error reply does not meet the rest of the failed one.
+void DrainFTReceive();
+
+void SetFTSerialBuffer(const std::string& serial);
+// The error box text for a failing call, empty for status 0.
+std::string FTErrorText(const std::string& label, TBridgeStatus status);
+// Shows the error box while UsbReportErrors is set; never raises.
+void ReportFTError(const std::string& label, TBridgeStatus status);
+
+}  // namespace telvari
