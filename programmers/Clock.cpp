@@ -17,6 +17,11 @@ std::int64_t TSteadyClock::NowMicroseconds() {
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+std::int64_t TSteadyClock::NowTicks() {
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 void TSteadyClock::WaitMicroseconds(std::int64_t microseconds) {
     // Long waits sleep; short ones spin, since a sleep overshoots by tens of microseconds.
     const std::int64_t end = NowMicroseconds() + microseconds;

@@ -12,12 +12,17 @@ public:
     virtual std::int64_t NowMicroseconds() = 0;
     // Busy or sleeping wait; a virtual clock just moves on.
     virtual void WaitMicroseconds(std::int64_t microseconds) = 0;
+    // The finest count the clock offers, for the precise delays.
+    virtual std::int64_t NowTicks() { return NowMicroseconds(); }
+    virtual std::int64_t TicksPerSecond() { return 1000000; }
 };
 
 class TSteadyClock final : public TClock {
 public:
     std::int64_t NowMicroseconds() override;
     void WaitMicroseconds(std::int64_t microseconds) override;
+    std::int64_t NowTicks() override;
+    std::int64_t TicksPerSecond() override { return 1000000000; }
 };
 
 // Time moves only when asked: each reading advances it by `step`, so a busy loop
