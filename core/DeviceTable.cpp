@@ -1,0 +1,7 @@
+#include "core/Device.h"
+
+namespace telvari {
+
+void TDeviceList::Populate() {}
+
+}  // namespace telvari
