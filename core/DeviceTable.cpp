@@ -3,6 +3,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/Device.h"
 #include "core/Exceptions.h"
@@ -392,7 +393,11 @@ struct Instructions {
     std::string_view Write;
     std::string_view Read;
 };
-// The byte's standard write and read instructions.
+constexpr Instructions StandardLow{"ACA0XX??", "5000XX??"};
+constexpr Instructions StandardExt{"ACA4XX??", "5008XX??"};
+constexpr Instructions StandardHigh{"ACA8XX??", "5808XX??"};
+constexpr Instructions StandardLock{"ACFFXX??", "5800XX??"};
+// The standard instructions of the byte the table describes.
 constexpr Instructions Standard{};
 constexpr Instructions OldestLockOrLow{"AC??XXXX", "58XXXX??"};
 constexpr Instructions OldestLow{"AC??XXXX", "50XXXX??"};
@@ -616,14 +621,22 @@ constexpr NoPollRow NoPollExceptions[] = {
     {Mega103NoPoll, "ATmega103"},
 };
 
-bool Lists(std::string_view devices, std::string_view name) {
+// Items separated by ", ", as the tables write device names and signatures.
+std::vector<std::string_view> SplitList(std::string_view items) {
     constexpr std::string_view separator = ", ";
-    while (!devices.empty()) {
-        const std::size_t end = devices.find(separator);
-        if (devices.substr(0, end) == name) return true;
+    std::vector<std::string_view> parts;
+    while (!items.empty()) {
+        const std::size_t end = items.find(separator);
+        parts.push_back(items.substr(0, end));
         if (end == std::string_view::npos) break;
-        devices.remove_prefix(end + separator.size());
+        items.remove_prefix(end + separator.size());
     }
+    return parts;
+}
+
+bool Lists(std::string_view devices, std::string_view name) {
+    for (std::string_view listed : SplitList(devices))
+        if (listed == name) return true;
     return false;
 }
 
@@ -642,18 +655,6 @@ const Row* RowFor(const Row (&rows)[N], std::string_view name, std::string_view 
     }
     if (found == nullptr && !allowNone) TableFault(table, name);
     return found;
-}
-
-std::vector<std::string> SplitList(std::string_view items) {
-    std::vector<std::string> parts;
-    constexpr std::string_view separator = ", ";
-    while (!items.empty()) {
-        const std::size_t end = items.find(separator);
-        parts.emplace_back(items.substr(0, end));
-        if (end == std::string_view::npos) break;
-        items.remove_prefix(end + separator.size());
-    }
-    return parts;
 }
 
 template <typename Fuse, std::size_t N>
@@ -686,10 +687,10 @@ TDeviceOptions SelectableRecord(std::string_view name, std::uint16_t mask) {
     }
 
     TDeviceOptions record(mask, features,
-                          FuseFor<TFuseOptions>(LowFuses, NoLowFuse, name, "LowFuses", {"ACA0XX??", "5000XX??"}),
-                          FuseFor<TLockBits>(LockBits, {}, name, "LockBits", {"ACFFXX??", "5800XX??"}),
-                          FuseFor<TExtFuses>(ExtFuses, NoExtFuse, name, "ExtFuses", {"ACA4XX??", "5008XX??"}),
-                          FuseFor<THighFuses>(HighFuses, NoHighFuse, name, "HighFuses", {"ACA8XX??", "5808XX??"}),
+                          FuseFor<TFuseOptions>(LowFuses, NoLowFuse, name, "LowFuses", StandardLow),
+                          FuseFor<TLockBits>(LockBits, {}, name, "LockBits", StandardLock),
+                          FuseFor<TExtFuses>(ExtFuses, NoExtFuse, name, "ExtFuses", StandardExt),
+                          FuseFor<THighFuses>(HighFuses, NoHighFuse, name, "HighFuses", StandardHigh),
                           timings);
     if ((mask & ModeTpi) == 0) {
         if (const NoPollRow* row = RowFor(NoPollExceptions, name, "NoPollExceptions", true)) {
@@ -734,7 +735,7 @@ void TDeviceList::Populate() {
                     std::move(records)));
 
         TDevice& device = Last();
-        device.Signatures = SplitList(row.Signatures);
+        for (std::string_view signature : SplitList(row.Signatures)) device.Signatures.emplace_back(signature);
         device.FlashPageSize = row.FlashPageSize;
         device.EepromPageSize = row.EepromPageSize;
         SetChoiceLists(device);
