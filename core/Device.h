@@ -80,8 +80,6 @@ public:
     }
 
     constexpr bool Contains(unsigned element) const { return (bits_ & Bit(element)) != 0; }
-    constexpr bool Intersects(TDeviceFeatures other) const { return (bits_ & other.bits_) != 0; }
-    constexpr bool Empty() const { return bits_ == 0; }
     constexpr std::uint64_t Bits() const { return bits_; }
     constexpr bool operator==(const TDeviceFeatures&) const = default;
 
