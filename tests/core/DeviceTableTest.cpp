@@ -69,7 +69,7 @@ const char* EditorName(TFuseEditorKind kind) {
     return "?";
 }
 
-// A whole device in the wording of the device data sheet we keep beside the table.
+// A whole device as one line of text, every field and record in a fixed order.
 std::string Describe(const TDevice& d) {
     std::string text = d.Name + (d.Signatures.size() == 1 ? ": signature " : ": signatures ");
     for (std::size_t i = 0; i < d.Signatures.size(); ++i) text += (i ? ", " : "") + d.Signatures[i];
@@ -302,7 +302,7 @@ TEST(DeviceTable, EntriesMatchTheirFullDescriptions) {
     }
 }
 
-TEST(DeviceTable, KeepsTheChipsOwnValuesWhereTheListRepeatedOthers) {
+TEST(DeviceTable, UsesEachChipsOwnSignatureAndSizes) {
     const TDeviceList& list = DeviceList();
     EXPECT_EQ(list.FindByName("ATtiny804")->GetSignatureText(), "1E9325");
     EXPECT_EQ(list.FindByName("ATmega32U2")->GetSignatureText(), "1E958A");
