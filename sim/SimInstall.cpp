@@ -39,7 +39,7 @@ std::string SimSerialNumber(int index) {
 
 bool InstallBridgeFromEnvironment() {
     if (Environment("TELVARI_BRIDGE", "") != "sim") return false;
-    const std::string deviceName = Environment("TELVARI_SIM_DEVICE", "ATmega328P");
+    const std::string deviceName = Environment("TELVARI_SIM_DEVICE", "ATmega328");
     auto bridge = std::make_unique<TSimBridge>();
     for (int i = 0, n = ProgrammerCount(); i < n; ++i)
         bridge->AddProgrammer(SimSerialNumber(i), firmwareFactory ? firmwareFactory(deviceName) : nullptr);

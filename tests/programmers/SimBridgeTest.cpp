@@ -195,7 +195,7 @@ TEST(SimInstallTest, EnvironmentSelectsTheSimulatedBus) {
     unsetenv("TELVARI_SIM_PROGRAMMERS");
     devices.clear();
     ASSERT_TRUE(InstallBridgeFromEnvironment());
-    EXPECT_EQ(devices, (std::vector<std::string>{"ATmega328P"}));
+    EXPECT_EQ(devices, (std::vector<std::string>{"ATmega328"}));
 
     unsetenv("TELVARI_BRIDGE");
     SetSimFirmwareFactory(nullptr);
