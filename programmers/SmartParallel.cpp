@@ -1,5 +1,6 @@
 #include "programmers/SmartParallel.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "core/Device.h"
