@@ -48,10 +48,9 @@ bool Fetch(TOpenDevice& dev) {
 class TFtdiBridge final : public TBridgeBackend {
 public:
     TBridgeStatus DeviceCount(std::uint32_t& count) override {
-        std::vector<libusb_device*> devices;
-        const TBridgeStatus status = Enumerate(devices);
-        count = static_cast<std::uint32_t>(devices.size());
-        return status;
+        Enumerate();
+        count = static_cast<std::uint32_t>(devices_.size());
+        return BRIDGE_OK;
     }
 
     TBridgeStatus SerialNumberByIndex(std::uint32_t index, std::span<char> buffer) override {
@@ -211,28 +210,28 @@ private:
         return call(dev->ctx.get()) < 0 ? onError : BRIDGE_OK;
     }
 
-    // The bridge devices attached now, in the order the system lists them.
-    TBridgeStatus Enumerate(std::vector<libusb_device*>& devices) {
+    // Lists the bridge devices attached now; the by-index queries refer to this
+    // list until the next count, as a count followed by a scan of the indexes expects.
+    void Enumerate() {
+        devices_.clear();
+        list_.reset();
         // A machine where USB cannot even be listed has, as far as we can reach,
         // no bridge attached; that is what the caller reports.
         if (!scan_) scan_.reset(ftdi_new());
-        if (!scan_) return BRIDGE_OK;
-        list_.reset();
+        if (!scan_) return;
         ftdi_device_list* raw = nullptr;
-        if (ftdi_usb_find_all(scan_.get(), &raw, 0, 0) < 0) return BRIDGE_OK;
+        if (ftdi_usb_find_all(scan_.get(), &raw, 0, 0) < 0) return;
         list_.reset(raw);
-        for (ftdi_device_list* item = raw; item; item = item->next) devices.push_back(item->dev);
-        return BRIDGE_OK;
+        for (ftdi_device_list* item = raw; item; item = item->next) devices_.push_back(item->dev);
     }
 
     TBridgeStatus StringByIndex(std::uint32_t index, std::span<char> buffer, bool description) {
-        std::vector<libusb_device*> devices;
-        Enumerate(devices);
-        if (index >= devices.size()) return BRIDGE_DEVICE_NOT_FOUND;
+        if (!list_) Enumerate();
+        if (index >= devices_.size()) return BRIDGE_DEVICE_NOT_FOUND;
         std::array<char, 128> text{};
-        const int rc = description ? ftdi_usb_get_strings2(scan_.get(), devices[index], nullptr, 0, text.data(),
+        const int rc = description ? ftdi_usb_get_strings2(scan_.get(), devices_[index], nullptr, 0, text.data(),
                                                            static_cast<int>(text.size()), nullptr, 0)
-                                   : ftdi_usb_get_strings2(scan_.get(), devices[index], nullptr, 0, nullptr, 0,
+                                   : ftdi_usb_get_strings2(scan_.get(), devices_[index], nullptr, 0, nullptr, 0,
                                                            text.data(), static_cast<int>(text.size()));
         if (rc < 0) return BRIDGE_DEVICE_NOT_OPENED;
         const std::size_t length = std::strlen(text.data());
@@ -243,6 +242,7 @@ private:
 
     TFtdiContext scan_;
     std::unique_ptr<ftdi_device_list, TDeviceListDeleter> list_;
+    std::vector<libusb_device*> devices_;
     std::map<TBridgeHandle, std::unique_ptr<TOpenDevice>> open_;
 };
 

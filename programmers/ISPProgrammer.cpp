@@ -1,6 +1,5 @@
 #include "programmers/ISPProgrammer.h"
 
-#include "core/Device.h"
 #include "core/Exceptions.h"
 #include "programmers/Hardware.h"
 #include "programmers/ProgrammerHost.h"
