@@ -1,5 +1,6 @@
 #include "core/TextFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +29,9 @@ std::string ReadFileContents(const std::string& path) {
 
 std::vector<std::string> SplitLines(std::string_view text) {
     std::vector<std::string> lines;
+    // Reserving once keeps large files from moving every line on each growth.
+    lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) +
+                  static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r')) + 1);
     std::size_t start = 0;
     std::size_t i = 0;
     while (i < text.size()) {
