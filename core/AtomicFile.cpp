@@ -50,6 +50,7 @@ void WriteFileAtomically(const std::string& path, std::string_view contents) {
     error = errno;
     const bool closed = std::fclose(file) == 0;
     if (error == 0) error = errno;
+    // Removing the temporary is tidying up; the failure reported is the write's.
     std::error_code ignored;
     if (!written || !closed) {
         fs::remove(temporary, ignored);

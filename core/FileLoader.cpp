@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 
 #include "core/AtomicFile.h"
 #include "core/TextFile.h"
@@ -82,6 +83,11 @@ int TFileLoader::LoadFromStrings(THexList& image, const TLines& lines) {
 }
 
 int TFileLoader::LoadBinary(const std::string& fileName, THexList& image) {
+    // The length decides first, so that a file far larger than any memory is
+    // never read in.
+    std::error_code ec;
+    const std::uintmax_t length = std::filesystem::file_size(fileName, ec);
+    if (!ec && length > image.GetSize()) return -1;
     return LoadBinaryData(ReadFileContents(fileName), fileName, image);
 }
 

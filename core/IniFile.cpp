@@ -1,6 +1,8 @@
 #include "core/IniFile.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "core/AtomicFile.h"
 #include "core/Exceptions.h"
@@ -19,6 +21,12 @@ std::string_view TrimBlanks(std::string_view s) {
     return s;
 }
 
+std::string UpperAscii(std::string_view s) {
+    std::string upper(s);
+    for (char& c : upper) c = UpCase(c);
+    return upper;
+}
+
 bool HoldsLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
 }  // namespace
@@ -30,15 +38,24 @@ bool SameTextAscii(std::string_view a, std::string_view b) {
 
 TIniFile TIniFile::Parse(std::string_view text) {
     TIniFile ini;
+    // Names seen so far, upper-cased, so that a large file parses in linear time.
+    std::unordered_map<std::string, std::size_t> sectionIndex;
+    std::vector<std::unordered_set<std::string>> namesIn;
     Section* current = nullptr;
+    std::unordered_set<std::string>* currentNames = nullptr;
     for (const std::string& raw : SplitLines(text)) {
         const std::string_view line = TrimBlanks(raw);
         if (!line.empty() && line.front() == '[') {
             const std::size_t close = line.find(']');
             if (close == std::string_view::npos) continue;
             const std::string_view name = TrimBlanks(line.substr(1, close - 1));
-            current = ini.FindSection(name);
-            if (!current) current = &ini.sections_.emplace_back(Section{std::string(name), {}});
+            const auto [it, added] = sectionIndex.emplace(UpperAscii(name), ini.sections_.size());
+            if (added) {
+                ini.sections_.push_back(Section{std::string(name), {}});
+                namesIn.emplace_back();
+            }
+            current = &ini.sections_[it->second];
+            currentNames = &namesIn[it->second];
             continue;
         }
         if (!current) {
@@ -49,10 +66,8 @@ TIniFile TIniFile::Parse(std::string_view text) {
         const std::size_t eq = line.find('=');
         if (eq == std::string_view::npos) continue;
         const std::string_view name = TrimBlanks(line.substr(0, eq));
-        if (name.empty()) continue;
-        const bool known = std::any_of(current->Pairs.begin(), current->Pairs.end(),
-                                       [&](const Pair& p) { return SameTextAscii(p.Name, name); });
-        if (!known) current->Pairs.push_back(Pair{std::string(name), std::string(TrimBlanks(line.substr(eq + 1)))});
+        if (name.empty() || !currentNames->insert(UpperAscii(name)).second) continue;
+        current->Pairs.push_back(Pair{std::string(name), std::string(TrimBlanks(line.substr(eq + 1)))});
     }
     return ini;
 }
