@@ -1,0 +1,155 @@
+#include "core/FileLoader.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+
+#include "core/AtomicFile.h"
+#include "core/TextFile.h"
+#include "core/TextHelpers.h"
+
+namespace telvari {
+
+namespace {
+
+bool IsAsciiHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+}  // namespace
+
+int TFileLoader::GetFileType(const std::string& fileName) { return GetFileType(ReadTextLines(fileName)); }
+
+int TFileLoader::GetFileType(const TLines& lines) {
+    if (lines.empty()) return ftEmpty;
+    for (auto check : {CheckIntelHex, CheckMotorola, CheckExtTektronix, CheckTektronix, CheckAtmelGeneric,
+                       CheckAtmelBST}) {
+        if (const int code = check(lines); code != 0) return code;
+    }
+    return ftUnknown;
+}
+
+std::string TFileLoader::FileTypeName(int code) {
+    static const std::array<const char*, 15> Names{
+        "File empty or binary",
+        "File not found",
+        "Auto Detect (Intel, Motorola, Tektronix, Atmel) |*.*",
+        "Intel Intellex 8/MDS |*.hex",
+        "Intel MCS-86 |*.hex",
+        "Intel Hex-32 |*.hex",
+        "Motorola EXORciser |*.s",
+        "Motorola EXORmacs |*.s",
+        "Motorola 32-bit |*.s",
+        "Extended Tektronix",
+        "Tektronix",
+        "Atmel Generic 16-Bit |*.gen",
+        "Atmel Generic 8-Bit |*.gen",
+        "Atmel BST |*.bst",
+        "Binary File |*.bin",
+    };
+    if (code < ftEmpty || code > ftBinary) throw EUnknownFileType("Unknown File ID");
+    return Names[static_cast<std::size_t>(code - ftEmpty)];
+}
+
+int TFileLoader::LoadFromFile(const std::string& fileName, THexList& image) {
+    image.FileName = fileName;
+    image.Clear();
+    return LoadFromStrings(image, ReadTextLines(fileName));
+}
+
+int TFileLoader::LoadFromStrings(THexList& image, const TLines& lines) {
+    image.Clear();
+    switch (GetFileType(lines)) {
+    case ftIntelHex8:
+    case ftIntelHex16:
+    case ftIntelHex32:
+        return ReadIntelHex(image, lines);
+    case ftMotorolaS1:
+    case ftMotorolaS2:
+    case ftMotorolaS3:
+        return ReadMotorola(image, lines);
+    case ftExtTektronix:
+        return ReadExtTektronix(image, lines);
+    case ftTektronix:
+        return ReadTektronix(image, lines);
+    case ftAtmelGeneric16:
+        return ReadAtmelGeneric(image, lines, true);
+    case ftAtmelGeneric8:
+        return ReadAtmelGeneric(image, lines, false);
+    case ftAtmelBST:
+        return ReadAtmelBST(image, lines);
+    default:
+        // No lines, or no text format takes them: nothing was loaded.
+        return -1;
+    }
+}
+
+int TFileLoader::LoadBinary(const std::string& fileName, THexList& image) {
+    // The length decides first, so that a file far larger than any memory is
+    // never read in.
+    std::error_code ec;
+    const std::uintmax_t length = std::filesystem::file_size(fileName, ec);
+    if (!ec && length > image.GetSize()) return -1;
+    return LoadBinaryData(ReadFileContents(fileName), fileName, image);
+}
+
+int TFileLoader::LoadBinaryData(std::string_view data, const std::string& fileName, THexList& image) {
+    if (data.size() > image.GetSize()) return -1;
+    image.FileName = fileName;
+    image.Clear();
+    const auto out = image.GetValuePointer(0);
+    if (std::all_of(data.begin(), data.end(), IsAsciiHexDigit)) {
+        for (std::size_t j = 0; j < data.size() / 2; ++j) out[j] = HexPairToByte(data.substr(2 * j, 2));
+    } else {
+        std::copy(data.begin(), data.end(), out.begin());
+    }
+    return 0;
+}
+
+int TFileLoader::SaveToFile(const std::string& fileName, THexList& image, int saveFormat) {
+    if (saveFormat == sfBinary) return SaveBinary(fileName, image);
+    std::optional<std::string> text;
+    switch (saveFormat) {
+    case sfIntelHex:
+    case sfIntelHexFull:
+        text = WriteIntelHex(image);
+        break;
+    case sfMotorola:
+        text = WriteMotorola(image);
+        break;
+    case sfExtTektronix:
+        text = WriteExtTektronix(image);
+        break;
+    case sfTektronix:
+        text = WriteTektronix(image);
+        break;
+    case sfAtmelGeneric16:
+        text = WriteAtmelGeneric(image, true);
+        break;
+    case sfAtmelGeneric8:
+        text = WriteAtmelGeneric(image, false);
+        break;
+    default:
+        return 1;
+    }
+    if (!text) return 1;
+    try {
+        WriteFileAtomically(fileName, *text);
+    } catch (const EISPException&) {
+        // The result code is how a save reports failure; the caller shows it.
+        return 1;
+    }
+    return 0;
+}
+
+int TFileLoader::SaveBinary(const std::string& fileName, THexList& image) {
+    image.FileName = fileName;
+    const auto values = image.Values();
+    try {
+        WriteFileAtomically(fileName, std::string_view(reinterpret_cast<const char*>(values.data()), values.size()));
+    } catch (const EISPException&) {
+        // The result code is how a save reports failure; the caller shows it.
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace telvari

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/Exceptions.h"
+#include "core/HexList.h"
+
+namespace telvari {
+
+class EFileLoader : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class EUnknownFileType : public EFileLoader {
+public:
+    using EFileLoader::EFileLoader;
+};
+
+// File-type codes as detection reports them.
+enum TFileType : int {
+    ftEmpty = -2,
+    ftNotFound = -1,
+    ftUnknown = 0,
+    ftIntelHex8 = 1,
+    ftIntelHex16 = 2,
+    ftIntelHex32 = 3,
+    ftMotorolaS1 = 4,
+    ftMotorolaS2 = 5,
+    ftMotorolaS3 = 6,
+    ftExtTektronix = 7,
+    ftTektronix = 8,
+    ftAtmelGeneric16 = 9,
+    ftAtmelGeneric8 = 10,
+    ftAtmelBST = 11,
+    ftBinary = 12,
+};
+
+// Save-format codes: the 1-based entries of the save dialog's file-type list.
+enum TSaveFormat : int {
+    sfIntelHex = 1,
+    sfIntelHexFull = 2,
+    sfMotorola = 3,
+    sfExtTektronix = 4,
+    sfTektronix = 5,
+    sfAtmelGeneric16 = 6,
+    sfAtmelGeneric8 = 7,
+    sfBinary = 8,
+};
+
+using TLines = std::vector<std::string>;
+
+// Object files: format detection, readers and writers. Loads give 0 or -1,
+// saves 0 or 1. No state of its own.
+class TFileLoader {
+public:
+    // Raises EISPException "Cannot open file ..." when the file cannot be read.
+    static int GetFileType(const std::string& fileName);
+    static int GetFileType(const TLines& lines);
+    static std::string FileTypeName(int code);
+
+    // Sets the image's file name, clears it and loads the text file; raises as
+    // GetFileType does when the file cannot be read.
+    static int LoadFromFile(const std::string& fileName, THexList& image);
+    static int LoadFromStrings(THexList& image, const TLines& lines);
+    // A file longer than the image gives -1 and leaves the image as it was; a file
+    // of hexadecimal digit characters only loads as digit pairs. Raises as
+    // GetFileType does when the file cannot be read.
+    static int LoadBinary(const std::string& fileName, THexList& image);
+    static int LoadBinaryData(std::string_view data, const std::string& fileName, THexList& image);
+
+    // The file is replaced in one rename, so a failed save leaves the old one whole.
+    static int SaveToFile(const std::string& fileName, THexList& image, int saveFormat);
+    static int SaveBinary(const std::string& fileName, THexList& image);
+
+    // Detectors: the code of the lines' format, or 0 when they are not in it.
+    static int CheckIntelHex(const TLines& lines);
+    static int CheckMotorola(const TLines& lines);
+    static int CheckExtTektronix(const TLines& lines);
+    static int CheckTektronix(const TLines& lines);
+    static int CheckAtmelGeneric(const TLines& lines);
+    static int CheckAtmelBST(const TLines& lines);
+
+    // Readers: 0 when the lines were read to their end, -1 when a record does not
+    // fit its line or stores outside the image (what was stored before stays).
+    static int ReadIntelHex(THexList& image, const TLines& lines);
+    static int ReadMotorola(THexList& image, const TLines& lines);
+    static int ReadExtTektronix(THexList& image, const TLines& lines);
+    static int ReadTektronix(THexList& image, const TLines& lines);
+    static int ReadAtmelGeneric(THexList& image, const TLines& lines, bool wide);
+    static int ReadAtmelBST(THexList& image, const TLines& lines);
+
+    // Writers: the file's text, or nothing when the format's address field
+    // cannot hold the image's data.
+    static std::optional<std::string> WriteIntelHex(const THexList& image);
+    static std::optional<std::string> WriteMotorola(const THexList& image);
+    static std::optional<std::string> WriteExtTektronix(const THexList& image);
+    static std::optional<std::string> WriteTektronix(const THexList& image);
+    static std::optional<std::string> WriteAtmelGeneric(const THexList& image, bool wide);
+};
+
+}  // namespace telvari

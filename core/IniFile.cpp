@@ -1,0 +1,140 @@
+#include "core/IniFile.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/AtomicFile.h"
+#include "core/Exceptions.h"
+#include "core/TextFile.h"
+
+namespace telvari {
+
+namespace {
+
+char UpCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string_view TrimBlanks(std::string_view s) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+std::string UpperAscii(std::string_view s) {
+    std::string upper(s);
+    for (char& c : upper) c = UpCase(c);
+    return upper;
+}
+
+bool HoldsLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+
+}  // namespace
+
+bool SameTextAscii(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return UpCase(x) == UpCase(y); });
+}
+
+TIniFile TIniFile::Parse(std::string_view text) {
+    TIniFile ini;
+    // Names seen so far, upper-cased, so that a large file parses in linear time.
+    std::unordered_map<std::string, std::size_t> sectionIndex;
+    std::vector<std::unordered_set<std::string>> namesIn;
+    Section* current = nullptr;
+    std::unordered_set<std::string>* currentNames = nullptr;
+    for (const std::string& raw : SplitLines(text)) {
+        const std::string_view line = TrimBlanks(raw);
+        if (!line.empty() && line.front() == '[') {
+            const std::size_t close = line.find(']');
+            if (close == std::string_view::npos) continue;
+            const std::string_view name = TrimBlanks(line.substr(1, close - 1));
+            const auto [it, added] = sectionIndex.emplace(UpperAscii(name), ini.sections_.size());
+            if (added) {
+                ini.sections_.push_back(Section{std::string(name), {}});
+                namesIn.emplace_back();
+            }
+            current = &ini.sections_[it->second];
+            currentNames = &namesIn[it->second];
+            continue;
+        }
+        if (!current) {
+            ini.preamble_.push_back(raw);
+            continue;
+        }
+        if (line.empty() || line.front() == ';') continue;
+        const std::size_t eq = line.find('=');
+        if (eq == std::string_view::npos) continue;
+        const std::string_view name = TrimBlanks(line.substr(0, eq));
+        if (name.empty() || !currentNames->insert(UpperAscii(name)).second) continue;
+        current->Pairs.push_back(Pair{std::string(name), std::string(TrimBlanks(line.substr(eq + 1)))});
+    }
+    return ini;
+}
+
+TIniFile TIniFile::ReadFrom(const std::string& path) {
+    try {
+        return Parse(ReadFileContents(path));
+    } catch (const EISPException&) {
+        // A settings file that is missing or cannot be read leaves every value at
+        // its default; it must never stop the program from starting.
+        return TIniFile{};
+    }
+}
+
+TIniFile::Section* TIniFile::FindSection(std::string_view name) {
+    for (Section& s : sections_) {
+        if (SameTextAscii(s.Name, name)) return &s;
+    }
+    return nullptr;
+}
+
+const std::string* TIniFile::Find(std::string_view section, std::string_view name) const {
+    for (const Section& s : sections_) {
+        if (!SameTextAscii(s.Name, section)) continue;
+        for (const Pair& p : s.Pairs) {
+            if (SameTextAscii(p.Name, name)) return &p.Value;
+        }
+        return nullptr;
+    }
+    return nullptr;
+}
+
+void TIniFile::WriteString(std::string_view section, std::string_view name, std::string_view value) {
+    Section* s = FindSection(section);
+    if (!s) s = &sections_.emplace_back(Section{std::string(section), {}});
+    for (Pair& p : s->Pairs) {
+        if (SameTextAscii(p.Name, name)) {
+            p.Value = value;
+            return;
+        }
+    }
+    s->Pairs.push_back(Pair{std::string(name), std::string(value)});
+}
+
+std::string TIniFile::Text() const {
+    std::string text;
+    for (const std::string& line : preamble_) text += line + "\r\n";
+    for (const Section& s : sections_) {
+        text += "[" + s.Name + "]\r\n";
+        for (const Pair& p : s.Pairs) text += p.Name + "=" + p.Value + "\r\n";
+    }
+    return text;
+}
+
+void TIniFile::WriteTo(const std::string& path) const {
+    const auto refuse = [&](const std::string& name) {
+        throw EISPException("Cannot write \"" + name + "\" to file \"" + path + "\"", "", "");
+    };
+    for (const Section& s : sections_) {
+        if (HoldsLineBreak(s.Name) || s.Name.find(']') != std::string::npos) refuse(s.Name);
+        for (const Pair& p : s.Pairs) {
+            if (HoldsLineBreak(p.Name) || HoldsLineBreak(p.Value) || p.Name.find('=') != std::string::npos) {
+                refuse(s.Name + "\\" + p.Name);
+            }
+        }
+    }
+    WriteFileAtomically(path, Text());
+}
+
+}  // namespace telvari

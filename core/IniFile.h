@@ -1,0 +1,59 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace telvari {
+
+// An INI file with the rules of the Windows profile functions, so that files
+// written there read back unchanged here and ours read there: section and key
+// names compare without regard to ASCII case, the first of two equal names
+// counts, values are kept as written (backslashes are plain characters, no
+// escapes, no quoting), lines end in CRLF when written and in CRLF, LF or CR
+// when read. Blanks around names and values are not part of them.
+class TIniFile {
+public:
+    struct Pair {
+        std::string Name;
+        std::string Value;
+    };
+    struct Section {
+        std::string Name;
+        std::vector<Pair> Pairs;
+    };
+
+    // Reads what it can: lines that are neither a section header nor name=value
+    // are passed over.
+    static TIniFile Parse(std::string_view text);
+    // A missing or unreadable file gives an empty one.
+    static TIniFile ReadFrom(const std::string& path);
+
+    const std::vector<Section>& Sections() const { return sections_; }
+    // The value of a key, or nullptr when the file has none.
+    const std::string* Find(std::string_view section, std::string_view name) const;
+    // Replaces the value of an existing key (its name keeps the case it has)
+    // or appends the key, and its section when needed.
+    void WriteString(std::string_view section, std::string_view name, std::string_view value);
+    // Removes every section; the lines before the first section stay.
+    void EraseSections() { sections_.clear(); }
+
+    std::string Text() const;
+    // Replaces the file in one rename. A name or value that the file cannot hold
+    // (a line break, or '=' in a key, ']' in a section name) raises EISPException
+    // naming the path, before anything is written.
+    void WriteTo(const std::string& path) const;
+
+private:
+    Section* FindSection(std::string_view name);
+
+    // Lines before the first section: outside every section, so neither read
+    // nor changed, but kept.
+    std::vector<std::string> preamble_;
+    std::vector<Section> sections_;
+};
+
+// ASCII-only case-insensitive comparison, as the profile functions compare names.
+bool SameTextAscii(std::string_view a, std::string_view b);
+
+}  // namespace telvari

@@ -1,0 +1,157 @@
+#include "core/Settings.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+
+#include "core/Exceptions.h"
+#include "core/IniFile.h"
+
+namespace telvari {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path DefaultConfigRoot() {
+    // The base directory specification ignores relative paths.
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/') return fs::path(xdg);
+    const char* home = std::getenv("HOME");
+    return fs::path(home ? home : "") / ".config";
+}
+
+bool ParseInt(std::string_view text, int& out) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return false;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+// Text converts to a Boolean as the stored form "True"/"False" in any case, or
+// as a number that is true when not 0.
+bool ParseBool(std::string_view text, bool& out) {
+    if (SameTextAscii(text, "True")) {
+        out = true;
+        return true;
+    }
+    if (SameTextAscii(text, "False")) {
+        out = false;
+        return true;
+    }
+    int number = 0;
+    if (!ParseInt(text, number)) return false;
+    out = number != 0;
+    return true;
+}
+
+}  // namespace
+
+TISPSettings::TISPSettings() : configRoot_(DefaultConfigRoot()) {}
+
+TISPSettings::TISPSettings(fs::path configRoot) : configRoot_(std::move(configRoot)) {}
+
+std::string TISPSettings::ValueText(const TSettingValue& value) {
+    if (const int* i = std::get_if<int>(&value)) return std::to_string(*i);
+    if (const bool* b = std::get_if<bool>(&value)) return *b ? "True" : "False";
+    return std::get<std::string>(value);
+}
+
+TSettingValue TISPSettings::GetValue(std::string_view section, std::string_view ident,
+                                     const TSettingValue& def) const {
+    const auto found = std::find_if(entries_.begin(), entries_.end(), [&](const TSetting& s) {
+        return SameTextAscii(s.Section, section) && SameTextAscii(s.Ident, ident);
+    });
+    if (found == entries_.end()) return def;
+    if (found->Value.index() == def.index()) return found->Value;
+    // Other types go through the stored text form, so a value reads the same
+    // before and after a save and a load.
+    const std::string text = ValueText(found->Value);
+    if (std::holds_alternative<std::string>(def)) return text;
+    if (std::holds_alternative<int>(def)) {
+        int number = 0;
+        return ParseInt(text, number) ? TSettingValue(number) : def;
+    }
+    bool flag = false;
+    return ParseBool(text, flag) ? TSettingValue(flag) : def;
+}
+
+int TISPSettings::GetInt(std::string_view section, std::string_view ident, int def) const {
+    return std::get<int>(GetValue(section, ident, def));
+}
+
+bool TISPSettings::GetBool(std::string_view section, std::string_view ident, bool def) const {
+    return std::get<bool>(GetValue(section, ident, def));
+}
+
+std::string TISPSettings::GetString(std::string_view section, std::string_view ident, const std::string& def) const {
+    return std::get<std::string>(GetValue(section, ident, def));
+}
+
+void TISPSettings::SetValue(std::string_view section, std::string_view ident, TSettingValue value,
+                            std::uint8_t group) {
+    const auto found = std::find_if(entries_.rbegin(), entries_.rend(), [&](const TSetting& s) {
+        return s.Section == section && s.Ident == ident;
+    });
+    if (found != entries_.rend()) {
+        found->Value = std::move(value);
+        return;
+    }
+    entries_.push_back(TSetting{std::string(section), std::string(ident), group, std::move(value)});
+}
+
+void TISPSettings::SetSectionGroup(std::string_view section, std::uint8_t group) {
+    for (TSetting& s : entries_) {
+        if (s.Section == section) s.Group = group;
+    }
+}
+
+void TISPSettings::ClearGroup(std::uint8_t group) {
+    std::erase_if(entries_, [&](const TSetting& s) { return s.Group == group; });
+}
+
+fs::path TISPSettings::RegistryFile(std::string_view key) const {
+    fs::path file = configRoot_;
+    bool first = true;
+    std::size_t start = 0;
+    while (start <= key.size()) {
+        std::size_t end = key.find('\\', start);
+        if (end == std::string_view::npos) end = key.size();
+        const std::string_view part = key.substr(start, end - start);
+        // Every key lies below the current user's "Software" key, which the
+        // per-user configuration folder already stands for.
+        if (!part.empty() && !(first && SameTextAscii(part, "Software"))) file /= std::string(part);
+        first = false;
+        start = end + 1;
+    }
+    file += ".ini";
+    return file;
+}
+
+void TISPSettings::Load(const std::string& key, bool useIni, std::uint8_t group) {
+    ClearGroup(group);
+    const std::string path = useIni ? key : RegistryFile(key).string();
+    const TIniFile ini = TIniFile::ReadFrom(path);
+    for (const TIniFile::Section& section : ini.Sections()) {
+        for (const TIniFile::Pair& pair : section.Pairs) SetValue(section.Name, pair.Name, pair.Value, group);
+    }
+}
+
+void TISPSettings::Save(const std::string& key, bool useIni, std::uint8_t group) const {
+    std::string path = key;
+    if (!useIni) {
+        const fs::path file = RegistryFile(key);
+        path = file.string();
+        std::error_code ec;
+        fs::create_directories(file.parent_path(), ec);
+        if (ec) throw EISPException("Cannot create file \"" + path + "\". " + ec.message(), "", "");
+    }
+    TIniFile ini = TIniFile::ReadFrom(path);
+    ini.EraseSections();
+    for (const TSetting& s : entries_) {
+        if (s.Group == group) ini.WriteString(s.Section, s.Ident, ValueText(s.Value));
+    }
+    ini.WriteTo(path);
+}
+
+}  // namespace telvari

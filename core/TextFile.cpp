@@ -1,0 +1,53 @@
+#include "core/TextFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "core/Exceptions.h"
+
+namespace telvari {
+
+std::string ReadFileContents(const std::string& path) {
+    errno = 0;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        throw EISPException("Cannot open file \"" + path + "\". " + std::strerror(errno), "", "");
+    }
+    std::string contents;
+    char buffer[65536];
+    std::size_t count = 0;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) contents.append(buffer, count);
+    const int error = std::ferror(file) ? errno : 0;
+    std::fclose(file);
+    if (error != 0) {
+        throw EISPException("Cannot open file \"" + path + "\". " + std::strerror(error), "", "");
+    }
+    return contents;
+}
+
+std::vector<std::string> SplitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    // Reserving once keeps large files from moving every line on each growth.
+    lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) +
+                  static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r')) + 1);
+    std::size_t start = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c != '\r' && c != '\n') {
+            ++i;
+            continue;
+        }
+        lines.emplace_back(text.substr(start, i - start));
+        i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+        start = i;
+    }
+    if (start < text.size()) lines.emplace_back(text.substr(start));
+    return lines;
+}
+
+std::vector<std::string> ReadTextLines(const std::string& path) { return SplitLines(ReadFileContents(path)); }
+
+}  // namespace telvari

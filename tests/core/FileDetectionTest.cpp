@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include "TempDir.h"
+#include "core/FileLoader.h"
+#include "core/TextFile.h"
+
+using namespace telvari;
+
+namespace {
+
+struct DetectCase {
+    const char* name;
+    TLines lines;
+    int code;
+};
+
+void PrintTo(const DetectCase& c, std::ostream* os) { *os << c.name; }
+
+class Detection : public ::testing::TestWithParam<DetectCase> {};
+
+}  // namespace
+
+TEST_P(Detection, GivesTheCodeOfTheFirstAcceptingDetector) {
+    EXPECT_EQ(TFileLoader::GetFileType(GetParam().lines), GetParam().code);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    IntelHex, Detection,
+    ::testing::Values(
+        DetectCase{"EndRecordOnly", {":00000001FF"}, 1},
+        DetectCase{"DataWithoutEnd", {":0100000012ED"}, 1},
+        DetectCase{"WrongChecksumStillAccepted", {":0100000012FF", ":00000001FF"}, 1},
+        DetectCase{"LowerCaseDigits", {":0100000012ed", ":00000001ff"}, 1},
+        DetectCase{"BlankLinesSkipped", {"", ":0100000012ED", "", ":00000001FF"}, 1},
+        DetectCase{"SegmentRecord", {":020000021000EC", ":0100000012ED", ":00000001FF"}, 2},
+        DetectCase{"LinearRecord", {":020000040001F9", ":0100000012ED", ":00000001FF"}, 3},
+        DetectCase{"SegmentAfterLinearStays32", {":020000040001F9", ":020000021000EC", ":00000001FF"}, 3},
+        DetectCase{"StartAddressRecords", {":0400000300000000F9", ":04000005000000F0F7"}, 3},
+        DetectCase{"EndStopsDetection", {":00000001FF", "anything at all"}, 1},
+        DetectCase{"UnknownRecordType", {":0100000612E7"}, 0},
+        DetectCase{"CountDisagreesWithLength", {":0200000012ED"}, 0},
+        DetectCase{"OddLength", {":0100000012ED0"}, 0},
+        DetectCase{"NotHex", {":01000000G2ED"}, 0},
+        DetectCase{"ShorterThanElevenCharacters", {":00000001F"}, 0},
+        DetectCase{"LeadingBlank", {" :00000001FF"}, 0},
+        DetectCase{"BadLineAfterGoodOnes", {":0100000012ED", "junk"}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Motorola, Detection,
+    ::testing::Values(
+        DetectCase{"HeaderDataEnd", {"S00600004844521B", "S1040000127F", "S9030000FC"}, 4},
+        DetectCase{"S2Record", {"S2050100001279", "S804000000FB"}, 5},
+        DetectCase{"S3Record", {"S306000100001278", "S70500000000FA"}, 6},
+        DetectCase{"S2AfterS3Stays32", {"S306000100001278", "S2050100001279"}, 6},
+        DetectCase{"CountRecordsStoreNothing", {"S1040000127F", "S5030001FB", "S9030000FC"}, 4},
+        DetectCase{"S6CountRecord", {"S1040000127F", "S604000001FA", "S9030000FC"}, 4},
+        DetectCase{"S4Rejected", {"S1040000127F", "S4030000FC"}, 0},
+        DetectCase{"S9StopsDetection", {"S9030000FC", "junk"}, 4},
+        DetectCase{"LowerCaseDigitsAccepted", {"S1040000127f", "S9030000fc"}, 4},
+        DetectCase{"LowerCaseLetterS", {"s1040000127F"}, 0},
+        DetectCase{"CountDisagreesWithLength", {"S1050000127F"}, 0},
+        DetectCase{"ShorterThanTenCharacters", {"S10300FC"}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Tektronix, Detection,
+    ::testing::Values(
+        DetectCase{"ExtendedDataAndEnd", {"%176AC500000FFFFFFFFFF12", "%0E81E800000000"}, 7},
+        DetectCase{"ExtendedSymbolLinesPassedOver", {"%0C3AB-symbol-", "%176AC500000FFFFFFFFFF12"}, 7},
+        DetectCase{"ExtendedTerminationStops", {"%0E81E800000000", "junk"}, 7},
+        DetectCase{"ExtendedLengthDisagrees", {"%186AC500000FFFFFFFFFF12"}, 0},
+        DetectCase{"ExtendedLowerCaseRejected", {"%176ac500000ffffffffff12"}, 0},
+        DetectCase{"ExtendedUnknownType", {"%0E51E800000000"}, 0},
+        DetectCase{"ExtendedTooShort", {"%0561"}, 0},
+        DetectCase{"DataAndEnd", {"/00000606FFFFFFFFFF1299", "/00000000"}, 8},
+        DetectCase{"EndOnly", {"/00000000"}, 8},
+        DetectCase{"EndStopsDetection", {"/00000000", "junk"}, 8},
+        DetectCase{"LowerCaseDigits", {"/00000606ffffffffff1299"}, 8},
+        DetectCase{"HeaderSumWrong", {"/00000607FFFFFFFFFF1299"}, 0},
+        DetectCase{"CountDisagreesWithLength", {"/00000505FFFFFFFFFF1299"}, 0},
+        DetectCase{"NineCharactersWithCount", {"/00000101"}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Atmel, Detection,
+    ::testing::Values(
+        DetectCase{"Generic16", {"000010:ABCD", "000011:1234"}, 9},
+        DetectCase{"Generic8", {"0005:12", "0006:ab"}, 10},
+        DetectCase{"BlankLinesOnly", {"", ""}, 9},
+        DetectCase{"MixedLengths", {"000010:ABCD", "0005:12"}, 0},
+        DetectCase{"ColonMisplaced", {"00000:1ABCD"}, 0},
+        DetectCase{"NotHex", {"0005:1G"}, 0},
+        DetectCase{"Bst", {"00010010", "11111111"}, 11},
+        DetectCase{"BstBlankLineRejected", {"00010010", "", "11111111"}, 0},
+        DetectCase{"BstOtherDigit", {"00010012"}, 0},
+        DetectCase{"NothingAccepts", {"hello"}, 0},
+        DetectCase{"NoLines", {}, -2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FileDetection, FileLinesSplitAtCrLfOrCrlfAndKeepNul) {
+    EXPECT_EQ(SplitLines("a\rb\nc\r\nd\r\n"), (TLines{"a", "b", "c", "d"}));
+    EXPECT_EQ(SplitLines("a\r\r\nb"), (TLines{"a", "", "b"}));
+    EXPECT_EQ(SplitLines("\n"), (TLines{""}));
+    EXPECT_EQ(SplitLines(""), TLines{});
+    EXPECT_EQ(SplitLines(std::string("a\0b", 3)), (TLines{std::string("a\0b", 3)}));
+
+    telvari::test::TempDir dir;
+    const std::string path = dir.File("mixed.hex");
+    telvari::test::WriteBytes(path, ":0100000012ED\r:020000040001F9\n:0100100034BB\r\n:00000001FF\r\n");
+    EXPECT_EQ(TFileLoader::GetFileType(path), 3);
+    telvari::test::WriteBytes(path, "");
+    EXPECT_EQ(TFileLoader::GetFileType(path), -2);
+    EXPECT_THROW(TFileLoader::GetFileType(dir.File("missing.hex")), EISPException);
+}
+
+TEST(FileDetection, EveryCodeHasItsName) {
+    const std::pair<int, const char*> names[] = {
+        {-2, "File empty or binary"},
+        {-1, "File not found"},
+        {0, "Auto Detect (Intel, Motorola, Tektronix, Atmel) |*.*"},
+        {1, "Intel Intellex 8/MDS |*.hex"},
+        {2, "Intel MCS-86 |*.hex"},
+        {3, "Intel Hex-32 |*.hex"},
+        {4, "Motorola EXORciser |*.s"},
+        {5, "Motorola EXORmacs |*.s"},
+        {6, "Motorola 32-bit |*.s"},
+        {7, "Extended Tektronix"},
+        {8, "Tektronix"},
+        {9, "Atmel Generic 16-Bit |*.gen"},
+        {10, "Atmel Generic 8-Bit |*.gen"},
+        {11, "Atmel BST |*.bst"},
+        {12, "Binary File |*.bin"},
+    };
+    for (const auto& [code, name] : names) EXPECT_EQ(TFileLoader::FileTypeName(code), name);
+    for (int bad : {-3, 13}) {
+        try {
+            TFileLoader::FileTypeName(bad);
+            ADD_FAILURE() << bad;
+        } catch (const EUnknownFileType& e) {
+            EXPECT_STREQ(e.what(), "Unknown File ID");
+        }
+    }
+}

@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include "TempDir.h"
+#include "core/Exceptions.h"
+#include "core/IniFile.h"
+
+using namespace telvari;
+
+TEST(IniFile, ReadsWhatItCanOfAMalformedFile) {
+    const TIniFile ini = TIniFile::Parse(
+        "stray=outside\n"
+        "[Good]\n"
+        "no equals sign here\n"
+        "  Key = spaced value  \n"
+        "; a comment=not a key\n"
+        "=no name\n"
+        "[unterminated\n"
+        "Second=2\r"
+        "key=duplicate ignored\r\n"
+        "[good]\n"
+        "Merged=yes\n"
+        "\x01\xff binary junk\n");
+    ASSERT_EQ(ini.Sections().size(), 1u);
+    EXPECT_EQ(ini.Sections()[0].Name, "Good");
+    ASSERT_NE(ini.Find("GOOD", "key"), nullptr);
+    EXPECT_EQ(*ini.Find("GOOD", "key"), "spaced value");
+    EXPECT_EQ(*ini.Find("good", "second"), "2");
+    EXPECT_EQ(*ini.Find("Good", "Merged"), "yes");
+    EXPECT_EQ(ini.Find("Good", "; a comment"), nullptr);
+    EXPECT_EQ(ini.Find("Good", "stray"), nullptr);
+    EXPECT_EQ(ini.Text(),
+              "stray=outside\r\n[Good]\r\nKey=spaced value\r\nSecond=2\r\nMerged=yes\r\n")
+        << "lines outside every section are kept, the rest is written the Windows way";
+}
+
+TEST(IniFile, ValueWithALineBreakIsRefusedBeforeTheFileIsTouched) {
+    telvari::test::TempDir dir;
+    const std::string path = dir.File("project.prj");
+    telvari::test::WriteBytes(path, "[CONFIG]\r\nFLASHFILE=a.hex\r\n");
+    TIniFile ini;
+    ini.WriteString("CONFIG", "FLASHFILE", "evil\n[CONFIG]\nDEVICE=other");
+    try {
+        ini.WriteTo(path);
+        FAIL() << "no exception";
+    } catch (const EISPException& e) {
+        EXPECT_NE(e.Message().find(path), std::string::npos);
+        EXPECT_NE(e.Message().find("FLASHFILE"), std::string::npos);
+    }
+    EXPECT_EQ(telvari::test::ReadBytes(path), "[CONFIG]\r\nFLASHFILE=a.hex\r\n");
+}

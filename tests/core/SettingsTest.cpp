@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "TempDir.h"
+#include "core/Exceptions.h"
+#include "core/ProgStatus.h"
+#include "core/Settings.h"
+
+using namespace telvari;
+using telvari::test::ReadBytes;
+using telvari::test::TempDir;
+using telvari::test::WriteBytes;
+
+namespace {
+
+const std::string GlobalKey = std::string(RegistryBaseKey) + "\\GLOBAL";
+
+}  // namespace
+
+TEST(Settings, LookupIgnoresCaseButSetValueMatchesExactly) {
+    TISPSettings settings(std::filesystem::path("/nonexistent"));
+    settings.SetValue("MORVEX ISP", "RESETDELAY", 50, 1);
+    settings.SetValue("morvex isp", "ResetDelay", 70, 0);
+    ASSERT_EQ(settings.Entries().size(), 2u) << "other letter case appends a second entry";
+    EXPECT_EQ(settings.GetInt("Morvex Isp", "resetdelay", 0), 50) << "the older entry comes first";
+
+    settings.SetValue("MORVEX ISP", "RESETDELAY", 60, 0);
+    ASSERT_EQ(settings.Entries().size(), 2u);
+    EXPECT_EQ(settings.Entries()[0].Group, 1) << "an existing entry keeps its group";
+    EXPECT_EQ(settings.GetInt("MORVEX ISP", "RESETDELAY", 0), 60);
+    EXPECT_EQ(settings.GetValue("MORVEX ISP", "MISSING", std::string("x")), TSettingValue(std::string("x")));
+
+    settings.SetValue("AUTOPROGRAM", "0", true, 1);
+    settings.SetValue("AUTOPROGRAM", "1", false, 1);
+    settings.SetValue("autoprogram", "1", false, 1);
+    settings.SetSectionGroup("AUTOPROGRAM", 0);
+    EXPECT_EQ(settings.Entries()[2].Group, 0);
+    EXPECT_EQ(settings.Entries()[3].Group, 0);
+    EXPECT_EQ(settings.Entries()[4].Group, 1) << "the section is matched exactly";
+
+    settings.ClearGroup(0);
+    ASSERT_EQ(settings.Entries().size(), 2u);
+    EXPECT_EQ(settings.Entries()[0].Section, "MORVEX ISP");
+    EXPECT_EQ(settings.Entries()[1].Section, "autoprogram");
+}
+
+TEST(Settings, TextThatDoesNotConvertGivesTheDefault) {
+    struct Case {
+        const char* text;
+        TSettingValue def;
+        TSettingValue expected;
+    };
+    const Case cases[] = {
+        {"-1", 0, -1},
+        {"+12", 0, 12},
+        {"12x", 7, 7},
+        {"", 7, 7},
+        {"99999999999", 7, 7},
+        {"0x10", 7, 7},
+        {"True", 5, 5},
+        {"True", false, true},
+        {"false", true, false},
+        {"1", false, true},
+        {"0", true, false},
+        {"maybe", true, true},
+        {"C:\\x", std::string("d"), std::string("C:\\x")},
+    };
+    for (const Case& c : cases) {
+        TISPSettings settings(std::filesystem::path("/nonexistent"));
+        settings.SetValue("S", "K", std::string(c.text), 1);
+        EXPECT_EQ(settings.GetValue("S", "K", c.def), c.expected) << '"' << c.text << '"';
+    }
+
+    TISPSettings settings(std::filesystem::path("/nonexistent"));
+    settings.SetValue("S", "FLAG", true, 1);
+    settings.SetValue("S", "NUMBER", -1, 1);
+    EXPECT_EQ(settings.GetString("S", "FLAG", ""), "True");
+    EXPECT_EQ(settings.GetInt("S", "FLAG", 3), 3) << "a Boolean reads as an integer as its text would";
+    EXPECT_EQ(settings.GetString("S", "NUMBER", ""), "-1");
+}
+
+TEST(Settings, GlobalGroupRoundTripsThroughThePerUserFile) {
+    TempDir dir;
+    TISPSettings settings(dir.Path());
+    settings.SetValue("MORVEX ISP", "PARTIALWRITE", true, 1);
+    settings.SetValue("MORVEX ISP", "FLASHTIME", -1, 1);
+    settings.SetValue("ENVIRONMENT", "LASTDEVICE", std::string("ATmega328P"), 1);
+    settings.SetValue("CONFIG", "DEVICE", std::string("project only"), 0);
+    settings.Save(GlobalKey, false, 1);
+
+    const auto file = dir.Path() / "Vorla" / "TELVARI" / "GLOBAL.ini";
+    EXPECT_EQ(settings.RegistryFile(GlobalKey), file);
+    EXPECT_EQ(ReadBytes(file.string()),
+              "[MORVEX ISP]\r\nPARTIALWRITE=True\r\nFLASHTIME=-1\r\n[ENVIRONMENT]\r\nLASTDEVICE=ATmega328P\r\n");
+
+    TISPSettings loaded(dir.Path());
+    loaded.SetValue("CONFIG", "DEVICE", std::string("kept"), 0);
+    loaded.SetValue("MORVEX ISP", "RESETDELAY", 99, 1);
+    loaded.Load(GlobalKey, false, 1);
+    EXPECT_EQ(loaded.GetValue("MORVEX ISP", "PARTIALWRITE", std::string()), TSettingValue(std::string("True")));
+    EXPECT_EQ(loaded.GetValue("MORVEX ISP", "FLASHTIME", std::string()), TSettingValue(std::string("-1")));
+    EXPECT_TRUE(loaded.GetBool("MORVEX ISP", "PARTIALWRITE", false));
+    EXPECT_EQ(loaded.GetInt("MORVEX ISP", "FLASHTIME", 0), -1);
+    EXPECT_EQ(loaded.GetString("environment", "lastdevice", ""), "ATmega328P");
+    EXPECT_EQ(loaded.GetInt("MORVEX ISP", "RESETDELAY", 50), 50) << "the load clears the group first";
+    EXPECT_EQ(loaded.GetString("CONFIG", "DEVICE", ""), "kept") << "the other group is left alone";
+
+    TISPSettings fresh(dir.Path() / "nothing here");
+    fresh.SetValue("A", "B", 1, 1);
+    fresh.Load(GlobalKey, false, 1);
+    EXPECT_TRUE(fresh.Entries().empty()) << "a missing file clears the group and adds nothing";
+}
+
+TEST(Settings, LoadedPairKeepsTheGroupOfAnExistingEntry) {
+    TempDir dir;
+    const std::string project = dir.File("board.prj");
+    WriteBytes(project, "[AUTOPROGRAM]\r\n0=True\r\n");
+    TISPSettings settings(dir.Path());
+    settings.SetValue("AUTOPROGRAM", "0", false, 1);
+    settings.Load(project, true, 0);
+    ASSERT_EQ(settings.Entries().size(), 1u);
+    EXPECT_EQ(settings.Entries()[0].Group, 1);
+    EXPECT_TRUE(settings.GetBool("AUTOPROGRAM", "0", false));
+
+    settings.SetValue("CONFIG", "DEVICE", std::string("ATtiny85"), 0);
+    settings.Save(project, true, 0);
+    EXPECT_EQ(ReadBytes(project), "[CONFIG]\r\nDEVICE=ATtiny85\r\n")
+        << "a group 1 entry is not written, and its section disappears from the file";
+}
+
+TEST(Settings, ProjectFileInWindowsConventionsReadsBackUnchanged) {
+    TempDir dir;
+    const std::string windowsText =
+        "[CONFIG]\r\n"
+        "Hardware=MORVEX ISP\r\n"
+        "Device=ATmega328P\r\n"
+        "FlashFile=C:\\Users\\Ann\\Projects\\blink\\blink.hex\r\n"
+        "EEPROMFILE=\\\\server\\share\\ee.eep\r\n"
+        "Fuses=11100010\r\n"
+        "HardwareDiag=False\r\n"
+        "[AutoProgram]\r\n"
+        "0=True\r\n"
+        "14=False\r\n"
+        "[Calibration]\r\n"
+        "Location=-1\r\n"
+        "[Project]\r\n"
+        "Version=2\r\n";
+    const std::string source = dir.File("Blink.PRJ");
+    WriteBytes(source, windowsText);
+
+    TISPSettings settings(dir.Path());
+    settings.Load(source, true, 0);
+    EXPECT_EQ(settings.GetString("CONFIG", "FLASHFILE", ""), "C:\\Users\\Ann\\Projects\\blink\\blink.hex");
+    EXPECT_EQ(settings.GetString("config", "eepromfile", ""), "\\\\server\\share\\ee.eep");
+    EXPECT_EQ(settings.GetString("CONFIG", "FUSES", "11111111"), "11100010");
+    EXPECT_FALSE(settings.GetBool("CONFIG", "HARDWAREDIAG", true));
+    EXPECT_TRUE(settings.GetBool("AUTOPROGRAM", "0", false));
+    EXPECT_EQ(settings.GetInt("Calibration", "Location", 0), -1);
+    EXPECT_EQ(settings.GetInt("PROJECT", "Version", 1), 2);
+
+    const std::string copy = dir.File("copy.prj");
+    settings.Save(copy, true, 0);
+    EXPECT_EQ(ReadBytes(copy), windowsText);
+
+    std::string lfText = windowsText;
+    std::erase(lfText, '\r');
+    WriteBytes(source, lfText);
+    TISPSettings fromLf(dir.Path());
+    fromLf.Load(source, true, 0);
+    fromLf.Save(copy, true, 0);
+    EXPECT_EQ(ReadBytes(copy), windowsText) << "LF lines read the same and are written back with CRLF";
+}
+
+TEST(Settings, SaveReplacesEverySectionButKeepsLinesOutsideThem) {
+    TempDir dir;
+    const std::string project = dir.File("p.prj");
+    WriteBytes(project, "; written by hand\r\n[OLD]\r\nA=1\r\n[CONFIG]\r\nDEVICE=x\r\nSTALE=1\r\n");
+    TISPSettings settings(dir.Path());
+    settings.SetValue("CONFIG", "DEVICE", std::string("y"), 0);
+    settings.Save(project, true, 0);
+    EXPECT_EQ(ReadBytes(project), "; written by hand\r\n[CONFIG]\r\nDEVICE=y\r\n");
+}
+
+TEST(Settings, FailedSaveRaisesWithThePathAndLeavesTheOldFile) {
+    TempDir dir;
+    const std::string project = dir.File("locked.prj");
+    const std::string old = "[CONFIG]\r\nDEVICE=old\r\n[PROJECT]\r\nVersion=2\r\n";
+    WriteBytes(project, old);
+    TISPSettings settings(dir.Path());
+    settings.SetValue("CONFIG", "DEVICE", std::string("new"), 0);
+    {
+        telvari::test::ReadOnlyFolder readOnly(dir.Path());
+        if (!readOnly.Effective()) GTEST_SKIP() << "this user writes to read-only folders";
+        try {
+            settings.Save(project, true, 0);
+            ADD_FAILURE() << "no exception";
+        } catch (const EISPException& e) {
+            EXPECT_NE(e.Message().find(project), std::string::npos) << e.Message();
+        }
+    }
+    EXPECT_EQ(ReadBytes(project), old);
+}
+
+TEST(Settings, PerUserFileFollowsTheBaseDirectoryRules) {
+    const char* savedXdg = std::getenv("XDG_CONFIG_HOME");
+    const std::string xdg = savedXdg ? savedXdg : "";
+    const char* savedHome = std::getenv("HOME");
+    const std::string home = savedHome ? savedHome : "";
+
+    setenv("HOME", "/home/ann", 1);
+    setenv("XDG_CONFIG_HOME", "/etc/ann-config", 1);
+    EXPECT_EQ(TISPSettings().RegistryFile(GlobalKey), "/etc/ann-config/Vorla/TELVARI/GLOBAL.ini");
+    setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
+    EXPECT_EQ(TISPSettings().RegistryFile(GlobalKey), "/home/ann/.config/Vorla/TELVARI/GLOBAL.ini");
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(TISPSettings().RegistryFile(GlobalKey), "/home/ann/.config/Vorla/TELVARI/GLOBAL.ini");
+
+    if (savedXdg) setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);
+    if (savedHome) setenv("HOME", home.c_str(), 1);
+}

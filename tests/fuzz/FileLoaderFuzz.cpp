@@ -1,0 +1,95 @@
+// Feeds arbitrary bytes to the object-file loaders. Every input must load or
+// fail with a result code, never crash or touch memory outside its buffers, and
+// an image that loaded must read back the same after an Intel HEX save.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/FileLoader.h"
+#include "core/TextFile.h"
+
+using namespace telvari;
+
+namespace {
+
+// The first byte picks the image size (low bits) and whether record counts are
+// repaired (high bit), so that both stores beyond the image
+// and complete loads are reached.
+std::uint32_t ImageSize(std::uint8_t selector) {
+    static constexpr std::uint32_t Sizes[] = {0, 1, 8, 64, 1024, 0x10010};
+    return Sizes[selector % (sizeof Sizes / sizeof Sizes[0])];
+}
+
+void PutHex(std::string& line, std::size_t pos, std::size_t value) {
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    line[pos] = Digits[(value >> 4) & 0xF];
+    line[pos + 1] = Digits[value & 0xF];
+}
+
+// Random bytes rarely carry a record length that matches their line, so most
+// inputs would stop at detection. Writing the lengths (and the Tektronix header
+// sum) that the line needs lets the readers see the rest of the input.
+void RepairCounts(std::vector<std::string>& lines) {
+    for (std::string& line : lines) {
+        if (line.size() < 9) continue;
+        const std::size_t bytes = (line.size() - 1) / 2;
+        switch (line[0]) {
+        case '%':
+            if (line.size() - 1 <= 0xFF) PutHex(line, 1, line.size() - 1);
+            break;
+        case ':':
+            if (bytes >= 5) PutHex(line, 1, bytes - 5);
+            break;
+        case 'S':
+            if (line.size() >= 10) PutHex(line, 2, (line.size() - 2) / 2 - 1);
+            break;
+        case '/': {
+            if (bytes >= 5) PutHex(line, 5, bytes - 5);
+            unsigned sum = 0;
+            for (std::size_t i = 1; i <= 6; ++i) {
+                const char c = line[i];
+                sum += (c >= '0' && c <= '9') ? c - '0' : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : 0;
+            }
+            PutHex(line, 7, sum & 0xFF);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+void Check(bool condition) {
+    if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+    THexList image;
+    image.SetSize(ImageSize(data[0]));
+
+    std::vector<std::string> lines = SplitLines(bytes);
+    if (data[0] & 0x80) RepairCounts(lines);
+    const int result = TFileLoader::LoadFromStrings(image, lines);
+    Check(result == 0 || result == -1);
+    if (result == 0) {
+        const auto text = TFileLoader::WriteIntelHex(image);
+        Check(text.has_value());
+        THexList copy;
+        copy.SetSize(image.GetSize());
+        Check(TFileLoader::LoadFromStrings(copy, SplitLines(*text)) == 0);
+        const auto a = image.Values();
+        const auto b = copy.Values();
+        Check(std::equal(a.begin(), a.end(), b.begin(), b.end()));
+    }
+
+    const int binary = TFileLoader::LoadBinaryData(bytes, "fuzz.bin", image);
+    Check(binary == 0 || binary == -1);
+    Check(binary == -1 || image.FileName == "fuzz.bin");
+    return 0;
+}
