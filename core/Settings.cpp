@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path DefaultConfigRoot() {
-    // The base directory specification ignores relative paths.
+    // A relative XDG_CONFIG_HOME is invalid under the XDG base directory rules and is ignored.
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     if (xdg && xdg[0] == '/') return fs::path(xdg);
     const char* home = std::getenv("HOME");
