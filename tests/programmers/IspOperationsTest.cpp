@@ -228,7 +228,7 @@ TEST_F(IspOperationsTest, FusesWriteReadBackAndAreRemembered) {
         Bytes write;
     } cases[] = {
         {TFuse::Low, 0xE2, {'F', 0xAC, 0xA0, 0xE2}},
-        {TFuse::High, 0xD9, {'F', 0xAC, 0xA8, 0xD9}},
+        {TFuse::High, 0xD1, {'F', 0xAC, 0xA8, 0xD1}},
         {TFuse::Ext, 0xFD, {'F', 0xAC, 0xA4, 0xFD}},
     };
     Open(Named("ATmega328"));
