@@ -215,6 +215,23 @@ std::uint8_t PatternByte(std::string_view pattern, std::size_t pair, std::uint8_
     return text == "??" ? value : HexPairToByte(text);
 }
 
+// The parallel link writes and reads fuses, lock and calibration bytes at the slow clock.
+std::uint8_t ReadAtSlowClock(TSmartParallel& link, const std::function<std::uint8_t()>& read) {
+    link.ConnectTarget();
+    link.SendParameters(true);
+    const std::uint8_t value = read();
+    link.SendParameters(false);
+    return value;
+}
+
+void WriteFuseAtSlowClock(TSmartParallel& link, TFuse fuse, std::uint8_t value) {
+    link.ConnectTarget();
+    link.SendParameters(true);
+    link.SendFuseWrite(fuse, value);
+    link.CheckFuseReadBack(fuse, value, link.ReadFuse(fuse));
+    link.SendParameters(false);
+}
+
 }  // namespace
 
 void TSmartParallel::ChipErase() {
@@ -423,38 +440,18 @@ std::uint8_t TSmartParallel::Query(std::initializer_list<std::uint8_t> command) 
     return answer;
 }
 
-// The parallel link writes and reads fuses at the slow clock.
 void TSmartParallel::WriteFuseLowOrExt(std::uint8_t value, bool extended) {
-    const TFuse fuse = extended ? TFuse::Ext : TFuse::Low;
-    ConnectTarget();
-    SendParameters(true);
-    SendFuseWrite(fuse, value);
-    CheckFuseReadBack(fuse, value, ReadFuse(fuse));
-    SendParameters(false);
+    WriteFuseAtSlowClock(*this, extended ? TFuse::Ext : TFuse::Low, value);
 }
 
-void TSmartParallel::WriteFuseHigh(std::uint8_t value) {
-    ConnectTarget();
-    SendParameters(true);
-    SendFuseWrite(TFuse::High, value);
-    CheckFuseReadBack(TFuse::High, value, ReadFuse(TFuse::High));
-    SendParameters(false);
-}
+void TSmartParallel::WriteFuseHigh(std::uint8_t value) { WriteFuseAtSlowClock(*this, TFuse::High, value); }
 
 std::uint8_t TSmartParallel::ReadFuseLowOrExt(bool extended) {
-    ConnectTarget();
-    SendParameters(true);
-    const std::uint8_t value = SendFuseRead(extended ? TFuse::Ext : TFuse::Low);
-    SendParameters(false);
-    return value;
+    return ReadAtSlowClock(*this, [&] { return SendFuseRead(extended ? TFuse::Ext : TFuse::Low); });
 }
 
 std::uint8_t TSmartParallel::ReadFuseHigh() {
-    ConnectTarget();
-    SendParameters(true);
-    const std::uint8_t value = SendFuseRead(TFuse::High);
-    SendParameters(false);
-    return value;
+    return ReadAtSlowClock(*this, [&] { return SendFuseRead(TFuse::High); });
 }
 
 void TSmartParallel::WriteLockBits(std::uint8_t value) {
@@ -463,19 +460,11 @@ void TSmartParallel::WriteLockBits(std::uint8_t value) {
 }
 
 std::uint8_t TSmartParallel::ReadLockBits() {
-    ConnectTarget();
-    SendParameters(true);
-    const std::uint8_t value = Query({'l'});
-    SendParameters(false);
-    return value;
+    return ReadAtSlowClock(*this, [&] { return Query({'l'}); });
 }
 
 std::uint8_t TSmartParallel::ReadCalibrationByte() {
-    ConnectTarget();
-    SendParameters(true);
-    const std::uint8_t value = Query({'K'});
-    SendParameters(false);
-    return value;
+    return ReadAtSlowClock(*this, [&] { return Query({'K'}); });
 }
 
 void TSmartParallel::ReadCalibrationBytes(int count, std::string& hex) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,18 @@ int CountStarting(const std::vector<Bytes>& writes, std::uint8_t first) {
         std::count_if(writes.begin(), writes.end(), [first](const Bytes& w) { return !w.empty() && w[0] == first; }));
 }
 
+// The exception of class E that f raises; none, and a failure, when it raises nothing.
+template <typename E>
+std::optional<E> Raised(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const E& e) {
+        return e;
+    }
+    ADD_FAILURE() << "nothing was raised";
+    return std::nullopt;
+}
+
 TDevice Variant(const char* name, const std::function<void(TDevice&)>& change) {
     TDevice device = *DeviceList().FindByName(name);
     change(device);
@@ -88,13 +101,10 @@ TEST_P(IspRoundTripTest, ProgramReadAndVerifyLeaveTargetAndImagesAlike) {
 
     THexList eeprom = Filled(eepromSize, c.Regions);
     if (c.Regions.empty()) {
-        try {
-            usb.ProgramEEPROM(eeprom);
-            ADD_FAILURE() << "an empty EEPROM image is refused";
-        } catch (const EISPException& e) {
-            EXPECT_EQ(e.Message(), "EEPROM buffer is empty");
-            EXPECT_EQ(e.Hint, "Load a File or Enter Data");
-        }
+        const auto e = Raised<EISPException>([&] { usb.ProgramEEPROM(eeprom); });
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->Message(), "EEPROM buffer is empty");
+        EXPECT_EQ(e->Hint, "Load a File or Enter Data");
     } else {
         usb.ProgramEEPROM(eeprom);
     }
@@ -185,12 +195,9 @@ TEST_F(IspOperationsTest, FlashVerifyListsTwentyLinesMarksEveryByteAndSignalsThe
     usb.ProgramFlash(flash);
     for (std::uint32_t i = 0; i < 25; ++i) flash.SetValue(0x100 + i * 3, Other(0x100 + i * 3));
     TakeWrites();
-    try {
-        usb.VerifyFlash(flash, false);
-        ADD_FAILURE() << "verification passed";
-    } catch (const EVerifyError& e) {
-        EXPECT_EQ(e.Message(), "Flash: Verification Failed - 25 Errors");
-    }
+    const auto e = Raised<EVerifyError>([&] { usb.VerifyFlash(flash, false); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->Message(), "Flash: Verification Failed - 25 Errors");
     ASSERT_EQ(host.StatusLines.size(), 20u);
     char first[80];
     std::snprintf(first, sizeof first, "Verify Failed at 0100h: Read %02Xh - Should have been %02Xh", Pattern(0x100),
@@ -209,12 +216,9 @@ TEST_F(IspOperationsTest, EepromVerifyListsEveryMismatchAndSkipsBlankImageBytesU
     usb.ProgramEEPROM(eeprom);
     for (std::uint32_t i = 0; i < 25; ++i) eeprom.SetValue(i * 8, Other(i * 8));
     eeprom.SetValue(1000, 0xFF);
-    try {
-        usb.VerifyEEPROM(eeprom, true);
-        ADD_FAILURE() << "verification passed";
-    } catch (const EVerifyError& e) {
-        EXPECT_EQ(e.Message(), "EEPROM: Verification Failed");
-    }
+    const auto e = Raised<EVerifyError>([&] { usb.VerifyEEPROM(eeprom, true); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->Message(), "EEPROM: Verification Failed");
     EXPECT_EQ(host.StatusLines.size(), 25u);
     EXPECT_EQ(eeprom.GetStatus(8), ps_failed);
     EXPECT_EQ(eeprom.GetStatus(1000), ps_normal) << "0xFF in the image is not compared";
@@ -259,12 +263,9 @@ TEST_F(IspOperationsTest, FailedFuseWritesLeaveTheRememberedValue) {
 
     // A locked part keeps its fuses: the read-back tells.
     Target().Lock();
-    try {
-        usb.WriteFuseLowOrExt(0xE2, false);
-        ADD_FAILURE() << "a locked part took the fuse";
-    } catch (const EVerifyError& e) {
-        EXPECT_EQ(e.Message(), "Low Fuses: Verification Failed");
-    }
+    const auto e = Raised<EVerifyError>([&] { usb.WriteFuseLowOrExt(0xE2, false); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->Message(), "Low Fuses: Verification Failed");
     EXPECT_EQ(usb.LastLowFuse, 0x62) << "what the part holds";
 }
 
@@ -422,13 +423,10 @@ TEST_F(IspOperationsTest, UpperFlashWithoutExtendedAddressFailsBeforeWriting) {
     });
     Open(device);
     THexList flash = Filled(0x40000, {{0, 0x100}, {0x20000, 0x100}});
-    try {
-        usb.ProgramFlash(flash);
-        ADD_FAILURE() << "the upper half would have overwritten the lower";
-    } catch (const EISPException& e) {
-        EXPECT_EQ(e.Message(), "Flash above 128 KB cannot be addressed on this device");
-        EXPECT_EQ(e.Detail, "MORVEX ISP");
-    }
+    const auto e = Raised<EISPException>([&] { usb.ProgramFlash(flash); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->Message(), "Flash above 128 KB cannot be addressed on this device");
+    EXPECT_EQ(e->Detail, "MORVEX ISP");
     EXPECT_EQ(CountStarting(TakeWrites(), 'Q'), 0);
     EXPECT_EQ(Target().Flash()[0], 0xFF);
 }
