@@ -115,12 +115,15 @@ TEST_F(SmartUsbConnectTest, SpeedSearchFindsTheFastestClockTheTargetTakes) {
         EXPECT_EQ(progress, c.progress);
         EXPECT_TRUE(host.ScriptDone());
 
-        // Found once, the speed is used without searching.
+        // Found once, the speed is used without searching: 'T', 'O', 'X', 'k'
+        // and 's', each command in one bridge write.
         Tap().Sent.clear();
+        const std::uint64_t writes = Bus().Device(0).WriteCalls;
         programmer->ReadSignature(sig);
         EXPECT_EQ(sig, "1E950F");
         EXPECT_EQ(Tap().Sent.size(), 15u);
         EXPECT_EQ(Tap().Sent.back(), 's');
+        EXPECT_EQ(Bus().Device(0).WriteCalls - writes, 5u);
         programmer->CloseProgrammer();
     }
 }
