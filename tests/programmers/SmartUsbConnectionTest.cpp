@@ -345,6 +345,35 @@ TEST_F(SmartUsbConnectTest, InformationListsProgrammerAndTarget) {
     }
 }
 
+TEST_F(SmartUsbConnectTest, TargetPresentOnlyWhileTheLinkSaysSo) {
+    const struct {
+        const char* name;
+        bool selfPowered;
+        bool unplugged;
+        bool present;
+        double waitSeconds;
+    } cases[] = {
+        {"powered target", true, false, true, 0},
+        {"no target voltage", false, false, false, 0},
+        // The open left the identification's reply wait of two seconds.
+        {"programmer gone", true, true, false, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshBus();
+        programmer = MakeProgrammer();
+        Open();
+        Firmware().SetSelfPowered(c.selfPowered);
+        if (c.unplugged) Bus().Unplug(0);
+        const std::int64_t start = clock.Peek();
+        EXPECT_EQ(programmer->TargetPresent(), c.present);
+        const auto wait = static_cast<std::int64_t>(c.waitSeconds * 1e6);
+        EXPECT_GE(clock.Peek() - start, wait);
+        EXPECT_LT(clock.Peek() - start, wait + 500'000);
+        EXPECT_EQ(Waiting(), 0u);
+    }
+}
+
 TEST_F(SmartUsbConnectTest, TestCommandShowsTheDiagnosticsAnswer) {
     Open();
     host.ExpectMessage(TMessageIcon::Information, "Return Value=0D");
