@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,18 +50,6 @@ int CountStarting(const std::vector<Bytes>& writes, std::uint8_t first) {
         std::count_if(writes.begin(), writes.end(), [first](const Bytes& w) { return !w.empty() && w[0] == first; }));
 }
 
-// The exception of class E that f raises; none, and a failure, when it raises nothing.
-template <typename E>
-std::optional<E> Raised(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e;
-    }
-    ADD_FAILURE() << "nothing was raised";
-    return std::nullopt;
-}
-
 TDevice Variant(const char* name, const std::function<void(TDevice&)>& change) {
     TDevice device = *DeviceList().FindByName(name);
     change(device);
@@ -85,7 +72,7 @@ TEST_P(IspRoundTripTest, ProgramReadAndVerifyLeaveTargetAndImagesAlike) {
     const auto eepromSize = static_cast<std::uint32_t>(device.EepromSize);
 
     THexList flash = Filled(flashSize, c.Regions);
-    usb.ProgramFlash(flash);
+    programmer->ProgramFlash(flash);
     EXPECT_EQ(Target().Flash(), ValuesOf(flash));
     if (c.Regions.empty()) {
         const auto writes = TakeWrites();
@@ -93,28 +80,28 @@ TEST_P(IspRoundTripTest, ProgramReadAndVerifyLeaveTargetAndImagesAlike) {
     }
 
     THexList read = Image(flashSize);
-    usb.ReadFlash(read);
+    programmer->ReadFlash(read);
     EXPECT_EQ(ValuesOf(read), ValuesOf(flash));
     EXPECT_TRUE(AllStatus(read, ps_read));
-    usb.VerifyFlash(flash, true);
+    programmer->VerifyFlash(flash, true);
     EXPECT_TRUE(AllStatus(flash, ps_verified));
 
     THexList eeprom = Filled(eepromSize, c.Regions);
     if (c.Regions.empty()) {
-        const auto e = Raised<EISPException>([&] { usb.ProgramEEPROM(eeprom); });
-        ASSERT_TRUE(e);
-        EXPECT_EQ(e->Message(), "EEPROM buffer is empty");
-        EXPECT_EQ(e->Hint, "Load a File or Enter Data");
+        const TRaised e = Raised([&] { programmer->ProgramEEPROM(eeprom); });
+        EXPECT_EQ(e.Kind, TRaised::Isp);
+        EXPECT_EQ(e.Message, "EEPROM buffer is empty");
+        EXPECT_EQ(e.Hint, "Load a File or Enter Data");
     } else {
-        usb.ProgramEEPROM(eeprom);
+        programmer->ProgramEEPROM(eeprom);
     }
     EXPECT_EQ(Target().Eeprom(), ValuesOf(eeprom));
     THexList eepromRead = Image(eepromSize);
-    usb.ReadEEPROM(eepromRead);
+    programmer->ReadEEPROM(eepromRead);
     EXPECT_EQ(ValuesOf(eepromRead), ValuesOf(eeprom));
     EXPECT_TRUE(AllStatus(eepromRead, ps_read));
     ProgrammerGlobals().PartialWrite = false;
-    usb.VerifyEEPROM(eeprom, true);
+    programmer->VerifyEEPROM(eeprom, true);
     EXPECT_TRUE(AllStatus(eeprom, ps_verified));
     EXPECT_TRUE(host.StatusLines.empty());
     EXPECT_EQ(priority.Nice, 0) << "the passes restore the priority";
@@ -141,7 +128,7 @@ class IspOperationsTest : public IspRig {};
 TEST_F(IspOperationsTest, BlockModeSkipsEmptyBlocksAndAddressesTheNextOne) {
     Open(Named("AT90S8515"));
     THexList flash = Filled(8192, {{0, 0x40}, {0x1000, 0x40}});
-    usb.ProgramFlash(flash);
+    programmer->ProgramFlash(flash);
     const auto writes = From(TakeWrites(), 'z');
     ASSERT_EQ(writes.size(), 5u);
     EXPECT_EQ(writes[0], (Bytes{'z', 0}));
@@ -155,7 +142,7 @@ TEST_F(IspOperationsTest, BlockModeSkipsEmptyBlocksAndAddressesTheNextOne) {
 TEST_F(IspOperationsTest, FlashAbove128KGoesInASecondPassAfterTheExtendedAddress) {
     Open(Named("ATmega2560"));
     THexList flash = Filled(0x40000, {{0x100, 0x100}, {0x20200, 0x100}});
-    usb.ProgramFlash(flash);
+    programmer->ProgramFlash(flash);
     const auto writes = From(TakeWrites(), 'Q');
     const Bytes extendedHigh[] = {{'I', 0x4D}, {'I', 0x00}, {'I', 0x01}, {'I', 0xFF}};
     ASSERT_EQ(writes.size(), 8u);
@@ -178,7 +165,7 @@ TEST_F(IspOperationsTest, EepromBlocksFollowPartialWrite) {
     for (const auto& c : cases) {
         ProgrammerGlobals().PartialWrite = c.partial;
         THexList eeprom = Filled(512, {{0x20, 0x10}});
-        usb.ProgramEEPROM(eeprom);
+        programmer->ProgramEEPROM(eeprom);
         const auto writes = From(TakeWrites(), 'G');
         ASSERT_EQ(writes.size(), static_cast<std::size_t>(c.records + 1)) << c.partial;
         EXPECT_EQ(writes[0], c.header);
@@ -192,12 +179,12 @@ TEST_F(IspOperationsTest, EepromBlocksFollowPartialWrite) {
 TEST_F(IspOperationsTest, FlashVerifyListsTwentyLinesMarksEveryByteAndSignalsTheFailure) {
     Open(Named("ATmega328"));
     THexList flash = Filled(0x8000, {{0, 0x8000}});
-    usb.ProgramFlash(flash);
+    programmer->ProgramFlash(flash);
     for (std::uint32_t i = 0; i < 25; ++i) flash.SetValue(0x100 + i * 3, Other(0x100 + i * 3));
     TakeWrites();
-    const auto e = Raised<EVerifyError>([&] { usb.VerifyFlash(flash, false); });
-    ASSERT_TRUE(e);
-    EXPECT_EQ(e->Message(), "Flash: Verification Failed - 25 Errors");
+    const TRaised e = Raised([&] { programmer->VerifyFlash(flash, false); });
+    EXPECT_EQ(e.Kind, TRaised::Other);
+    EXPECT_EQ(e.Message, "Flash: Verification Failed - 25 Errors");
     ASSERT_EQ(host.StatusLines.size(), 20u);
     char first[80];
     std::snprintf(first, sizeof first, "Verify Failed at 0100h: Read %02Xh - Should have been %02Xh", Pattern(0x100),
@@ -213,12 +200,12 @@ TEST_F(IspOperationsTest, FlashVerifyListsTwentyLinesMarksEveryByteAndSignalsThe
 TEST_F(IspOperationsTest, EepromVerifyListsEveryMismatchAndSkipsBlankImageBytesUnderPartialWrite) {
     Open(Named("ATmega328"));
     THexList eeprom = Filled(1024, {{0, 1024}});
-    usb.ProgramEEPROM(eeprom);
+    programmer->ProgramEEPROM(eeprom);
     for (std::uint32_t i = 0; i < 25; ++i) eeprom.SetValue(i * 8, Other(i * 8));
     eeprom.SetValue(1000, 0xFF);
-    const auto e = Raised<EVerifyError>([&] { usb.VerifyEEPROM(eeprom, true); });
-    ASSERT_TRUE(e);
-    EXPECT_EQ(e->Message(), "EEPROM: Verification Failed");
+    const TRaised e = Raised([&] { programmer->VerifyEEPROM(eeprom, true); });
+    EXPECT_EQ(e.Kind, TRaised::Other);
+    EXPECT_EQ(e.Message, "EEPROM: Verification Failed");
     EXPECT_EQ(host.StatusLines.size(), 25u);
     EXPECT_EQ(eeprom.GetStatus(8), ps_failed);
     EXPECT_EQ(eeprom.GetStatus(1000), ps_normal) << "0xFF in the image is not compared";
@@ -238,90 +225,90 @@ TEST_F(IspOperationsTest, FusesWriteReadBackAndAreRemembered) {
     Open(Named("ATmega328"));
     for (const auto& c : cases) {
         // Out of programming mode: the write connects on its own.
-        usb.RunTarget();
-        if (c.fuse == TFuse::High) usb.WriteFuseHigh(c.value);
-        else usb.WriteFuseLowOrExt(c.value, c.fuse == TFuse::Ext);
+        programmer->RunTarget();
+        if (c.fuse == TFuse::High) programmer->WriteFuseHigh(c.value);
+        else programmer->WriteFuseLowOrExt(c.value, c.fuse == TFuse::Ext);
         EXPECT_EQ(From(TakeWrites(), 'F')[0], c.write);
         const std::uint8_t onTarget = c.fuse == TFuse::Low    ? Target().LowFuse()
                                       : c.fuse == TFuse::High ? Target().HighFuse()
                                                               : Target().ExtFuse();
         EXPECT_EQ(onTarget, c.value);
-        EXPECT_EQ(usb.LastFuse(c.fuse), c.value);
-        usb.LastFuse(c.fuse) = 0;
-        EXPECT_EQ(usb.ReadFuse(c.fuse), c.value);
-        EXPECT_EQ(usb.LastFuse(c.fuse), c.value) << "a read is remembered too";
+        EXPECT_EQ(programmer->LastFuse(c.fuse), c.value);
+        programmer->LastFuse(c.fuse) = 0;
+        EXPECT_EQ(programmer->ReadFuse(c.fuse), c.value);
+        EXPECT_EQ(programmer->LastFuse(c.fuse), c.value) << "a read is remembered too";
     }
 }
 
 TEST_F(IspOperationsTest, FailedFuseWritesLeaveTheRememberedValue) {
     Open(Named("ATmega328"));
-    usb.LastLowFuse = 0x62;
-    firmware->SetFault('F', {sim::TFirmwareFault::Kind::ErrorCode, 'C'});
-    EXPECT_THROW(usb.WriteFuseLowOrExt(0xE2, false), ETargetNotFound);
-    EXPECT_EQ(usb.LastLowFuse, 0x62);
+    programmer->LastLowFuse = 0x62;
+    Firmware().SetFault('F', {sim::TFirmwareFault::Kind::ErrorCode, 'C'});
+    EXPECT_THROW(programmer->WriteFuseLowOrExt(0xE2, false), ETargetNotFound);
+    EXPECT_EQ(programmer->LastLowFuse, 0x62);
     EXPECT_EQ(Target().LowFuse(), 0x62);
 
     // A locked part keeps its fuses: the read-back tells.
     Target().Lock();
-    const auto e = Raised<EVerifyError>([&] { usb.WriteFuseLowOrExt(0xE2, false); });
-    ASSERT_TRUE(e);
-    EXPECT_EQ(e->Message(), "Low Fuses: Verification Failed");
-    EXPECT_EQ(usb.LastLowFuse, 0x62) << "what the part holds";
+    const TRaised e = Raised([&] { programmer->WriteFuseLowOrExt(0xE2, false); });
+    EXPECT_EQ(e.Kind, TRaised::Other);
+    EXPECT_EQ(e.Message, "Low Fuses: Verification Failed");
+    EXPECT_EQ(programmer->LastLowFuse, 0x62) << "what the part holds";
 }
 
 TEST_F(IspOperationsTest, FuseWithDifferentReadLayoutIsNotCompared) {
     Open(Named("ATtiny15"));
     // Bits 2 and 3 read back undefined on this part.
-    EXPECT_NO_THROW(usb.WriteFuseLowOrExt(0x50, false));
-    EXPECT_NE(usb.ReadFuseLowOrExt(false), 0x50);
+    EXPECT_NO_THROW(programmer->WriteFuseLowOrExt(0x50, false));
+    EXPECT_NE(programmer->ReadFuseLowOrExt(false), 0x50);
     EXPECT_EQ(Target().LowFuse(), 0x50);
 }
 
 TEST_F(IspOperationsTest, LockBitsAndCalibrationBytes) {
     Open(Named("ATmega8"));
-    usb.WriteLockBits(0xFC);
+    programmer->WriteLockBits(0xFC);
     EXPECT_EQ(From(TakeWrites(), 'L')[0], (Bytes{'L', 0xFF, 0xFC}));
     EXPECT_EQ(Target().LockByte(), 0xFC);
-    usb.LastLockByte = 0;
-    EXPECT_EQ(usb.ReadLockBits(), 0xFC);
-    EXPECT_EQ(usb.LastLockByte, 0xFC);
+    programmer->LastLockByte = 0;
+    EXPECT_EQ(programmer->ReadLockBits(), 0xFC);
+    EXPECT_EQ(programmer->LastLockByte, 0xFC);
 
     std::string hex = "x";
-    usb.ReadCalibrationBytes(4, hex);
+    programmer->ReadCalibrationBytes(4, hex);
     EXPECT_EQ(hex, "x9A9B9C9D");
-    EXPECT_EQ(usb.ReadCalibrationByte(), 0x9A);
+    EXPECT_EQ(programmer->ReadCalibrationByte(), 0x9A);
     EXPECT_EQ(From(TakeWrites(), 'K').back(), (Bytes{'K', 0}));
 }
 
 TEST_F(IspOperationsTest, EraseRunAndReset) {
     Open(Named("ATmega328"));
     THexList flash = Filled(0x8000, {{0, 0x400}});
-    usb.ProgramFlash(flash);
-    usb.InAutoProgram = true;
+    programmer->ProgramFlash(flash);
+    programmer->InAutoProgram = true;
     TakeWrites();
-    usb.ChipErase();
+    programmer->ChipErase();
     EXPECT_EQ(CountStarting(TakeWrites(), 's'), 0) << "auto program has connected already";
     EXPECT_TRUE(std::all_of(Target().Flash().begin(), Target().Flash().end(), [](std::uint8_t b) { return b == 0xFF; }));
 
-    usb.RunTarget();
-    EXPECT_FALSE(usb.InProgMode);
+    programmer->RunTarget();
+    EXPECT_FALSE(programmer->InProgMode);
     EXPECT_FALSE(Target().InProgrammingMode());
-    usb.ResetTarget();
+    programmer->ResetTarget();
     EXPECT_EQ(CountStarting(TakeWrites(), 'P'), 1);
     EXPECT_FALSE(Target().InProgrammingMode());
 }
 
 TEST_F(IspOperationsTest, AbortDuringAReadLeavesTheLinkUsable) {
     Open(Named("ATmega2560"));
-    usb.SetOnProgress([](int position, int) {
+    programmer->SetOnProgress([](int position, int) {
         if (position >= 0x10000) throw EAbortOp("Operation aborted");
     });
     THexList read = Image(0x40000);
-    EXPECT_THROW(usb.ReadFlash(read), EAbortOp);
+    EXPECT_THROW(programmer->ReadFlash(read), EAbortOp);
     EXPECT_EQ(priority.Nice, 0);
-    usb.SetOnProgress({});
+    programmer->SetOnProgress({});
     THexList blank = Image(0x40000);
-    EXPECT_NO_THROW(usb.VerifyFlash(blank, true));
+    EXPECT_NO_THROW(programmer->VerifyFlash(blank, true));
 }
 
 struct TStreamAbort {
@@ -337,19 +324,19 @@ class IspStreamAbortTest : public IspRig, public ::testing::WithParamInterface<T
 TEST_P(IspStreamAbortTest, TakesEffectAfterTheCommandsLastReply) {
     const TStreamAbort& c = GetParam();
     Open(Named(c.Device));
-    const auto size = static_cast<std::uint32_t>(c.Eeprom ? usb.Device->EepromSize : usb.Device->FlashSize);
+    const auto size = static_cast<std::uint32_t>(c.Eeprom ? programmer->Device->EepromSize : programmer->Device->FlashSize);
     THexList image = Filled(size, {{0, size}});
-    usb.SetOnProgress([](int position, int) {
+    programmer->SetOnProgress([](int position, int) {
         if (position > 0) throw EAbortOp("Operation aborted");
     });
-    EXPECT_THROW(c.Eeprom ? usb.ProgramEEPROM(image) : usb.ProgramFlash(image), EAbortOp);
-    usb.SetOnProgress({});
+    EXPECT_THROW(c.Eeprom ? programmer->ProgramEEPROM(image) : programmer->ProgramFlash(image), EAbortOp);
+    programmer->SetOnProgress({});
     const Bytes& memory = c.Eeprom ? Target().Eeprom() : Target().Flash();
     EXPECT_TRUE(std::equal(memory.begin(), memory.begin() + c.Written, image.Values().begin()));
     EXPECT_EQ(memory[c.Written % size], c.Written == size ? image.GetValue(0) : 0xFF);
     std::string sig;
-    EXPECT_NO_THROW(usb.ReadSignature(sig)) << "no stale reply is left";
-    EXPECT_EQ(sig, usb.Device->Signatures.front());
+    EXPECT_NO_THROW(programmer->ReadSignature(sig)) << "no stale reply is left";
+    EXPECT_EQ(sig, programmer->Device->Signatures.front());
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, IspStreamAbortTest,
@@ -364,11 +351,11 @@ TEST_F(IspOperationsTest, FlashReadsStopAtTheFlashEnd) {
     const TDevice device = Variant("ATmega328", [](TDevice& d) { d.FlashSize = 12288; });
     Open(device);
     THexList flash = Filled(12288, {{0, 12288}});
-    usb.ProgramFlash(flash);
+    programmer->ProgramFlash(flash);
     TakeWrites();
     THexList read = Image(12288);
-    usb.ReadFlash(read);
-    usb.VerifyFlash(flash, true);
+    programmer->ReadFlash(read);
+    programmer->VerifyFlash(flash, true);
     std::vector<Bytes> reads;
     for (const Bytes& w : TakeWrites())
         if (w[0] == 'b') reads.push_back(w);
@@ -386,7 +373,7 @@ TEST_F(IspOperationsTest, EepromOfOddSizeAnnouncesItsBlocksAndStopsAtItsEnd) {
     Open(device);
     ProgrammerGlobals().PartialWrite = false;
     THexList eeprom = Filled(100, {{0, 100}});
-    usb.ProgramEEPROM(eeprom);
+    programmer->ProgramEEPROM(eeprom);
     const auto writes = From(TakeWrites(), 'G');
     ASSERT_EQ(writes.size(), 8u);
     EXPECT_EQ(writes[0], (Bytes{'G', 0, 7}));
@@ -396,22 +383,22 @@ TEST_F(IspOperationsTest, EepromOfOddSizeAnnouncesItsBlocksAndStopsAtItsEnd) {
 
     // Reads drain the whole last block but keep only what lies inside the image.
     THexList shortImage = Image(90);
-    usb.ReadEEPROM(shortImage);
+    programmer->ReadEEPROM(shortImage);
     EXPECT_TRUE(std::equal(shortImage.Values().begin(), shortImage.Values().end(), eeprom.Values().begin()));
-    usb.VerifyEEPROM(eeprom, true);
+    programmer->VerifyEEPROM(eeprom, true);
     std::string sig;
-    EXPECT_NO_THROW(usb.ReadSignature(sig));
+    EXPECT_NO_THROW(programmer->ReadSignature(sig));
 }
 
 TEST_F(IspOperationsTest, DeviceWithoutEepromReadsAndWritesNothing) {
     const TDevice device = Variant("ATmega328", [](TDevice& d) { d.EepromSize = 0; });
     Open(device);
     THexList none;
-    usb.ReadEEPROM(none);
-    usb.VerifyEEPROM(none, true);
-    EXPECT_THROW(usb.ProgramEEPROM(none), EISPException);
+    programmer->ReadEEPROM(none);
+    programmer->VerifyEEPROM(none, true);
+    EXPECT_THROW(programmer->ProgramEEPROM(none), EISPException);
     ProgrammerGlobals().PartialWrite = false;
-    usb.ProgramEEPROM(none);
+    programmer->ProgramEEPROM(none);
     const auto writes = TakeWrites();
     EXPECT_EQ(CountStarting(writes, 'g') + CountStarting(writes, 'G'), 0);
 }
@@ -423,10 +410,10 @@ TEST_F(IspOperationsTest, UpperFlashWithoutExtendedAddressFailsBeforeWriting) {
     });
     Open(device);
     THexList flash = Filled(0x40000, {{0, 0x100}, {0x20000, 0x100}});
-    const auto e = Raised<EISPException>([&] { usb.ProgramFlash(flash); });
-    ASSERT_TRUE(e);
-    EXPECT_EQ(e->Message(), "Flash above 128 KB cannot be addressed on this device");
-    EXPECT_EQ(e->Detail, "MORVEX ISP");
+    const TRaised e = Raised([&] { programmer->ProgramFlash(flash); });
+    EXPECT_EQ(e.Kind, TRaised::Isp);
+    EXPECT_EQ(e.Message, "Flash above 128 KB cannot be addressed on this device");
+    EXPECT_EQ(e.Detail, "MORVEX ISP");
     EXPECT_EQ(CountStarting(TakeWrites(), 'Q'), 0);
     EXPECT_EQ(Target().Flash()[0], 0xFF);
 }

@@ -1,41 +1,14 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <functional>
-#include <memory>
-#include <span>
+#include <utility>
 #include <vector>
 
-#include "core/Device.h"
-#include "programmers/Clock.h"
-#include "programmers/Hardware.h"
-#include "programmers/ProgrammerGlobals.h"
-#include "programmers/ScriptedHost.h"
-#include "programmers/SmartUSB.h"
+#include "core/HexList.h"
+#include "programmers/SmartUsbFixture.h"
 #include "programmers/ThreadPriority.h"
-#include "programmers/UsbBridge.h"
-#include "sim/IspFirmware.h"
-#include "sim/IspTargets.h"
-#include "sim/SimBridge.h"
 
 namespace telvari::test {
-
-using Bytes = std::vector<std::uint8_t>;
-
-// Passes every bridge write to the ISP firmware and keeps a copy of it.
-class TRecordingFirmware final : public sim::TFirmwareModel {
-public:
-    explicit TRecordingFirmware(std::shared_ptr<sim::TIspFirmware> firmware) : Firmware(std::move(firmware)) {}
-    void OnWrite(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& reply) override {
-        Writes.emplace_back(data.begin(), data.end());
-        Firmware->OnWrite(data, reply);
-    }
-    void OnReset() override { Firmware->OnReset(); }
-
-    std::shared_ptr<sim::TIspFirmware> Firmware;
-    std::vector<Bytes> Writes;
-};
 
 // Keeps the test process at its own priority while recording what the passes ask.
 class TFakePriority final : public TPriorityControl {
@@ -50,46 +23,34 @@ public:
     bool Lowered = false;
 };
 
-// A USB ISP programmer on a simulated bus with a target of the given device,
-// the driver opened on it through the real bridge layer, time on a virtual clock.
-class IspRig : public ::testing::Test {
+// The USB ISP driver opened and connected to a simulated programmer whose
+// target is made from the given device.
+class IspRig : public SmartUsbTest {
 protected:
     void SetUp() override {
-        ResetUsbBridge();
-        ResetProgrammerGlobals();
-        ResetHardwareRegistry();
-        RegisterProgrammerKinds();
-        SetClock(&clock);
-        SetBridgeBackend(&bus);
+        SmartUsbTest::SetUp();
         SetPriorityControl(&priority);
     }
     void TearDown() override {
-        ResetUsbBridge();
-        ResetProgrammerGlobals();
-        ResetHardwareRegistry();
         SetPriorityControl(nullptr);
-        SetClock(nullptr);
+        SmartUsbTest::TearDown();
     }
 
     // The device must outlive the test.
     void Open(const TDevice& device) {
         sim::TAvrTargetSpec spec = sim::TargetSpecFromDevice(device);
         if (TargetSpec) TargetSpec(spec);
-        firmware = std::make_shared<sim::TIspFirmware>(spec);
-        recorder = std::make_shared<TRecordingFirmware>(firmware);
-        bus.AddProgrammer("QT000001", recorder);
-        usb.SetHardwareName("MORVEX ISP");
-        usb.SetHost(&host);
-        usb.SetDevice(device);
-        ASSERT_TRUE(usb.OpenProgrammer());
-        usb.ConnectTarget();
-        recorder->Writes.clear();
+        AddProgrammer("QT000001", spec);
+        programmer->SetDevice(device);
+        ASSERT_TRUE(programmer->OpenProgrammer());
+        programmer->ConnectTarget();
+        TakeWrites();
     }
-    static const TDevice& Named(const char* name) { return *DeviceList().FindByName(name); }
+    static const TDevice& Named(const char* name) { return DeviceNamed(name); }
 
-    sim::TAvrTarget& Target() { return firmware->Target(); }
-    // Every write since the last call, each one bridge write.
-    std::vector<Bytes> TakeWrites() { return std::exchange(recorder->Writes, {}); }
+    sim::TAvrTarget& Target() { return Firmware().Target(); }
+    // Every bridge write since the last call.
+    std::vector<Bytes> TakeWrites() { return std::exchange(Tap().Writes, {}); }
     static THexList Image(std::uint32_t size) {
         THexList image;
         image.SetSize(size);
@@ -98,13 +59,7 @@ protected:
 
     // Changes the target Open builds, for devices the table does not hold.
     std::function<void(sim::TAvrTargetSpec&)> TargetSpec;
-    TVirtualClock clock{1000};
     TFakePriority priority;
-    sim::TSimBridge bus;
-    std::shared_ptr<sim::TIspFirmware> firmware;
-    std::shared_ptr<TRecordingFirmware> recorder;
-    TScriptedHost host;
-    TSmartUSB usb;
 };
 
 }  // namespace telvari::test
