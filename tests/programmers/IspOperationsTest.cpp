@@ -76,7 +76,8 @@ TEST_P(IspRoundTripTest, ProgramReadAndVerifyLeaveTargetAndImagesAlike) {
     EXPECT_EQ(Target().Flash(), ValuesOf(flash));
     if (c.Regions.empty()) {
         const auto writes = TakeWrites();
-        EXPECT_EQ(CountStarting(writes, 'B') + CountStarting(writes, 'Q'), 0) << "nothing to write";
+        EXPECT_EQ(CountStarting(writes, 'B') + CountStarting(writes, 'Q') + CountStarting(writes, 'z'), 0)
+            << "nothing to write, not even an address";
     }
 
     THexList read = Image(flashSize);
