@@ -47,7 +47,7 @@ TClassicFuseForm::TClassicFuseForm(const TDevice& device, std::uint16_t modeMask
       extSummary_(NewLabel(tr("Ext Fuse: Nil"), "Label19", this)),
       highSummary_(NewLabel(tr("High Fuse: Nil"), "Label18", this)),
       lockSummary_(NewLabel(tr("Lock Bits: 0xFF"), "Label20", this)),
-      editBinary_(new TEditBinaryForm(this)) {
+      editBinary_(new TeditBinaryForm(this)) {
     securitySelector_->setObjectName("SecuritySelector");
     for (std::string_view text : LockModeTexts) securitySelector_->addItem(QString::fromUtf8(text.data(), text.size()));
     securitySelector_->setCurrentIndex(0);

@@ -23,7 +23,7 @@ void FillField(QLabel* label, THexByteEdit* edit, const TEditBinaryField& field)
 
 }  // namespace
 
-TEditBinaryForm::TEditBinaryForm(QWidget* parent)
+TeditBinaryForm::TeditBinaryForm(QWidget* parent)
     : QDialog(parent),
       lowEdit_(new THexByteEdit(FieldDigits, true, this)),
       highEdit_(new THexByteEdit(FieldDigits, true, this)),
@@ -66,7 +66,7 @@ TEditBinaryForm::TEditBinaryForm(QWidget* parent)
     layout->addLayout(buttons);
 }
 
-void TEditBinaryForm::Fill(const TEditBinaryValues& values) {
+void TeditBinaryForm::Fill(const TEditBinaryValues& values) {
     setWindowTitle(tr("Edit Fuses in Hex"));
     memo_->setPlainText(QString::fromLatin1(EditBinaryNote).replace('\r', '\n'));
     FillField(lowLabel_, lowEdit_, values.Low);
@@ -76,7 +76,7 @@ void TEditBinaryForm::Fill(const TEditBinaryValues& values) {
     lockEdit_->SetValue(values.Lock.Value);
 }
 
-TEditBinaryValues TEditBinaryForm::Values() const {
+TEditBinaryValues TeditBinaryForm::Values() const {
     TEditBinaryValues values;
     values.Low = {lowEdit_->isEnabled(), lowEdit_->Value()};
     values.High = {highEdit_->isEnabled(), highEdit_->Value()};
@@ -85,6 +85,6 @@ TEditBinaryValues TEditBinaryForm::Values() const {
     return values;
 }
 
-QString TEditBinaryForm::Note() const { return memo_->toPlainText(); }
+QString TeditBinaryForm::Note() const { return memo_->toPlainText(); }
 
 }  // namespace telvari

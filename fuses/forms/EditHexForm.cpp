@@ -22,7 +22,7 @@ constexpr std::array<const char*, 7> EntryTitles = {
 
 }  // namespace
 
-TEditHexForm::TEditHexForm(const TUpdiFuseModel& model, QWidget* parent)
+TeditHexForm::TeditHexForm(const TUpdiFuseModel& model, QWidget* parent)
     : QDialog(parent), model_(model), entries_(model.HexEntries()) {
     setModal(true);
     setWindowTitle(tr("Edit Fuses "));
@@ -45,7 +45,7 @@ TEditHexForm::TEditHexForm(const TUpdiFuseModel& model, QWidget* parent)
     close->setObjectName("CloseButton");
     auto* cancel = new QPushButton(tr("Cancel"), this);
     cancel->setObjectName("CancelButton");
-    connect(close, &QPushButton::clicked, this, &TEditHexForm::CloseClick);
+    connect(close, &QPushButton::clicked, this, &TeditHexForm::CloseClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -58,7 +58,7 @@ TEditHexForm::TEditHexForm(const TUpdiFuseModel& model, QWidget* parent)
     layout->addLayout(buttons);
 }
 
-void TEditHexForm::CloseClick() {
+void TeditHexForm::CloseClick() {
     std::array<std::uint32_t, 7> values{};
     for (std::size_t i = 0; i < edits_.size(); ++i)
         if (edits_[i] != nullptr) values[i] = edits_[i]->Value();

@@ -309,7 +309,7 @@ void TUpdiFusesForm::showEvent(QShowEvent* event) {
 }
 
 void TUpdiFusesForm::editHexButtonClick() {
-    TEditHexForm dialog(model_, this);
+    TeditHexForm dialog(model_, this);
     if (!RunDialog(dialog)) return;
     Changed([&] { model_.ApplyHexEntries(dialog.Entries()); });
 }
