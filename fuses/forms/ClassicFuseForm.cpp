@@ -70,13 +70,6 @@ TClassicFuseForm::TClassicFuseForm(const TDevice& device, std::uint16_t modeMask
     auto* summary = new QHBoxLayout;
     for (QLabel* label : {lowSummary_, extSummary_, highSummary_, lockSummary_}) summary->addWidget(label);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(ProgramButton());
-    buttons->addWidget(ReadButton());
-    buttons->addWidget(editHex);
-    buttons->addWidget(defaults);
-    buttons->addStretch();
-
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(NewLabel(tr("A checked box indicates that the fuse is programmed (Set to logical 0)"),
                                "Label9", this));
@@ -85,7 +78,7 @@ TClassicFuseForm::TClassicFuseForm(const TDevice& device, std::uint16_t modeMask
     layout->addWidget(lockGroup_);
     layout->addStretch();
     layout->addLayout(summary);
-    layout->addLayout(buttons);
+    layout->addLayout(CommandRow(editHex, defaults));
     layout->addWidget(NewLabel(tr("Fuses are only set after device Reset"), "Label29", this));
 }
 

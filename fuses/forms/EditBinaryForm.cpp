@@ -1,12 +1,12 @@
 #include "fuses/forms/EditBinaryForm.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "fuses/forms/DialogButtons.h"
 #include "fuses/forms/HexByteEdit.h"
 
 namespace telvari {
@@ -51,19 +51,12 @@ TeditBinaryForm::TeditBinaryForm(QWidget* parent)
     auto* ok = new QPushButton(tr("OK"), this);
     ok->setObjectName("okButton1");
     ok->setDefault(true);
-    auto* cancel = new QPushButton(tr("Cancel"), this);
-    cancel->setObjectName("cancelButton2");
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
     layout->addWidget(memo_);
-    layout->addLayout(buttons);
+    layout->addLayout(DialogButtonRow(this, ok, "cancelButton2"));
 }
 
 void TeditBinaryForm::Fill(const TEditBinaryValues& values) {

@@ -1,11 +1,11 @@
 #include "fuses/forms/EditHexForm.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "fuses/forms/DialogButtons.h"
 #include "fuses/forms/HexByteEdit.h"
 
 namespace telvari {
@@ -43,19 +43,12 @@ TeditHexForm::TeditHexForm(const TUpdiFuseModel& model, QWidget* parent)
     }
     auto* close = new QPushButton(tr("Close"), this);
     close->setObjectName("CloseButton");
-    auto* cancel = new QPushButton(tr("Cancel"), this);
-    cancel->setObjectName("CancelButton");
     connect(close, &QPushButton::clicked, this, &TeditHexForm::CloseClick);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(close);
-    buttons->addWidget(cancel);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(tr("Hex Values"), this));
     layout->addLayout(fields);
-    layout->addLayout(buttons);
+    layout->addLayout(DialogButtonRow(this, close, "CancelButton"));
 }
 
 void TeditHexForm::CloseClick() {
