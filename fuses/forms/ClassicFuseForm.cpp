@@ -36,7 +36,6 @@ QLabel* NewLabel(const QString& text, const char* name, QWidget* parent) {
 
 TClassicFuseForm::TClassicFuseForm(const TDevice& device, std::uint16_t modeMask, QWidget* parent)
     : TFuseEditorForm(parent),
-      device_(device),
       layouts_(ClassicLayouts(device, modeMask)),
       lowGroup_(NewGroup(tr("Low Fuse"), "LowFuseGroup", this)),
       extGroup_(NewGroup(tr("Extended Fuse"), "ExtFuseGroup", this)),

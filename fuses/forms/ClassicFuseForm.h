@@ -56,8 +56,6 @@ public:
     const std::string& ExtTemplate() const;
     const std::string& HighTemplate() const;
     const std::string& LockTemplate() const;
-    TeditBinaryForm& EditBinaryForm() { return *editBinary_; }
-    const TDevice& Device() const { return device_; }
 
 private:
     void Apply(const TClassicSet& set);
@@ -65,7 +63,6 @@ private:
     void ShowLetters(QGroupBox* group, TFuseByteBits& byte);
     void ShowLockMode();
 
-    const TDevice& device_;
     TClassicLayouts layouts_;
     TClassicFuseModel model_;
     QGroupBox* lowGroup_;
