@@ -3,16 +3,53 @@
 #include <cstdlib>
 #include <cstring>
 #include <cstdio>
+#include <map>
 
+#include "programmers/ProgrammerGlobals.h"
 #include "programmers/UsbBridge.h"
 #include "sim/IspTargets.h"
+#include "sim/UpdiFirmware.h"
 
 namespace telvari::sim {
 
 namespace {
 
+// The firmware of each link; the ISP firmware answers every other one.
+const std::map<std::int32_t, TFirmwareFactory>& LinkFirmwares() {
+    static const std::map<std::int32_t, TFirmwareFactory> firmwares = {
+        {LinkUpdi, MakeUpdiFirmware},
+    };
+    return firmwares;
+}
+
+class TLinkFirmware final : public TFirmwareModel {
+public:
+    explicit TLinkFirmware(std::string deviceName) : deviceName_(std::move(deviceName)) {}
+
+    void OnWrite(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& reply) override {
+        if (TFirmwareModel* firmware = Current()) firmware->OnWrite(data, reply);
+    }
+    void OnReset() override {
+        for (auto& [link, firmware] : made_)
+            if (firmware) firmware->OnReset();
+    }
+
+private:
+    TFirmwareModel* Current() {
+        const auto found = LinkFirmwares().find(ProgrammerGlobals().LinkType);
+        const std::int32_t link = found == LinkFirmwares().end() ? LinkNone : found->first;
+        auto [slot, fresh] = made_.try_emplace(link);
+        if (fresh) slot->second = link == LinkNone ? MakeIspFirmware(deviceName_) : found->second(deviceName_);
+        return slot->second.get();
+    }
+
+    std::string deviceName_;
+    // Each firmware keeps its target across the kinds that open the programmer in turn.
+    std::map<std::int32_t, std::shared_ptr<TFirmwareModel>> made_;
+};
+
 // Process-wide: installed once for the whole run of the program.
-TFirmwareFactory firmwareFactory = MakeIspFirmware;
+TFirmwareFactory firmwareFactory = MakeProgrammerFirmware;
 std::unique_ptr<TSimBridge> installed;
 
 std::string Environment(const char* name, const char* fallback) {
@@ -31,7 +68,11 @@ int ProgrammerCount() {
 }  // namespace
 
 void SetSimFirmwareFactory(TFirmwareFactory factory) {
-    firmwareFactory = factory ? std::move(factory) : TFirmwareFactory(MakeIspFirmware);
+    firmwareFactory = factory ? std::move(factory) : TFirmwareFactory(MakeProgrammerFirmware);
+}
+
+std::shared_ptr<TFirmwareModel> MakeProgrammerFirmware(const std::string& deviceName) {
+    return std::make_shared<TLinkFirmware>(deviceName);
 }
 
 std::string SimSerialNumber(int index) {

@@ -13,8 +13,14 @@ namespace telvari::sim {
 using TFirmwareFactory = std::function<std::shared_ptr<TFirmwareModel>(const std::string& deviceName)>;
 
 // The firmware that InstallBridgeFromEnvironment plugs into each programmer:
-// the ISP firmware (MakeIspFirmware) unless another was set; nullptr restores it.
+// MakeProgrammerFirmware unless another was set; nullptr restores it.
 void SetSimFirmwareFactory(TFirmwareFactory factory);
+
+// A programmer that answers whichever kind of driver has it open: it runs the
+// firmware of the link the open driver set (ProgrammerGlobals().LinkType),
+// made for the named device on first use, and the ISP firmware for any other
+// link.
+std::shared_ptr<TFirmwareModel> MakeProgrammerFirmware(const std::string& deviceName);
 
 // With TELVARI_BRIDGE=sim: puts a simulated bus in place of libftdi1, with
 // TELVARI_SIM_PROGRAMMERS programmers (default 1, at most 16) whose targets
