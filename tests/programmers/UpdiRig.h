@@ -24,6 +24,18 @@ public:
     std::vector<Bytes> Writes;
 };
 
+// An image of size bytes, all 0xFF.
+inline THexList Image(std::uint32_t size) {
+    THexList image;
+    image.SetSize(size);
+    return image;
+}
+
+// The three bytes from at, low byte first.
+inline std::uint32_t Address24(const Bytes& command, std::size_t at) {
+    return command[at] | (command[at + 1] << 8) | (static_cast<std::uint32_t>(command[at + 2]) << 16);
+}
+
 // The UPDI driver, created through the kind registry, on a simulated bus whose
 // programmer runs the UPDI firmware with a target made from a device.
 class UpdiRig : public SmartUsbTest {
@@ -74,14 +86,6 @@ protected:
         for (Bytes& write : TakeWrites())
             if (!write.empty() && write[0] == letter) found.push_back(std::move(write));
         return found;
-    }
-    static THexList Image(std::uint32_t size) {
-        THexList image;
-        image.SetSize(size);
-        return image;
-    }
-    static std::uint32_t Address24(const Bytes& command, std::size_t at) {
-        return command[at] | (command[at + 1] << 8) | (static_cast<std::uint32_t>(command[at + 2]) << 16);
     }
 
     std::unique_ptr<TSmartUPDI> updi;
