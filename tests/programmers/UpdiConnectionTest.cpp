@@ -50,8 +50,7 @@ TEST_F(UpdiConnectionTest, EntrySendsTheClockAndOptionsOfTheFamily) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.device);
-        TearDown();
-        SetUp();
+        StartOver();
         Open(c.device);
         Firmware().SetHas12VGenerator(c.generator);
         updi->UpdiClock = c.clock;
@@ -86,8 +85,7 @@ TEST_F(UpdiConnectionTest, ASignatureWithoutTheMakersPrefixIsReadAgainAtTheOther
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.device + std::to_string(c.targetSignatureAt));
-        TearDown();
-        SetUp();
+        StartOver();
         Prepare = [&c](sim::TUpdiTargetSpec& spec) { spec.SignatureAddress = c.targetSignatureAt; };
         Open(c.device);
         std::string sig;
@@ -200,8 +198,7 @@ TEST_F(UpdiConnectionTest, ConnectFailuresCarryTheirTexts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
+        StartOver();
         Open("ATtiny1614");
         switch (c.setup) {
             case TSetup::Absent: Firmware().SetTargetAbsent(true); break;
@@ -261,8 +258,7 @@ TEST_F(UpdiConnectionTest, ReplyCodesOfAPageErase) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
-        TearDown();
-        SetUp();
+        StartOver();
         Connect("ATtiny1614");
         updi->AllowLocked = c.allowLocked;
         updi->ErasePending = true;

@@ -33,8 +33,7 @@ TEST_F(UpdiFusesTest, FusesGoToTheFuseBlockOfTheFamilyAndALockLeavesProgrammingM
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.device) + " " + std::to_string(c.lock));
-        TearDown();
-        SetUp();
+        StartOver();
         Connect(c.device);
         updi->UpdiFuses = Fuses(c.sysCfg0, c.lock);
         updi->ProgramUpdiFuses();
@@ -79,8 +78,7 @@ TEST_F(UpdiFusesTest, ReadingTakesTheFuseBlockAndOnAvrDxTheLockKey) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.device);
-        TearDown();
-        SetUp();
+        StartOver();
         Connect(c.device);
         for (std::size_t i = 0; i < c.count; ++i) Target().Fuses()[i] = static_cast<std::uint8_t>(0x40 + i);
         if (c.locked) Target().Lock();
@@ -115,8 +113,7 @@ TEST_F(UpdiFusesTest, ASilentFuseReadTimesOutAfterTheReplyWait) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.replyTimeout);
-        TearDown();
-        SetUp();
+        StartOver();
         Connect("ATtiny1614");
         ProgrammerGlobals().ReplyTimeout = c.replyTimeout;
         Firmware().SetFault('(', c.fault);
@@ -189,8 +186,7 @@ TEST_F(UpdiFusesTest, SetupDialogAppliesTheChoices) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
+        StartOver();
         Connect("ATtiny1614");
         Firmware().SetHas12VGenerator(true);
         updi->Has12VGenerator = true;

@@ -62,8 +62,7 @@ TEST_F(UpdiMemoryTest, FlashPagesGoToTheFamilysFlashAndReadBackTheSame) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.device);
-        TearDown();
-        SetUp();
+        StartOver();
         Connect(c.device);
         const TDevice& device = DeviceNamed(c.device);
         const auto size = static_cast<std::uint32_t>(device.FlashSize);
@@ -108,8 +107,7 @@ TEST_F(UpdiMemoryTest, FlashIsReadInBlocksOf8KB) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.device);
-        TearDown();
-        SetUp();
+        StartOver();
         Connect(c.device);
         const TDevice& device = DeviceNamed(c.device);
         for (std::size_t a = 0; a < Target().Flash().size(); ++a) Target().Flash()[a] = static_cast<std::uint8_t>(a * 7);
@@ -173,8 +171,7 @@ TEST_F(UpdiMemoryTest, EepromPagesUseTheFamilysWriteMode) {
     } cases[] = {{"ATtiny1614", 4}, {"ATmega4809", 4}, {"AVR128DB28", 18}, {"AVR64EA28", 31}, {"AVR16EB14", 31}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.device);
-        TearDown();
-        SetUp();
+        StartOver();
         Connect(c.device);
         const TDevice& device = DeviceNamed(c.device);
         const auto size = static_cast<std::uint32_t>(device.EepromSize);
@@ -216,8 +213,7 @@ TEST_F(UpdiMemoryTest, TheUserRowIsWrittenWholeWhereTheFamilyKeepsIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.device);
-        TearDown();
-        SetUp();
+        StartOver();
         Connect(c.device);
         THexList first = Image(c.size);
         for (std::uint32_t a = 0; a < c.size; ++a) first.SetValue(a, 0x0F);
@@ -264,8 +260,7 @@ TEST_F(UpdiMemoryTest, OnlyTheAvrEbHasABootRow) {
     EXPECT_EQ(read.GetValue(63), 0x42);
     EXPECT_EQ(BlockReads(Commands('y')), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0x1100, 64}, {0x1100, 64}}));
 
-    TearDown();
-    SetUp();
+    StartOver();
     Connect("AVR128DA28");
     updi->ProgramBootRow(row);
     EXPECT_TRUE(Commands('H').empty());
@@ -293,8 +288,7 @@ TEST_F(UpdiMemoryTest, EachVerifyReportsItsOwnArea) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
+        StartOver();
         Connect("AVR16EB14");
         host.StatusLines.clear();
         ((Target()).*(c.memory))()[5] = 0x00;
@@ -315,8 +309,7 @@ TEST_F(UpdiMemoryTest, TheSlowestClockWaitsEightSecondsForABlock) {
     } cases[] = {{3, 8, 8000000}, {1, 8, 1000000}, {1, 0, 8000000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.clock);
-        TearDown();
-        SetUp();
+        StartOver();
         Connect("ATtiny1614");
         updi->UpdiClock = c.clock;
         ProgrammerGlobals().ReplyTimeout = c.replyTimeout;

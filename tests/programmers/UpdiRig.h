@@ -57,6 +57,12 @@ protected:
         SmartUsbTest::TearDown();
     }
 
+    // A fresh rig for the next case of a table.
+    void StartOver() {
+        TearDown();
+        SetUp();
+    }
+
     // Opens the driver for the device; the target is made from targetDevice
     // (the same device when empty) and changed by Prepare first.
     void Open(const char* device, const char* targetDevice = nullptr) {
