@@ -268,6 +268,16 @@ TEST_F(UpdiMemoryTest, OnlyTheAvrEbHasABootRow) {
     EXPECT_EQ(raised.Kind, TRaised::Other);
     // Without a Boot Row of its own the device answers with what it keeps there: its signature.
     EXPECT_EQ(raised.Message, "BootRow: Verification Failed - 4 Errors");
+
+    // A tinyAVR has nothing there at all; reading some other memory as its Boot Row is refused.
+    StartOver();
+    Connect("ATtiny1614");
+    THexList unread = Image(64);
+    const TRaised refused = Raised([&] { updi->VerifyBootRow(unread); });
+    EXPECT_EQ(refused.Kind, TRaised::Isp);
+    EXPECT_EQ(refused.Message, "This device has no such memory");
+    EXPECT_TRUE(Commands('y').empty());
+    EXPECT_EQ(unread.GetStatus(63), ps_normal);
 }
 
 TEST_F(UpdiMemoryTest, EachVerifyReportsItsOwnArea) {
