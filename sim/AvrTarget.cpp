@@ -81,9 +81,13 @@ std::uint8_t TAvrTarget::Transfer(std::uint8_t in, std::uint32_t sckHz) {
 }
 
 std::uint8_t TAvrTarget::FrameOut() const {
+    // Until programming is enabled only the enable instruction is echoed, so a
+    // part out of step with the host never answers anything that looks like it.
+    const bool first = spec_.EchoesEnable && (progEnabled_ || frame_[0] == 0xAC);
+    const bool second = first && (progEnabled_ || frame_[1] == 0x53);
     switch (index_) {
-        case 1: return spec_.EchoesEnable ? frame_[0] : 0x00;
-        case 2: return spec_.EchoesEnable ? frame_[1] : 0x00;
+        case 1: return first ? frame_[0] : 0x00;
+        case 2: return second ? frame_[1] : 0x00;
         case 3: return dataOut_;
         default: return 0x00;
     }
