@@ -29,8 +29,6 @@ constexpr long double DelayScaleTicksPerMicrosecond = 10000;
 
 }  // namespace
 
-TISPUpdate::TISPUpdate() = default;
-
 std::unique_ptr<TISPProgrammer> CreateUpdater() {
     auto updater = std::make_unique<TISPUpdate>();
     updater->SetHasInformation(false);
@@ -44,8 +42,10 @@ bool TISPUpdate::OpenProgrammer() {
     bridge.UsbReportErrors = false;
     ClockHz = BitClockHz;
     DelayTimer = TRovanTimer();
-    const auto bitNanoseconds = static_cast<std::uint32_t>(std::lround(1e6 / ClockHz));
-    BitDelay = static_cast<std::uint64_t>(NanosecondsToTicks(bitNanoseconds)) + BitDelayMargin;
+    // The bit time in microseconds goes through the nanosecond conversion: the
+    // transfers' timing was tuned with the count that gives.
+    const auto bitTime = static_cast<std::uint32_t>(std::lround(1e6 / ClockHz));
+    BitDelay = static_cast<std::uint64_t>(NanosecondsToTicks(bitTime)) + BitDelayMargin;
     ProgEnabled = false;
     InProgMode = false;
     PortState = 0;

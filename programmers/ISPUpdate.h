@@ -21,8 +21,6 @@ struct TFuseOptions;
 // MISO itself. The controller stays in reset while the driver works.
 class TISPUpdate : public TSmartUSB {
 public:
-    TISPUpdate();
-
     // Nominal bit clock.
     std::uint32_t ClockHz = 0;
     // Delay count of the sampled transfers; only the low 16 bits count.
