@@ -165,6 +165,15 @@ TEST_F(TpiRig, TargetVoltageIsCheckedUnlessTheProgrammerPowersTheTarget) {
     }
 }
 
+TEST_F(TpiRig, HardwareResetPowersTheTargetAgain) {
+    Open("ATtiny10");
+    ProgrammerGlobals().PowerSetting = 2;
+    tpi->ResetProgrammerHardware();
+    EXPECT_EQ(TakeWrites().back(), (Bytes{'q', 0xA9}));
+    EXPECT_EQ(Tpi().PowerLevel(), 0xA9);
+    EXPECT_EQ(Bus().Device(0).BaudRate, UsbProgrammerBaudRate);
+}
+
 TEST_F(TpiRig, AbsentTargetIsNoTarget) {
     AddTpiProgrammer(SpecOf("ATtiny10"));
     Target().SetAbsent(true);
