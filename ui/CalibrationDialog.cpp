@@ -1,0 +1,144 @@
+#include "ui/CalibrationDialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "core/Device.h"
+#include "ui/CalibrationPlacement.h"
+
+namespace telvari {
+
+Tcalibrcform::Tcalibrcform(const TDevice& device, QWidget* parent) : QDialog(parent), device_(device) {
+    setWindowTitle("Configure Internal RC Calibrator");
+    auto* layout = new QVBoxLayout(this);
+    auto* explanation = new QLabel(
+        "This will be the location that the last calibration byte will be written. So if there are 4 calibration "
+        "bytes the address will be reduced by 4 with byte 4 being at the last location.",
+        this);
+    explanation->setWordWrap(true);
+    layout->addWidget(explanation);
+    InfoLabel = new QLabel(this);
+    layout->addWidget(InfoLabel);
+
+    EndOfFlash = new QRadioButton("End of Flash", this);
+    EndOfEeprom = new QRadioButton("End of EEPROM", this);
+    CustomFlash = new QRadioButton("Custom Flash Location", this);
+    CustomEeprom = new QRadioButton("Custom EEPROM Location", this);
+    EndOfFlash->setChecked(true);
+    int mode = TCalibrationLocation::EndOfFlash;
+    for (QRadioButton* button : {EndOfFlash, EndOfEeprom, CustomFlash, CustomEeprom}) {
+        layout->addWidget(button);
+        connect(button, &QRadioButton::clicked, this, [this, mode] { SelectMode(mode); });
+        ++mode;
+    }
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel("Location:", this));
+    HexEdit1 = new QLineEdit(this);
+    HexEdit1->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9A-Fa-f]{0,8}"), HexEdit1));
+    connect(HexEdit1, &QLineEdit::editingFinished, this, [this] { SetFieldValue(FieldValue()); });
+    row->addWidget(HexEdit1);
+    layout->addLayout(row);
+    SetFieldValue(0);
+
+    auto* buttons = new QHBoxLayout;
+    OkButton = new QPushButton("OK", this);
+    OkButton->setDefault(true);
+    CancelButton = new QPushButton("Cancel", this);
+    // Escape rejects a QDialog, which is the cancel key.
+    connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addStretch();
+    buttons->addWidget(OkButton);
+    buttons->addWidget(CancelButton);
+    layout->addLayout(buttons);
+}
+
+void Tcalibrcform::SetFieldValue(int value) {
+    HexEdit1->setText(QString::number(std::clamp(value, 0, std::max(fieldMax_, 0)), 16).toUpper());
+}
+
+int Tcalibrcform::FieldValue() const { return static_cast<int>(HexEdit1->text().toUInt(nullptr, 16)); }
+
+void Tcalibrcform::Prepare(int flashSize, int eepromSize, int location, int mode) {
+    InfoLabel->setText(QString::fromStdString("The " + device_.Name + " has " +
+                                              std::to_string(device_.CalibrationBytes) + " Calibration bytes"));
+    lastFlash_ = flashSize - 1;
+    lastEeprom_ = eepromSize - 1;
+    if (lastEeprom_ == -1) {
+        if (mode == TCalibrationLocation::EndOfEeprom || mode == TCalibrationLocation::CustomEeprom) {
+            // The EEPROM address means nothing here; showing it in a Flash choice
+            // would put the bytes at that Flash address.
+            mode = TCalibrationLocation::NotChosen;
+            location = -1;
+        }
+        EndOfEeprom->setEnabled(false);
+        CustomEeprom->setEnabled(false);
+    }
+    if (mode < TCalibrationLocation::NotChosen || mode > TCalibrationLocation::CustomEeprom) {
+        // A mode the dialog does not offer starts as "End of Flash" at its end
+        // address; its stored location belongs to the other mode.
+        mode = TCalibrationLocation::EndOfFlash;
+        location = -1;
+    }
+    SelectMode(mode);
+    if (location != -1) SetFieldValue(location);
+}
+
+void Tcalibrcform::Accept(int& location, int& mode) const {
+    location = FieldValue();
+    if (EndOfFlash->isChecked()) mode = TCalibrationLocation::EndOfFlash;
+    if (EndOfEeprom->isChecked()) mode = TCalibrationLocation::EndOfEeprom;
+    if (CustomFlash->isChecked()) mode = TCalibrationLocation::CustomFlash;
+    if (CustomEeprom->isChecked()) mode = TCalibrationLocation::CustomEeprom;
+}
+
+bool Tcalibrcform::Execute(int flashSize, int eepromSize, int& location, int& mode) {
+    Prepare(flashSize, eepromSize, location, mode);
+    if (exec() != QDialog::Accepted) return false;
+    Accept(location, mode);
+    return true;
+}
+
+void Tcalibrcform::SelectMode(int mode) {
+    QRadioButton* button = nullptr;
+    int last = 0;
+    switch (mode) {
+    case TCalibrationLocation::NotChosen:
+    case TCalibrationLocation::EndOfFlash:
+        button = EndOfFlash;
+        last = lastFlash_;
+        break;
+    case TCalibrationLocation::EndOfEeprom:
+        button = EndOfEeprom;
+        last = lastEeprom_;
+        break;
+    case TCalibrationLocation::CustomFlash:
+        button = CustomFlash;
+        last = lastFlash_;
+        break;
+    case TCalibrationLocation::CustomEeprom:
+        button = CustomEeprom;
+        last = lastEeprom_;
+        break;
+    default:
+        return;
+    }
+    const bool custom = mode >= TCalibrationLocation::CustomFlash;
+    button->setChecked(true);
+    fieldMax_ = last;
+    HexEdit1->setEnabled(custom);
+    if (custom) {
+        SetFieldValue(FieldValue());
+    } else {
+        SetFieldValue(last);
+    }
+}
+
+}  // namespace telvari
