@@ -27,6 +27,7 @@ class QToolButton;
 
 namespace telvari {
 
+class TFileCommands;
 class TPrompter;
 class TWindowHost;
 
@@ -109,6 +110,9 @@ public:
     std::function<void(const std::string& fileName)> LoadProject;
     // Readies the serial-number values of the programmer kind just selected.
     std::function<void()> SerialNumbersForKind;
+
+    // The memory file commands; owned by the window as its child.
+    TFileCommands* FileCommands = nullptr;
 
     // ---- access ---------------------------------------------------------------------
     TPrompter& Prompter() { return prompter_; }

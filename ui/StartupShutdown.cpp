@@ -8,6 +8,7 @@
 #include "core/ProgStatus.h"
 #include "core/TextHelpers.h"
 #include "programmers/Hardware.h"
+#include "ui/FileCommands.h"
 #include "ui/MainWindow.h"
 #include "ui/Prompter.h"
 
@@ -29,6 +30,7 @@ void TMainWindow::ConnectCommands() {
     SetEnabledRule("ProgrammerStatus", [this] { return CanOperate() && Programmer->HasInformation; });
     OnTriggered("statusClear", [this] { ClearStatus(); });
     DeviceCommands();
+    FileCommands = new TFileCommands(*this);
 }
 
 std::string TMainWindow::FileVersionText() const {

@@ -1,26 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 
 #include "core/Device.h"
 #include "ui/CalibrationDialog.h"
+#include "ui/CommandsWindowFixture.h"
 
 namespace telvari {
 namespace {
 
-void EnsureApplication() {
-    static int argc = 1;
-    static char name[] = "test_ui";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-}
-
 class CalibrationDialogTest : public ::testing::Test {
 protected:
-    void SetUp() override { EnsureApplication(); }
+    void SetUp() override { test::EnsureApplication(); }
 
     std::pair<int, int> Accepted(const Tcalibrcform& form) {
         int location = -7, mode = -7;

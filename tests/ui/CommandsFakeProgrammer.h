@@ -20,6 +20,9 @@ public:
 
     explicit CommandsFakeProgrammer(const std::string& kindName = "MORVEX ISP") { HardwareName = kindName; }
 
+    void LoadSettings() override {}
+    void SaveSettings() override {}
+    void CloseProgrammer() override {}
     void ConnectTarget() override { Log.push_back("connect"); }
     void WriteFuseLowOrExt(std::uint8_t value, bool extended) override {
         Log.push_back(std::string(extended ? "ext=" : "low=") + ByteToBinStr(value));
