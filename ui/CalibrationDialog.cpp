@@ -2,15 +2,14 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include "core/Device.h"
 #include "ui/CalibrationPlacement.h"
+#include "ui/HexEdit.h"
+#include "ui/Prompter.h"
 
 namespace telvari {
 
@@ -40,12 +39,10 @@ Tcalibrcform::Tcalibrcform(const TDevice& device, QWidget* parent) : QDialog(par
 
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel("Location:", this));
-    HexEdit1 = new QLineEdit(this);
-    HexEdit1->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9A-Fa-f]{0,8}"), HexEdit1));
-    connect(HexEdit1, &QLineEdit::editingFinished, this, [this] { SetFieldValue(FieldValue()); });
+    HexEdit1 = new THexEdit(this);
+    HexEdit1->SetValidate(true);
     row->addWidget(HexEdit1);
     layout->addLayout(row);
-    SetFieldValue(0);
 
     auto* buttons = new QHBoxLayout;
     OkButton = new QPushButton("OK", this);
@@ -59,12 +56,6 @@ Tcalibrcform::Tcalibrcform(const TDevice& device, QWidget* parent) : QDialog(par
     buttons->addWidget(CancelButton);
     layout->addLayout(buttons);
 }
-
-void Tcalibrcform::SetFieldValue(int value) {
-    HexEdit1->setText(QString::number(std::clamp(value, 0, std::max(fieldMax_, 0)), 16).toUpper());
-}
-
-int Tcalibrcform::FieldValue() const { return static_cast<int>(HexEdit1->text().toUInt(nullptr, 16)); }
 
 void Tcalibrcform::Prepare(int flashSize, int eepromSize, int location, int mode) {
     InfoLabel->setText(QString::fromStdString("The " + device_.Name + " has " +
@@ -88,20 +79,20 @@ void Tcalibrcform::Prepare(int flashSize, int eepromSize, int location, int mode
         location = -1;
     }
     SelectMode(mode);
-    if (location != -1) SetFieldValue(location);
+    if (location != -1) HexEdit1->SetValue(location);
 }
 
 void Tcalibrcform::Accept(int& location, int& mode) const {
-    location = FieldValue();
+    location = static_cast<int>(HexEdit1->Value());
     if (EndOfFlash->isChecked()) mode = TCalibrationLocation::EndOfFlash;
     if (EndOfEeprom->isChecked()) mode = TCalibrationLocation::EndOfEeprom;
     if (CustomFlash->isChecked()) mode = TCalibrationLocation::CustomFlash;
     if (CustomEeprom->isChecked()) mode = TCalibrationLocation::CustomEeprom;
 }
 
-bool Tcalibrcform::Execute(int flashSize, int eepromSize, int& location, int& mode) {
+bool Tcalibrcform::Execute(TPrompter& prompter, int flashSize, int eepromSize, int& location, int& mode) {
     Prepare(flashSize, eepromSize, location, mode);
-    if (exec() != QDialog::Accepted) return false;
+    if (prompter.ExecDialog(*this) != QDialog::Accepted) return false;
     Accept(location, mode);
     return true;
 }
@@ -132,13 +123,9 @@ void Tcalibrcform::SelectMode(int mode) {
     }
     const bool custom = mode >= TCalibrationLocation::CustomFlash;
     button->setChecked(true);
-    fieldMax_ = last;
+    HexEdit1->SetMaxValue(last);
+    if (!custom) HexEdit1->SetValue(last);
     HexEdit1->setEnabled(custom);
-    if (custom) {
-        SetFieldValue(FieldValue());
-    } else {
-        SetFieldValue(last);
-    }
 }
 
 }  // namespace telvari

@@ -3,12 +3,13 @@
 #include <QDialog>
 
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
 namespace telvari {
 
+class THexEdit;
+class TPrompter;
 struct TDevice;
 
 // "Configure Internal RC Calibrator": where Copy RC Calibration Byte puts the
@@ -19,29 +20,26 @@ class Tcalibrcform : public QDialog {
 public:
     explicit Tcalibrcform(const TDevice& device, QWidget* parent = nullptr);
 
-    // Fills the dialog; Exec runs it; Accept reads it back. Execute does all three.
+    // Prepare fills the dialog and Accept reads it back; Execute runs it between
+    // the two through the prompter. False, with nothing changed, on Cancel.
     void Prepare(int flashSize, int eepromSize, int location, int mode);
     void Accept(int& location, int& mode) const;
-    bool Execute(int flashSize, int eepromSize, int& location, int& mode);
+    bool Execute(TPrompter& prompter, int flashSize, int eepromSize, int& location, int& mode);
     void SelectMode(int mode);
 
     QRadioButton* EndOfFlash;
     QRadioButton* EndOfEeprom;
     QRadioButton* CustomFlash;
     QRadioButton* CustomEeprom;
-    QLineEdit* HexEdit1;
+    THexEdit* HexEdit1;
     QLabel* InfoLabel;
     QPushButton* OkButton;
     QPushButton* CancelButton;
 
 private:
-    void SetFieldValue(int value);
-    int FieldValue() const;
-
     const TDevice& device_;
     int lastFlash_ = 0;
     int lastEeprom_ = 0;
-    int fieldMax_ = 0;
 };
 
 }  // namespace telvari

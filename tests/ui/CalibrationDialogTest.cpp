@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
-#include <QLineEdit>
 #include <QRadioButton>
 
 #include "core/Device.h"
 #include "ui/CalibrationDialog.h"
 #include "ui/CommandsWindowFixture.h"
+#include "ui/HexEdit.h"
 
 namespace telvari {
 namespace {
@@ -46,8 +46,7 @@ TEST_F(CalibrationDialogTest, StoredLocationIsShownUntilAChoiceIsClicked) {
 
     // A custom location is held to the chosen memory's last address.
     form.CustomEeprom->click();
-    form.HexEdit1->setText("FFFF");
-    emit form.HexEdit1->editingFinished();
+    form.HexEdit1->SetValue(0xFFFF);
     EXPECT_EQ(Accepted(form), std::make_pair(0x3FF, 4));
 
     form.Prepare(32768, 1024, 0x100, 1);
