@@ -28,6 +28,7 @@ class QToolButton;
 namespace telvari {
 
 class TFileCommands;
+class TFuseCommands;
 class TPrompter;
 class TWindowHost;
 
@@ -111,8 +112,9 @@ public:
     // Readies the serial-number values of the programmer kind just selected.
     std::function<void()> SerialNumbersForKind;
 
-    // The memory file commands; owned by the window as its child.
+    // The memory file and fuse commands; owned by the window as its children.
     TFileCommands* FileCommands = nullptr;
+    TFuseCommands* FuseCommands = nullptr;
 
     // ---- access ---------------------------------------------------------------------
     TPrompter& Prompter() { return prompter_; }

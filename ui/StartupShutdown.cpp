@@ -9,6 +9,7 @@
 #include "core/TextHelpers.h"
 #include "programmers/Hardware.h"
 #include "ui/FileCommands.h"
+#include "ui/FuseCommands.h"
 #include "ui/MainWindow.h"
 #include "ui/Prompter.h"
 
@@ -31,6 +32,7 @@ void TMainWindow::ConnectCommands() {
     OnTriggered("statusClear", [this] { ClearStatus(); });
     DeviceCommands();
     FileCommands = new TFileCommands(*this);
+    FuseCommands = new TFuseCommands(*this);
 }
 
 std::string TMainWindow::FileVersionText() const {
