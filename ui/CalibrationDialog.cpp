@@ -98,31 +98,12 @@ bool Tcalibrcform::Execute(TPrompter& prompter, int flashSize, int eepromSize, i
 }
 
 void Tcalibrcform::SelectMode(int mode) {
-    QRadioButton* button = nullptr;
-    int last = 0;
-    switch (mode) {
-    case TCalibrationLocation::NotChosen:
-    case TCalibrationLocation::EndOfFlash:
-        button = EndOfFlash;
-        last = lastFlash_;
-        break;
-    case TCalibrationLocation::EndOfEeprom:
-        button = EndOfEeprom;
-        last = lastEeprom_;
-        break;
-    case TCalibrationLocation::CustomFlash:
-        button = CustomFlash;
-        last = lastFlash_;
-        break;
-    case TCalibrationLocation::CustomEeprom:
-        button = CustomEeprom;
-        last = lastEeprom_;
-        break;
-    default:
-        return;
-    }
+    if (mode < TCalibrationLocation::NotChosen || mode > TCalibrationLocation::CustomEeprom) return;
+    QRadioButton* const buttons[] = {EndOfFlash, EndOfFlash, EndOfEeprom, CustomFlash, CustomEeprom};
+    const bool eeprom = mode == TCalibrationLocation::EndOfEeprom || mode == TCalibrationLocation::CustomEeprom;
     const bool custom = mode >= TCalibrationLocation::CustomFlash;
-    button->setChecked(true);
+    const int last = eeprom ? lastEeprom_ : lastFlash_;
+    buttons[mode]->setChecked(true);
     HexEdit1->SetMaxValue(last);
     if (!custom) HexEdit1->SetValue(last);
     HexEdit1->setEnabled(custom);

@@ -5,15 +5,15 @@
 
 #include "core/Device.h"
 #include "ui/CalibrationDialog.h"
-#include "ui/CommandsWindowFixture.h"
 #include "ui/HexEdit.h"
+#include "ui/QtTestApp.h"
 
 namespace telvari {
 namespace {
 
 class CalibrationDialogTest : public ::testing::Test {
 protected:
-    void SetUp() override { test::EnsureApplication(); }
+    void SetUp() override { test::QtTestApp(); }
 
     std::pair<int, int> Accepted(const Tcalibrcform& form) {
         int location = -7, mode = -7;

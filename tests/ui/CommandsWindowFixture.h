@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QApplication>
 #include <QListWidget>
 #include <memory>
 
@@ -13,15 +12,9 @@
 #include "ui/CommandsFakeProgrammer.h"
 #include "ui/CommandsScriptedPrompter.h"
 #include "ui/MainWindow.h"
+#include "ui/QtTestApp.h"
 
 namespace telvari::test {
-
-inline void EnsureApplication() {
-    static int argc = 1;
-    static char name[] = "test_ui";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-}
 
 // A main window whose programmer kinds all make the fake programmer; selection
 // does not connect.
@@ -32,7 +25,7 @@ protected:
     std::unique_ptr<TMainWindow> window;
 
     void SetUp() override {
-        EnsureApplication();
+        QtTestApp();
         ResetHardwareRegistry();
         for (const auto& [name, mask] : {std::pair<const char*, std::uint16_t>{"MORVEX ISP", ModeIsp},
                                          {"MORVEX UPDI", ModeUpdi}, {"MORVEX TPI", ModeTpi}, {"MORVEX JTAG", ModeJtag}}) {
