@@ -39,12 +39,6 @@ std::string TFuseByteBits::Encode() const {
     return bits;
 }
 
-bool TFuseByteBits::Programmed(char letter) const {
-    for (const TFuseLetter& l : letters_)
-        if (l.Letter == letter) return l.Programmed;
-    return false;
-}
-
 void TFuseByteBits::SetProgrammed(char letter, bool programmed) {
     if (AlwaysProgrammed(letter)) return;
     for (TFuseLetter& l : letters_)

@@ -30,7 +30,6 @@ public:
 
     const std::string& Template() const { return template_; }
     const std::vector<TFuseLetter>& Letters() const { return letters_; }
-    bool Programmed(char letter) const;
     void SetProgrammed(char letter, bool programmed);
 
     // SPIEN stays programmed: serial programming is what this program reaches the

@@ -49,7 +49,6 @@ public:
     bool DxLayout() const { return Has(FeatureDxLayout); }
     bool Has(unsigned element) const;
     const TUpdiControls& Controls() const { return controls_; }
-    const TDevice& Device() const { return device_; }
 
     void ChangeWdtTimeout(int item);
     void ChangeWdWindow(int item);

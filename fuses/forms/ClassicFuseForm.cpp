@@ -36,7 +36,6 @@ QLabel* NewLabel(const QString& text, const char* name, QWidget* parent) {
 
 TClassicFuseForm::TClassicFuseForm(const TDevice& device, std::uint16_t modeMask, QWidget* parent)
     : TFuseEditorForm(parent),
-      device_(device),
       layouts_(ClassicLayouts(device, modeMask)),
       lowGroup_(NewGroup(tr("Low Fuse"), "LowFuseGroup", this)),
       extGroup_(NewGroup(tr("Extended Fuse"), "ExtFuseGroup", this)),
@@ -47,7 +46,7 @@ TClassicFuseForm::TClassicFuseForm(const TDevice& device, std::uint16_t modeMask
       extSummary_(NewLabel(tr("Ext Fuse: Nil"), "Label19", this)),
       highSummary_(NewLabel(tr("High Fuse: Nil"), "Label18", this)),
       lockSummary_(NewLabel(tr("Lock Bits: 0xFF"), "Label20", this)),
-      editBinary_(new TEditBinaryForm(this)) {
+      editBinary_(new TeditBinaryForm(this)) {
     securitySelector_->setObjectName("SecuritySelector");
     for (std::string_view text : LockModeTexts) securitySelector_->addItem(QString::fromUtf8(text.data(), text.size()));
     securitySelector_->setCurrentIndex(0);
@@ -70,13 +69,6 @@ TClassicFuseForm::TClassicFuseForm(const TDevice& device, std::uint16_t modeMask
     auto* summary = new QHBoxLayout;
     for (QLabel* label : {lowSummary_, extSummary_, highSummary_, lockSummary_}) summary->addWidget(label);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(ProgramButton());
-    buttons->addWidget(ReadButton());
-    buttons->addWidget(editHex);
-    buttons->addWidget(defaults);
-    buttons->addStretch();
-
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(NewLabel(tr("A checked box indicates that the fuse is programmed (Set to logical 0)"),
                                "Label9", this));
@@ -85,7 +77,7 @@ TClassicFuseForm::TClassicFuseForm(const TDevice& device, std::uint16_t modeMask
     layout->addWidget(lockGroup_);
     layout->addStretch();
     layout->addLayout(summary);
-    layout->addLayout(buttons);
+    layout->addLayout(CommandRow(editHex, defaults));
     layout->addWidget(NewLabel(tr("Fuses are only set after device Reset"), "Label29", this));
 }
 

@@ -14,7 +14,7 @@ class QLabel;
 
 namespace telvari {
 
-class TEditBinaryForm;
+class TeditBinaryForm;
 
 // The classic fuse editor: the low, extended and high fuse bytes and the lock byte
 // of a device that is not programmed through UPDI. Each fuse letter of a byte's
@@ -56,8 +56,6 @@ public:
     const std::string& ExtTemplate() const;
     const std::string& HighTemplate() const;
     const std::string& LockTemplate() const;
-    TEditBinaryForm& EditBinaryForm() { return *editBinary_; }
-    const TDevice& Device() const { return device_; }
 
 private:
     void Apply(const TClassicSet& set);
@@ -65,7 +63,6 @@ private:
     void ShowLetters(QGroupBox* group, TFuseByteBits& byte);
     void ShowLockMode();
 
-    const TDevice& device_;
     TClassicLayouts layouts_;
     TClassicFuseModel model_;
     QGroupBox* lowGroup_;
@@ -77,7 +74,7 @@ private:
     QLabel* extSummary_;
     QLabel* highSummary_;
     QLabel* lockSummary_;
-    TEditBinaryForm* editBinary_;
+    TeditBinaryForm* editBinary_;
 };
 
 // Decode a bit string with the template the editor holds for that byte.

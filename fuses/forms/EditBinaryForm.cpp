@@ -1,12 +1,12 @@
 #include "fuses/forms/EditBinaryForm.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "fuses/forms/DialogButtons.h"
 #include "fuses/forms/HexByteEdit.h"
 
 namespace telvari {
@@ -23,7 +23,7 @@ void FillField(QLabel* label, THexByteEdit* edit, const TEditBinaryField& field)
 
 }  // namespace
 
-TEditBinaryForm::TEditBinaryForm(QWidget* parent)
+TeditBinaryForm::TeditBinaryForm(QWidget* parent)
     : QDialog(parent),
       lowEdit_(new THexByteEdit(FieldDigits, true, this)),
       highEdit_(new THexByteEdit(FieldDigits, true, this)),
@@ -51,22 +51,15 @@ TEditBinaryForm::TEditBinaryForm(QWidget* parent)
     auto* ok = new QPushButton(tr("OK"), this);
     ok->setObjectName("okButton1");
     ok->setDefault(true);
-    auto* cancel = new QPushButton(tr("Cancel"), this);
-    cancel->setObjectName("cancelButton2");
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
     layout->addWidget(memo_);
-    layout->addLayout(buttons);
+    layout->addLayout(DialogButtonRow(this, ok, "cancelButton2"));
 }
 
-void TEditBinaryForm::Fill(const TEditBinaryValues& values) {
+void TeditBinaryForm::Fill(const TEditBinaryValues& values) {
     setWindowTitle(tr("Edit Fuses in Hex"));
     memo_->setPlainText(QString::fromLatin1(EditBinaryNote).replace('\r', '\n'));
     FillField(lowLabel_, lowEdit_, values.Low);
@@ -76,7 +69,7 @@ void TEditBinaryForm::Fill(const TEditBinaryValues& values) {
     lockEdit_->SetValue(values.Lock.Value);
 }
 
-TEditBinaryValues TEditBinaryForm::Values() const {
+TEditBinaryValues TeditBinaryForm::Values() const {
     TEditBinaryValues values;
     values.Low = {lowEdit_->isEnabled(), lowEdit_->Value()};
     values.High = {highEdit_->isEnabled(), highEdit_->Value()};
@@ -85,6 +78,6 @@ TEditBinaryValues TEditBinaryForm::Values() const {
     return values;
 }
 
-QString TEditBinaryForm::Note() const { return memo_->toPlainText(); }
+QString TeditBinaryForm::Note() const { return memo_->toPlainText(); }
 
 }  // namespace telvari

@@ -16,11 +16,11 @@ inline constexpr const char* EditBinaryNote =
 
 // The classic editors' "Edit Hex" dialog: the low, high and extended fuse and the
 // lock byte as hexadecimal entries.
-class TEditBinaryForm : public QDialog {
+class TeditBinaryForm : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TEditBinaryForm(QWidget* parent = nullptr);
+    explicit TeditBinaryForm(QWidget* parent = nullptr);
 
     // Sets the note; disabled fields and their labels keep their values.
     void Fill(const TEditBinaryValues& values);

@@ -1,11 +1,11 @@
 #include "fuses/forms/EditHexForm.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "fuses/forms/DialogButtons.h"
 #include "fuses/forms/HexByteEdit.h"
 
 namespace telvari {
@@ -22,7 +22,7 @@ constexpr std::array<const char*, 7> EntryTitles = {
 
 }  // namespace
 
-TEditHexForm::TEditHexForm(const TUpdiFuseModel& model, QWidget* parent)
+TeditHexForm::TeditHexForm(const TUpdiFuseModel& model, QWidget* parent)
     : QDialog(parent), model_(model), entries_(model.HexEntries()) {
     setModal(true);
     setWindowTitle(tr("Edit Fuses "));
@@ -43,22 +43,15 @@ TEditHexForm::TEditHexForm(const TUpdiFuseModel& model, QWidget* parent)
     }
     auto* close = new QPushButton(tr("Close"), this);
     close->setObjectName("CloseButton");
-    auto* cancel = new QPushButton(tr("Cancel"), this);
-    cancel->setObjectName("CancelButton");
-    connect(close, &QPushButton::clicked, this, &TEditHexForm::CloseClick);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(close);
-    buttons->addWidget(cancel);
+    connect(close, &QPushButton::clicked, this, &TeditHexForm::CloseClick);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(tr("Hex Values"), this));
     layout->addLayout(fields);
-    layout->addLayout(buttons);
+    layout->addLayout(DialogButtonRow(this, close, "CancelButton"));
 }
 
-void TEditHexForm::CloseClick() {
+void TeditHexForm::CloseClick() {
     std::array<std::uint32_t, 7> values{};
     for (std::size_t i = 0; i < edits_.size(); ++i)
         if (edits_[i] != nullptr) values[i] = edits_[i]->Value();

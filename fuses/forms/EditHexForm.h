@@ -15,11 +15,11 @@ class THexByteEdit;
 
 // The UPDI editor's hex dialog: FUSE00 to FUSE06 (without FUSE03) as hexadecimal
 // entries, filled from its own copies of the texts; "Close" takes the entries.
-class TEditHexForm : public QDialog {
+class TeditHexForm : public QDialog {
     Q_OBJECT
 
 public:
-    TEditHexForm(const TUpdiFuseModel& model, QWidget* parent = nullptr);
+    TeditHexForm(const TUpdiFuseModel& model, QWidget* parent = nullptr);
 
     const TUpdiHexEntries& Entries() const { return entries_; }
     // The entry of FUSE0 to FUSE6; none for FUSE03.

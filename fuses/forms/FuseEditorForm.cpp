@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QPushButton>
 
 namespace telvari {
@@ -39,5 +40,12 @@ void TFuseEditorForm::FollowCommands(const QAction* programFuses, const QAction*
 void TFuseEditorForm::SetDialogRunner(TDialogRunner runner) { runner_ = std::move(runner); }
 
 bool TFuseEditorForm::RunDialog(QDialog& dialog) { return runner_(dialog); }
+
+QHBoxLayout* TFuseEditorForm::CommandRow(QPushButton* editHex, QPushButton* defaults) {
+    auto* row = new QHBoxLayout;
+    for (QPushButton* button : {programButton_, readButton_, editHex, defaults}) row->addWidget(button);
+    row->addStretch();
+    return row;
+}
 
 }  // namespace telvari

@@ -6,6 +6,7 @@
 
 class QAction;
 class QDialog;
+class QHBoxLayout;
 class QPushButton;
 
 namespace telvari {
@@ -33,8 +34,8 @@ signals:
 
 protected:
     bool RunDialog(QDialog& dialog);
-    QPushButton* ProgramButton() const { return programButton_; }
-    QPushButton* ReadButton() const { return readButton_; }
+    // The row under the editor: the two command buttons, then the editor's own two.
+    QHBoxLayout* CommandRow(QPushButton* editHex, QPushButton* defaults);
 
 private:
     QPushButton* programButton_;

@@ -5,7 +5,6 @@
 #include <QFont>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -216,19 +215,13 @@ void TUpdiFusesForm::BuildControls() {
     connect(editHex, &QPushButton::clicked, this, &TUpdiFusesForm::editHexButtonClick);
     auto* defaults = Named(new QPushButton(tr("Defaults"), this), "DefaultsButton");
     connect(defaults, &QPushButton::clicked, this, &TUpdiFusesForm::LoadDefaults);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(ProgramButton());
-    buttons->addWidget(ReadButton());
-    buttons->addWidget(editHex);
-    buttons->addWidget(defaults);
-    buttons->addStretch();
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(upper);
     layout->addLayout(summary);
     layout->addWidget(deviceName_);
     layout->addWidget(label("Program/Read Fuses AND Lockbits"));
-    layout->addLayout(buttons);
+    layout->addLayout(CommandRow(editHex, defaults));
 }
 
 void TUpdiFusesForm::ShowControls() {
@@ -309,7 +302,7 @@ void TUpdiFusesForm::showEvent(QShowEvent* event) {
 }
 
 void TUpdiFusesForm::editHexButtonClick() {
-    TEditHexForm dialog(model_, this);
+    TeditHexForm dialog(model_, this);
     if (!RunDialog(dialog)) return;
     Changed([&] { model_.ApplyHexEntries(dialog.Entries()); });
 }

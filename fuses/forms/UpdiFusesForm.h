@@ -51,8 +51,6 @@ public:
 
     void editHexButtonClick();
 
-    const TUpdiFuseModel& Model() const { return model_; }
-
 protected:
     void showEvent(QShowEvent* event) override;
 
