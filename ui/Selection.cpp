@@ -77,7 +77,6 @@ void TMainWindow::SelectHardwareAndDevice(const std::string& deviceName, const s
     if (!device) throw EISPException("No device for this programmer", Programmer->HardwareName, "");
     const std::string kind = Programmer->HardwareName;
     const bool updi = kind == "MORVEX UPDI";
-    Action("HardwareDiagnostics1")->setEnabled(!updi && kind != "MORVEX TPI");
 
     Project->SetDevice(*device);
     Programmer->SetDevice(*device);

@@ -28,6 +28,9 @@ void TMainWindow::ConnectCommands() {
     OnTriggered("ProgrammerStatus", [this] { ProgrammerStatusExecute(); });
     SetEnabledRule("ProgrammerStatus", [this] { return CanOperate() && Programmer->HasInformation; });
     OnTriggered("statusClear", [this] { ClearStatus(); });
+    SetEnabledRule("HardwareDiagnostics1", [this] {
+        return !Programmer || (Programmer->HardwareName != "MORVEX UPDI" && Programmer->HardwareName != "MORVEX TPI");
+    });
     DeviceCommands();
 }
 

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Device.h"
@@ -28,7 +29,7 @@ struct TFakeTarget {
     std::map<std::string, std::function<void()>> Fail;
     // Runs at each progress step of a memory pass, before the report.
     std::function<void(int step)> OnStep;
-    // Set when the connect should ask to swap to the device of this signature.
+    // The next connect asks to swap to the device of this signature.
     std::string SwapSignature;
 
     static TFakeTarget& Get() {
@@ -54,10 +55,13 @@ public:
         Call("ConnectTargetEx");
         sig = Target().Signature;
         LastSignature = sig;
-        if (askSwap && !Target().SwapSignature.empty())
-            Host->OfferDeviceSwap(Host->DeviceNameFromSignature(Target().SwapSignature) +
-                                      " detected.\r\n\r\nWould you like to swap to this device?",
-                                  Target().SwapSignature);
+        if (askSwap && !Target().SwapSignature.empty()) {
+            // The other device answers once; after a swap the selected one does.
+            const std::string found = std::exchange(Target().SwapSignature, "");
+            Host->OfferDeviceSwap(
+                Host->DeviceNameFromSignature(found) + " detected.\r\n\r\nWould you like to swap to this device?",
+                found);
+        }
     }
     void ChipErase() override {
         Call("ChipErase");
