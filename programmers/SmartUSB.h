@@ -72,7 +72,6 @@ public:
     void ConnectTarget() override;
     void ConnectTargetEx(bool askSwap, std::string& sig) override;
     void TestCommand() override;
-    void CheckSignatureSanity() override {}
     void ShowInformation(const std::string& fileVersion) override;
 
     // Settings.

@@ -18,6 +18,7 @@
 #include "sim/IspFirmware.h"
 #include "sim/IspTargets.h"
 #include "sim/SimBridge.h"
+#include "sim/SimInstall.h"
 
 namespace telvari::test {
 
