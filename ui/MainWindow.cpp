@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QTimer>
@@ -19,13 +20,17 @@
 
 #include "core/Exceptions.h"
 #include "programmers/UsbBridge.h"
+#include "fuses/forms/HostFusePrompts.h"
 #include "ui/MemoryView.h"
 #include "ui/WindowHost.h"
 
 namespace telvari {
 
 TMainWindow::TMainWindow(TPrompter& prompter, const std::filesystem::path& configRoot, QWidget* parent)
-    : QMainWindow(parent), prompter_(prompter), host_(std::make_unique<TWindowHost>(*this)) {
+    : QMainWindow(parent),
+      prompter_(prompter),
+      host_(std::make_unique<TWindowHost>(*this)),
+      fusePrompts_(std::make_unique<THostFusePrompts>(*host_)) {
     Settings = configRoot.empty() ? std::make_unique<TISPSettings>() : std::make_unique<TISPSettings>(configRoot);
     setWindowTitle("TELVARI");
     BuildControls();
@@ -141,7 +146,12 @@ void TMainWindow::BuildControls() {
     noFusesLabel_ = new QLabel("No Fuses or Lockbits for this device.");
     noFusesLabel_->setAlignment(Qt::AlignCenter);
     hostLayout->addWidget(noFusesLabel_);
-    fuseLayout->addWidget(fuseHost_);
+    // The larger editors scroll rather than stretch the window.
+    auto* scroller = new QScrollArea;
+    scroller->setWidgetResizable(true);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidget(fuseHost_);
+    fuseLayout->addWidget(scroller);
     statusTab_ = new QWidget;
     auto* statusLayout = new QVBoxLayout(statusTab_);
     statusLayout->setContentsMargins(2, 2, 2, 2);

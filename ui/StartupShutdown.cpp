@@ -134,7 +134,7 @@ void TMainWindow::Deinitialize() {
             Settings->SetValue("ENVIRONMENT", "ECRregister", static_cast<int>(Programmer->EcrValue), 1);
         });
         guarded("Error Closing Hardware\n\rPermissions problem in Deinit?", [this] {
-            if (FuseForm && StoreFuseEditorValues) StoreFuseEditorValues();
+            StoreFuseEditorValues();
             Programmer->CloseProgrammer();
         });
     }

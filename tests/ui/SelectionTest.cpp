@@ -4,6 +4,9 @@
 #include <QLineEdit>
 #include <QTabWidget>
 
+#include "core/TextHelpers.h"
+#include "fuses/forms/ClassicFuseForm.h"
+#include "fuses/forms/UpdiFusesForm.h"
 #include "ui/QuickSearchForm.h"
 #include "ui/WindowFixture.h"
 
@@ -102,6 +105,33 @@ TEST_F(Selection, UserRowCommandsRunForTheUpdiKind) {
     EXPECT_EQ(Target().Calls, (std::vector<std::string>{"ProgramUserRow", "ReadUserRow", "VerifyUserRow",
                                                         "ProgramBootRow", "ReadBootRow", "VerifyBootRow"}));
     EXPECT_EQ(Hint(), "HINT:  ");
+}
+
+TEST_F(Selection, HostsTheFuseEditorOfTheKind) {
+    auto* classic = qobject_cast<TClassicFuseForm*>(window->FuseForm);
+    ASSERT_NE(classic, nullptr);
+    EXPECT_EQ(window->UpdiFuseForm, nullptr);
+    EXPECT_TRUE(classic->isVisibleTo(window->FuseHost()));
+
+    // A chosen device shows its factory defaults.
+    ChooseDevice("ATmega328");
+    classic = qobject_cast<TClassicFuseForm*>(window->FuseForm);
+    ASSERT_NE(classic, nullptr);
+    const TDeviceOptions* options = window->Project->Device->OptionsForMode(ModeIsp);
+    EXPECT_EQ(classic->GetLowFuse(), options->LowFuse->Default);
+    EXPECT_EQ(classic->GetHighFuse(), options->HighFuse->Default);
+    EXPECT_EQ(window->Action("ReadFuses")->text(), "Fuses");
+
+    // Shutdown hands the editor's values to the programmer.
+    classic->SetLowFuse(options->LowFuse->WriteLayout, "01010010");
+    window->StoreFuseEditorValues();
+    EXPECT_EQ(window->Programmer->LastLowFuse, BinStrToByte(classic->GetLowFuse()));
+
+    ChooseKind("MORVEX UPDI");
+    EXPECT_EQ(window->FuseForm, nullptr);
+    EXPECT_NE(qobject_cast<TUpdiFusesForm*>(window->UpdiFuseForm), nullptr);
+    EXPECT_EQ(window->Action("ReadFuses")->text(), "Fuses/Lockbits");
+    EXPECT_EQ(window->FuseHost()->findChildren<TFuseEditorForm*>().size(), 1);
 }
 
 TEST_F(Selection, DeviceSpecificSpeeds) {
