@@ -79,6 +79,20 @@ public:
     void LoadSettings() override;
     void SaveSettings() override;
 
+    // Device operations where the USB link differs: page records carry word
+    // addresses, fuse operations rely on programming mode and remember the
+    // values, calibration bytes are read by index.
+    void ProgramFlash(THexList& buffer) override;
+    void ProgramEEPROM(THexList& buffer) override;
+    void WriteFuseLowOrExt(std::uint8_t value, bool extended) override;
+    void WriteFuseHigh(std::uint8_t value) override;
+    std::uint8_t ReadFuseLowOrExt(bool extended) override;
+    std::uint8_t ReadFuseHigh() override;
+    void WriteLockBits(std::uint8_t value) override;
+    std::uint8_t ReadLockBits() override;
+    std::uint8_t ReadCalibrationByte() override;
+    void ReadCalibrationBytes(int count, std::string& hex) override;
+
     // A signature is known when some device of the device list carries it.
     static bool SignatureKnown(const std::string& sig);
 

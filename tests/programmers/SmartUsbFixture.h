@@ -30,11 +30,14 @@ public:
     explicit TTapFirmware(std::shared_ptr<sim::TIspFirmware> inner) : Inner(std::move(inner)) {}
     void OnWrite(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& reply) override {
         Sent.insert(Sent.end(), data.begin(), data.end());
+        Writes.emplace_back(data.begin(), data.end());
         Inner->OnWrite(data, reply);
     }
     void OnReset() override { Inner->OnReset(); }
     std::shared_ptr<sim::TIspFirmware> Inner;
     Bytes Sent;
+    // The same bytes, one entry per bridge write.
+    std::vector<Bytes> Writes;
 };
 
 inline const TDevice& DeviceNamed(const std::string& name) {
