@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QTimer>
@@ -18,13 +19,18 @@
 #include <stdexcept>
 
 #include "core/Exceptions.h"
+#include "programmers/UsbBridge.h"
+#include "fuses/forms/HostFusePrompts.h"
 #include "ui/MemoryView.h"
 #include "ui/WindowHost.h"
 
 namespace telvari {
 
 TMainWindow::TMainWindow(TPrompter& prompter, const std::filesystem::path& configRoot, QWidget* parent)
-    : QMainWindow(parent), prompter_(prompter), host_(std::make_unique<TWindowHost>(*this)) {
+    : QMainWindow(parent),
+      prompter_(prompter),
+      host_(std::make_unique<TWindowHost>(*this)),
+      fusePrompts_(std::make_unique<THostFusePrompts>(*host_)) {
     Settings = configRoot.empty() ? std::make_unique<TISPSettings>() : std::make_unique<TISPSettings>(configRoot);
     setWindowTitle("TELVARI");
     BuildControls();
@@ -32,6 +38,7 @@ TMainWindow::TMainWindow(TPrompter& prompter, const std::filesystem::path& confi
     BuildMenus();
     ConnectCommands();
     SetDialogFilters();
+    SetBridgeHost(host_.get());
     SetBusy(false);
     tabs_->setCurrentWidget(memoryTabs_[0]);
     resize(629, 655);
@@ -44,6 +51,7 @@ TMainWindow::TMainWindow(TPrompter& prompter, const std::filesystem::path& confi
 }
 
 TMainWindow::~TMainWindow() {
+    SetBridgeHost(nullptr);
     // Drivers keep a pointer to the host; it goes before the programmer would.
     if (Programmer) {
         Programmer->SetOnProgress(nullptr);
@@ -93,27 +101,30 @@ void TMainWindow::BuildControls() {
     bar->setMovable(false);
     bar->setFloatable(false);
     bar->addWidget(new QLabel(" Hardware "));
+    // The boxes are sized by a fixed number of characters, so that the whole tool
+    // bar fits the window's default width whatever names they hold.
+    const auto sized = [](QComboBox* box, int characters) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(characters);
+    };
     hardwareSelector_ = new QComboBox;
-    hardwareSelector_->setMinimumContentsLength(12);
+    sized(hardwareSelector_, 11);
     hardwareSelector_->setEnabled(false);
     bar->addWidget(hardwareSelector_);
-    bar->addWidget(new QLabel("  Device "));
+    bar->addWidget(new QLabel(" Device "));
     deviceSelector_ = new QComboBox;
-    deviceSelector_->setMinimumContentsLength(12);
+    sized(deviceSelector_, 11);
     deviceSelector_->setMaxVisibleItems(24);
     deviceSelector_->setToolTip("Choose main entry for device variants\r\n- P, A, PA, V, L etc");
     bar->addWidget(deviceSelector_);
-    bar->addWidget(new QLabel("  Programmer "));
+    bar->addWidget(new QLabel(" Programmer "));
     usbConnection_ = new QComboBox;
-    usbConnection_->setMinimumContentsLength(8);
+    sized(usbConnection_, 8);
     bar->addWidget(usbConnection_);
-    auto* spacer = new QWidget;
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    bar->addWidget(spacer);
+    // The Setup and Reset buttons sit beside the status line: with Linux fonts the
+    // tool bar has no room left for them at the window's default width.
     setupButton_ = new QPushButton("Setup");
-    bar->addWidget(setupButton_);
     resetButton_ = new QPushButton("Reset");
-    bar->addWidget(resetButton_);
 
     tabs_ = new QTabWidget;
     tabs_->setDocumentMode(true);
@@ -135,7 +146,12 @@ void TMainWindow::BuildControls() {
     noFusesLabel_ = new QLabel("No Fuses or Lockbits for this device.");
     noFusesLabel_->setAlignment(Qt::AlignCenter);
     hostLayout->addWidget(noFusesLabel_);
-    fuseLayout->addWidget(fuseHost_);
+    // The larger editors scroll rather than stretch the window.
+    auto* scroller = new QScrollArea;
+    scroller->setWidgetResizable(true);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidget(fuseHost_);
+    fuseLayout->addWidget(scroller);
     statusTab_ = new QWidget;
     auto* statusLayout = new QVBoxLayout(statusTab_);
     statusLayout->setContentsMargins(2, 2, 2, 2);
@@ -168,7 +184,6 @@ void TMainWindow::BuildControls() {
     statusImage_->setFixedSize(24, 24);
     statusImage_->setScaledContents(true);
     statusLabel_ = new QLabel;
-    statusLabel_->setMinimumWidth(100);
     statusLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont bold = statusLabel_->font();
     bold.setBold(true);
@@ -182,11 +197,14 @@ void TMainWindow::BuildControls() {
     progressBar_ = new QProgressBar;
     progressBar_->setTextVisible(false);
     progressBar_->setMaximumHeight(14);
+    statusLabel_->setWordWrap(true);
     grid->addWidget(statusImage_, 0, 0, Qt::AlignVCenter);
-    grid->addWidget(statusLabel_, 0, 1);
-    grid->addWidget(label12v_, 0, 2);
+    grid->addWidget(statusLabel_, 0, 1, 1, 4);
     grid->addWidget(hintLabel_, 1, 0, 1, 3);
-    grid->addWidget(progressBar_, 2, 0, 1, 3);
+    grid->addWidget(setupButton_, 1, 3, Qt::AlignTop);
+    grid->addWidget(resetButton_, 1, 4, Qt::AlignTop);
+    grid->addWidget(progressBar_, 2, 0, 1, 4);
+    grid->addWidget(label12v_, 2, 4, Qt::AlignCenter);
     grid->setColumnStretch(1, 1);
 
     auto* central = new QWidget;

@@ -29,6 +29,8 @@ namespace telvari {
 
 class TFileCommands;
 class TFuseCommands;
+class TFuseEditorForm;
+class TFusePrompts;
 class TPrompter;
 class TWindowHost;
 
@@ -96,14 +98,10 @@ public:
     // The program's arguments after its name; the deferred start-up reads the first.
     QStringList StartArguments;
 
-    // Hooks of the parts built elsewhere. HostFuseEditor puts the device's fuse
-    // editor on FuseHost() and sets FuseForm or UpdiFuseForm; StoreFuseEditorValues
-    // hands the hosted classic editor's values to the programmer at shutdown;
-    // SaveProjectSettings saves the open project; RollBackSerialNumber lowers the
-    // serial number after a failed auto-program run; FirmwareUpdateRequired runs
-    // the firmware update that a version mismatch asks for.
-    std::function<void()> HostFuseEditor;
-    std::function<void()> StoreFuseEditorValues;
+    // Hooks of the parts built elsewhere: SaveProjectSettings saves the open
+    // project; RollBackSerialNumber lowers the serial number after a failed
+    // auto-program run; FirmwareUpdateRequired runs the firmware update that a
+    // version mismatch asks for.
     std::function<void()> SaveProjectSettings;
     std::function<void()> RollBackSerialNumber;
     std::function<void()> FirmwareUpdateRequired;
@@ -216,6 +214,10 @@ public:
     void FlashTabShow();
     void EEPROMTabShow();
 
+    // ---- fuse editors -----------------------------------------------------------------------
+    // Hands the hosted classic editor's values to the programmer.
+    void StoreFuseEditorValues();
+
     // ---- start-up and shutdown -----------------------------------------------------------
     // The deferred start-up; the window posts it to itself when first shown.
     void Initialize(const QStringList& arguments);
@@ -243,9 +245,14 @@ private:
     void SetTabShown(QWidget* tab, bool shown, bool enabled);
     void RunMemoryCommand(TMemory memory, const std::function<void()>& call);
     void DeviceCommands();
+    void ReleaseFuseEditors();
+    TFuseEditorForm* NewFuseEditor(TFuseEditorKind kind, const TDevice& device, std::uint16_t mask);
+    void HostClassicFuseEditor(const TDevice& device, std::uint16_t mask);
+    void HostUpdiFuseEditor(const TDevice& device, std::uint16_t mask);
 
     TPrompter& prompter_;
     std::unique_ptr<TWindowHost> host_;
+    std::unique_ptr<TFusePrompts> fusePrompts_;
     bool busy_ = false;
     int holds_ = 0;
     bool unlockDeferred_ = false;

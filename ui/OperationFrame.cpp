@@ -19,7 +19,8 @@ namespace telvari {
 
 namespace {
 
-std::uint32_t TickCount() { return static_cast<std::uint32_t>(Clock().NowMicroseconds() / 1000); }
+// Milliseconds, never 0: a StartTick of 0 means that no operation has started.
+std::uint32_t TickCount() { return static_cast<std::uint32_t>(Clock().NowMicroseconds() / 1000) | 1u; }
 
 std::string TwoDigits(std::uint32_t value) { return (value < 10 ? "0" : "") + std::to_string(value); }
 
@@ -86,7 +87,7 @@ void TMainWindow::StartOp(const std::string& msg, const std::string& hint) {
     QCoreApplication::processEvents();
     AbortRequested = false;
     resetButton_->setText("Abort");
-    StartTick = std::max<std::uint32_t>(TickCount(), 1);
+    StartTick = TickCount();
     QCoreApplication::processEvents();
 }
 

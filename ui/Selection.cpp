@@ -42,13 +42,7 @@ void TMainWindow::SelectHardwareAndDevice(const std::string& deviceName, const s
     StartOp("Attempting to switch to Device:" + deviceName + " Hardware:" + hardwareName, "");
     std::string hw = hardwareName;
     if (!hw.empty() || !Programmer) {
-        for (QWidget** editor : {&FuseForm, &UpdiFuseForm}) {
-            if (*editor) {
-                (*editor)->hide();
-                (*editor)->deleteLater();
-                *editor = nullptr;
-            }
-        }
+        ReleaseFuseEditors();
         if (!KeepOldProgrammer && Programmer) {
             // Closing the old programmer may fail when it is already gone from the bus;
             // the new one is opened anyway, so the failure changes nothing.
@@ -77,16 +71,16 @@ void TMainWindow::SelectHardwareAndDevice(const std::string& deviceName, const s
     if (!device) throw EISPException("No device for this programmer", Programmer->HardwareName, "");
     const std::string kind = Programmer->HardwareName;
     const bool updi = kind == "MORVEX UPDI";
-    Action("HardwareDiagnostics1")->setEnabled(!updi && kind != "MORVEX TPI");
 
     Project->SetDevice(*device);
     Programmer->SetDevice(*device);
     if (SerialNumbersForKind) SerialNumbersForKind();
     Programmer->LoadSettings();
 
-    Action("ProgramFuses")->setText(updi ? "Fuses/Lockbits" : "Fuses");
-    Action("ReadFuses")->setText(updi ? "Fuses/Lockbits" : "Fuses");
-    if (HostFuseEditor) HostFuseEditor();
+    if (updi)
+        HostUpdiFuseEditor(*device, mask);
+    else
+        HostClassicFuseEditor(*device, mask);
     noFusesLabel_->setVisible(!FuseForm && !UpdiFuseForm);
 
     Programmer->SetOnProgress([this](int position, int total) { UpdateProgress(position, total); });

@@ -30,6 +30,9 @@ void TMainWindow::ConnectCommands() {
     OnTriggered("ProgrammerStatus", [this] { ProgrammerStatusExecute(); });
     SetEnabledRule("ProgrammerStatus", [this] { return CanOperate() && Programmer->HasInformation; });
     OnTriggered("statusClear", [this] { ClearStatus(); });
+    SetEnabledRule("HardwareDiagnostics1", [this] {
+        return !Programmer || (Programmer->HardwareName != "MORVEX UPDI" && Programmer->HardwareName != "MORVEX TPI");
+    });
     DeviceCommands();
     FileCommands = new TFileCommands(*this);
     FuseCommands = new TFuseCommands(*this);
@@ -135,7 +138,7 @@ void TMainWindow::Deinitialize() {
             Settings->SetValue("ENVIRONMENT", "ECRregister", static_cast<int>(Programmer->EcrValue), 1);
         });
         guarded("Error Closing Hardware\n\rPermissions problem in Deinit?", [this] {
-            if (FuseForm && StoreFuseEditorValues) StoreFuseEditorValues();
+            StoreFuseEditorValues();
             Programmer->CloseProgrammer();
         });
     }

@@ -2,14 +2,12 @@
 
 #include "core/Device.h"
 #include "programmers/Hardware.h"
-#include "sim/IspTargets.h"
 #include "sim/SimInstall.h"
 #include "ui/MainWindow.h"
 #include "ui/QtPrompter.h"
 
 int main(int argc, char* argv[]) {
     // The simulated programmer stands in for the USB bus before anything opens it.
-    telvari::sim::SetSimFirmwareFactory(telvari::sim::MakeIspFirmware);
     telvari::sim::InstallBridgeFromEnvironment();
     telvari::DeviceObjStartup();
     telvari::RegisterProgrammerKinds();

@@ -41,7 +41,9 @@ protected:
         ResetHardwareRegistry();
     }
 
+    // The fuse editor takes the device's defaults.
     void Select(const char* device, const char* kind) {
+        window->DeviceChanged = true;
         window->SelectHardwareAndDevice(device, kind);
         window->EndOp("", "");
     }

@@ -7,7 +7,6 @@
 
 #include "core/TextHelpers.h"
 #include "fuses/forms/ClassicFuseForm.h"
-#include "fuses/forms/FuseEditorFactory.h"
 #include "fuses/forms/UpdiFusesForm.h"
 #include "ui/CalibrationDialog.h"
 #include "ui/CommandsWindowFixture.h"
@@ -20,24 +19,6 @@ namespace {
 // The window hosts the device's editor, filled with the device's defaults.
 class FuseCommandsWindowTest : public test::CommandsWindowFixture {
 protected:
-    void SetUp() override {
-        CommandsWindowFixture::SetUp();
-        window->HostFuseEditor = [this] {
-            const TDevice& device = *window->Project->Device;
-            const bool updi = window->Programmer->HardwareName == "MORVEX UPDI";
-            TFuseEditorForm* form =
-                CreateFuseEditor(updi ? device.UpdiFuseEditor : device.FuseEditor,
-                                 {device, window->Programmer->GetHardwareId(), window->Programmer.get(), nullptr},
-                                 window->FuseHost());
-            if (updi) {
-                window->UpdiFuseForm = form;
-                static_cast<TUpdiFusesForm*>(form)->LoadDefaults();
-            } else {
-                window->FuseForm = form;
-                static_cast<TClassicFuseForm*>(form)->DefaultsButton1Click();
-            }
-        };
-    }
     TClassicFuseForm& Classic() { return *static_cast<TClassicFuseForm*>(window->FuseForm); }
     TUpdiFusesForm& Updi() { return *static_cast<TUpdiFusesForm*>(window->UpdiFuseForm); }
 };
