@@ -124,6 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
         TEditCase{"TabSwitchesToTheCharPane", [](auto& t) { t.Key(Qt::Key_Tab); t.Type("a"); }, 0x61, ps_normal, 0x11,
                   false, ""},
         TEditCase{"CtrlLetterIsNoCharacter", [](auto& t) { t.Key(Qt::Key_Tab); t.Key(Qt::Key_A, Qt::ControlModifier); },
+                  0x10, ps_verified, 0x10, false, ""},
+        TEditCase{"AltLetterIsNoCharacter", [](auto& t) { t.Key(Qt::Key_Tab); t.Key(Qt::Key_A, Qt::AltModifier); },
                   0x10, ps_verified, 0x10, false, ""}),
     [](const auto& info) { return info.param.name; });
 
