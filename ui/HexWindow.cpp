@@ -39,6 +39,7 @@ THexWindow::THexWindow(QWidget* parent) : QAbstractScrollArea(parent) {
     verticalScrollBar()->setRange(0, 0);
     viewport()->setMouseTracking(true);
     viewport()->setToolTip(QStringLiteral("Test"));
+    verticalScrollBar()->installEventFilter(this);
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &THexWindow::OnScrollBarAction);
     connect(verticalScrollBar(), &QScrollBar::sliderReleased, this,
             [this] { ScrollTo(TScrollCode::ThumbPosition, verticalScrollBar()->sliderPosition(), false); });

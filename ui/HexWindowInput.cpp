@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScrollBar>
 #include <QToolTip>
 
 #include "core/TextHelpers.h"
@@ -219,10 +220,11 @@ QString THexWindow::MakeHint(std::int64_t address, bool hexPane) const {
            QStringLiteral("As Ascii: ") + QChar(value);
 }
 
-void THexWindow::wheelEvent(QWheelEvent* event) {
-    // The view scrolls by its bar and keys only; the wheel would move the bar's
-    // thumb without moving the rows.
-    event->ignore();
+// The rows move by the bar's arrows, page areas and thumb and by the keys only: the
+// wheel, on the rows or on the bar, would move the thumb without moving the rows.
+bool THexWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == verticalScrollBar() && event->type() == QEvent::Wheel) return true;
+    return QAbstractScrollArea::eventFilter(watched, event);
 }
 
 }  // namespace telvari

@@ -225,6 +225,19 @@ TEST_F(HexWindowTest, ScrollBarMovesTheRowsWithinTheImage) {
     EXPECT_EQ(view.TopRow(), 0);
 }
 
+TEST_F(HexWindowTest, WheelMovesNeitherRowsNorThumb) {
+    view.ScrollTo(THexWindow::TScrollCode::ThumbPosition, 10, false);
+    for (QWidget* target : {static_cast<QWidget*>(view.viewport()), static_cast<QWidget*>(view.verticalScrollBar())}) {
+        for (const int delta : {-120, 120}) {
+            QWheelEvent wheel(QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, delta), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(target, &wheel);
+            EXPECT_EQ(view.TopRow(), 10);
+            EXPECT_EQ(view.verticalScrollBar()->value(), 10);
+        }
+    }
+}
+
 TEST_F(HexWindowTest, ClickPicksTheByteAndPane) {
     const struct {
         int top;
