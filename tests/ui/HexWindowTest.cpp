@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScrollBar>
@@ -280,6 +281,16 @@ TEST_F(HexWindowTest, RightClickShowsThePopUpMenu) {
     EXPECT_TRUE(menu.isVisible());
     EXPECT_EQ(view.CursorAddress(), 0u);
     menu.close();
+}
+
+// The window may instead give the view a context-menu policy of its own.
+TEST_F(HexWindowTest, ContextMenuPolicyOfTheViewApplies) {
+    bool requested = false;
+    view.setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(&view, &QWidget::customContextMenuRequested, [&requested] { requested = true; });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, HexPoint(1, 1), view.viewport()->mapToGlobal(HexPoint(1, 1)));
+    QApplication::sendEvent(view.viewport(), &event);
+    EXPECT_TRUE(requested);
 }
 
 TEST_F(HexWindowTest, HintDescribesTheByteUnderTheMouse) {
