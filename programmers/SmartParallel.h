@@ -23,6 +23,12 @@ inline constexpr std::uint8_t ReplyFailed = '?';
 // The column of the reply table by which a link judges the firmware's replies.
 enum class TReplyLink { Parallel, UsbIsp, Jtag, Tpi, Updi };
 
+// The fuse bytes of classic serial programming.
+enum class TFuse { Low, High, Ext };
+// How a paged Flash record names its page: the parallel firmware takes the page
+// number, the USB firmware the page's word address.
+enum class TPageAddress { PageNumber, WordAddress };
+
 // Clock factors sent with 'O' for the speed indexes 0 to 8, and the factor a
 // slow request raises a lower one to.
 struct TClockTable {
@@ -97,7 +103,46 @@ public:
     void SetupDialog() override {}
     void ShowInformation(const std::string&) override {}
 
+    // Device operations of classic serial programming; the USB link replaces
+    // the Flash and EEPROM writes and the fuse, lock and calibration operations.
+    void ChipErase() override;
+    void ProgramFlash(THexList& buffer) override;
+    void ProgramEEPROM(THexList& buffer) override;
+    void ReadFlash(THexList& buffer) override;
+    void VerifyFlash(THexList& buffer, bool flag) override;
+    void ReadEEPROM(THexList& buffer) override;
+    void VerifyEEPROM(THexList& buffer, bool flag) override;
+    void WriteFuseLowOrExt(std::uint8_t value, bool extended) override;
+    void WriteFuseHigh(std::uint8_t value) override;
+    std::uint8_t ReadFuseLowOrExt(bool extended) override;
+    std::uint8_t ReadFuseHigh() override;
+    void WriteLockBits(std::uint8_t value) override;
+    std::uint8_t ReadLockBits() override;
+    std::uint8_t ReadCalibrationByte() override;
+    void ReadCalibrationBytes(int count, std::string& hex) override;
+    void RunTarget() override;
+    void ResetTarget() override;
+
+    // Fuse and lock instructions built from the device's patterns.
+    // 'F' and its reply.
+    void SendFuseWrite(TFuse fuse, std::uint8_t value);
+    // 'f', the fuse byte and the reply.
+    std::uint8_t SendFuseRead(TFuse fuse);
+    // 'L' and its reply.
+    void SendLockWrite(std::uint8_t value);
+    // The read operation of that fuse, as the link implements it.
+    std::uint8_t ReadFuse(TFuse fuse);
+    // Raises EVerifyError when the fuse reads back as it was written and differs.
+    void CheckFuseReadBack(TFuse fuse, std::uint8_t written, std::uint8_t read) const;
+    std::uint8_t& LastFuse(TFuse fuse);
+    // Sends a command, reads the byte it answers and judges the reply.
+    std::uint8_t Query(std::initializer_list<std::uint8_t> command);
+
 protected:
+    void ProgramFlashWith(THexList& buffer, TPageAddress addressing);
+    // emptyHint goes with "EEPROM buffer is empty".
+    void ProgramEEPROMWith(THexList& buffer, const char* emptyHint);
+
     // SendParameters with a link's clock table.
     void SendParametersWith(bool slow, const TClockTable& table);
     void Send(std::initializer_list<std::uint8_t> bytes);

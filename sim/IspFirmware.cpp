@@ -65,7 +65,7 @@ void TIspFirmware::Feed(std::uint8_t byte, std::vector<std::uint8_t>& reply) {
 }
 
 void TIspFirmware::Begin(std::uint8_t command, std::vector<std::uint8_t>& reply) {
-    const int count = ArgumentCount(command);
+    const int count = parallelCommands_ && command == 'K' ? 0 : ArgumentCount(command);
     // Unknown letters are dropped without an answer, so stray bytes (the bit-bang
     // pulses of the open) cannot leave anything in the receive queue.
     if (count < 0) return;
@@ -107,7 +107,10 @@ void TIspFirmware::ArgumentsComplete(std::vector<std::uint8_t>& reply) {
             case Stream::BlockData:
             case Stream::PageData:
                 if (!refused) {
-                    if (stream_ == Stream::PageData) WriteFlashPage(chunkAddress_, args_);
+                    if (stream_ == Stream::PageData)
+                        WriteFlashPage(parallelCommands_ ? static_cast<std::uint16_t>(chunkAddress_ * args_.size() / 2)
+                                                         : chunkAddress_,
+                                       args_);
                     else WriteEepromBlock(chunkAddress_, args_);
                 }
                 --streamLeft_;
@@ -290,7 +293,7 @@ std::vector<std::uint8_t> TIspFirmware::Execute() {
         case 'l':
             return {Instruction(0x58, 0x00, 0x00, 0x00), CR};
         case 'K':
-            return {Instruction(0x38, 0x00, a[0], 0x00), CR};
+            return {Instruction(0x38, 0x00, a.empty() ? std::uint8_t{0} : a[0], 0x00), CR};
         case 'I':
             return {Exchange(a[0]), CR};
         case 'T':

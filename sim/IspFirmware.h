@@ -32,6 +32,9 @@ public:
     void SetPinShort(std::uint8_t code) { pinShort_ = code; }
     void SetIdentification(std::string id) { identification_ = std::move(id); }
     void SetVersion(std::uint16_t version) { version_ = version; }
+    // The parallel programmer's firmware: 'K' reads calibration byte 0 without
+    // an index, and 'Q' records name their page by its number.
+    void SetParallelCommandSet(bool parallel) { parallelCommands_ = parallel; }
 
     // The serial clock the firmware derives from the host's clock factor.
     static std::uint32_t SckHzForFactor(std::uint8_t factor);
@@ -78,6 +81,7 @@ private:
     std::uint8_t pinShort_ = 0;
     std::string identification_ = "RIZUVUDUR";
     std::uint16_t version_ = 0x0373;
+    bool parallelCommands_ = false;
 };
 
 }  // namespace telvari::sim

@@ -5,13 +5,14 @@
 #include <cstdio>
 
 #include "programmers/UsbBridge.h"
+#include "sim/IspTargets.h"
 
 namespace telvari::sim {
 
 namespace {
 
 // Process-wide: installed once for the whole run of the program.
-TFirmwareFactory firmwareFactory;
+TFirmwareFactory firmwareFactory = MakeIspFirmware;
 std::unique_ptr<TSimBridge> installed;
 
 std::string Environment(const char* name, const char* fallback) {
@@ -29,7 +30,9 @@ int ProgrammerCount() {
 
 }  // namespace
 
-void SetSimFirmwareFactory(TFirmwareFactory factory) { firmwareFactory = std::move(factory); }
+void SetSimFirmwareFactory(TFirmwareFactory factory) {
+    firmwareFactory = factory ? std::move(factory) : TFirmwareFactory(MakeIspFirmware);
+}
 
 std::string SimSerialNumber(int index) {
     char text[16];
@@ -42,7 +45,7 @@ bool InstallBridgeFromEnvironment() {
     const std::string deviceName = Environment("TELVARI_SIM_DEVICE", "ATmega328");
     auto bridge = std::make_unique<TSimBridge>();
     for (int i = 0, n = ProgrammerCount(); i < n; ++i)
-        bridge->AddProgrammer(SimSerialNumber(i), firmwareFactory ? firmwareFactory(deviceName) : nullptr);
+        bridge->AddProgrammer(SimSerialNumber(i), firmwareFactory(deviceName));
     installed = std::move(bridge);
     SetBridgeBackend(installed.get());
     return true;

@@ -12,8 +12,8 @@ namespace telvari::sim {
 // Makes the firmware of one simulated programmer for the named target device.
 using TFirmwareFactory = std::function<std::shared_ptr<TFirmwareModel>(const std::string& deviceName)>;
 
-// The firmware that InstallBridgeFromEnvironment plugs into each programmer.
-// Without a factory the simulated programmers answer nothing.
+// The firmware that InstallBridgeFromEnvironment plugs into each programmer:
+// the ISP firmware (MakeIspFirmware) unless another was set; nullptr restores it.
 void SetSimFirmwareFactory(TFirmwareFactory factory);
 
 // With TELVARI_BRIDGE=sim: puts a simulated bus in place of libftdi1, with

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "programmers/ScriptedHost.h"
+#include "programmers/AttachedBridges.h"
 #include "programmers/UsbBridge.h"
 #include "sim/SimBridge.h"
 
@@ -183,25 +184,11 @@ TEST_F(UsbBridgeTest, ResetReturnsToTheStartOfTheProgram) {
     EXPECT_EQ(UsbBridge().Backend, nullptr);
 }
 
-// Bridges of the kind libftdi1 lists by default, as the kernel sees them.
-std::uint32_t AttachedFtdiBridges() {
-    namespace fs = std::filesystem;
-    std::uint32_t count = 0;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/sys/bus/usb/devices", error)) {
-        std::ifstream vendor(entry.path() / "idVendor"), product(entry.path() / "idProduct");
-        std::string v, p;
-        if (!(vendor >> v) || !(product >> p) || v != "0403") continue;
-        if (p == "6001" || p == "6010" || p == "6011" || p == "6014" || p == "6015") ++count;
-    }
-    return count;
-}
-
 TEST_F(UsbBridgeTest, LibftdiBackendCountsTheAttachedBridges) {
     ResetUsbBridge();
     UsbBridge().UsbDeviceCount = 99;
     EXPECT_EQ(GetFTDeviceCount(), BRIDGE_OK);
-    EXPECT_EQ(UsbBridge().UsbDeviceCount, AttachedFtdiBridges());
+    EXPECT_EQ(UsbBridge().UsbDeviceCount, test::AttachedFtdiBridges());
 }
 
 }  // namespace

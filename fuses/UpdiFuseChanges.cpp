@@ -1,0 +1,173 @@
+#include "fuses/UpdiFuseModel.h"
+#include "fuses/UpdiFuseTexts.h"
+
+namespace telvari {
+
+namespace {
+
+constexpr std::size_t Fuse4 = 4;
+
+std::uint8_t Bits(int item, int shift, int width) {
+    const int mask = (1 << width) - 1;
+    return static_cast<std::uint8_t>((item & mask) << shift);
+}
+
+std::uint8_t Field(int shift, int width) { return Bits(-1, shift, width); }
+
+std::uint8_t BitIf(bool condition, int bit) { return condition ? static_cast<std::uint8_t>(1u << bit) : 0; }
+
+}  // namespace
+
+void TUpdiFuseModel::ChangeWdtTimeout(int item) {
+    controls_.WdtTimeout.Index = item;
+    Change(0, Field(0, 4), Bits(item, 0, 4));
+}
+
+void TUpdiFuseModel::ChangeWdWindow(int item) {
+    controls_.WdWindow.Index = item;
+    Change(0, Field(4, 4), Bits(item, 4, 4));
+}
+
+void TUpdiFuseModel::ChangeBodLevel(int item) {
+    controls_.BodLevel.Index = item;
+    int level = item;
+    if (!DxLayout() && Has(FeatureThreeBodLevels)) level = item == 0 ? 0 : item == 1 ? 2 : 7;
+    Change(1, Field(5, 3), Bits(level, 5, 3));
+}
+
+void TUpdiFuseModel::ChangeSampleFrequency(bool checked) {
+    controls_.SampleFrequency.Checked = checked;
+    Change(1, Field(4, 1), BitIf(!checked, 4));
+}
+
+void TUpdiFuseModel::ChangeBodActive(int item) {
+    controls_.BodActive.Index = item;
+    Change(1, Field(2, 2), Bits(item, 2, 2));
+}
+
+void TUpdiFuseModel::ChangeBodSleep(int item) {
+    controls_.BodSleep.Index = item;
+    Change(1, Field(0, 2), Bits(item, 0, 2));
+}
+
+void TUpdiFuseModel::ChangeOscFrequency(int item) {
+    controls_.OscFrequency.Index = item;
+    if (!DxLayout()) {
+        Change(2, Field(0, 2), item == 1 ? 0x02 : 0x01);
+        return;
+    }
+    const std::uint8_t selected = Has(FeatureOscHfFrequency) ? 0x08 : 0x01;
+    Store(2, item == 1 ? selected : 0x00);
+}
+
+void TUpdiFuseModel::ChangeOscLock(bool checked) {
+    controls_.OscLock.Checked = checked;
+    Change(2, Field(7, 1), BitIf(!checked, 7));
+}
+
+void TUpdiFuseModel::ChangeFuse04(int item, bool checked) {
+    if (item < 0 || item > 7) return;
+    controls_.Fuse04Checked[item] = checked;
+    const int bit = 7 - item;
+    Change(Fuse4, Field(bit, 1), BitIf(!checked, bit));
+}
+
+void TUpdiFuseModel::ChangeCrcSource(int item) {
+    controls_.CrcSource.Index = item;
+    Change(5, Field(6, 2), Bits(item, 6, 2));
+}
+
+void TUpdiFuseModel::ChangeBootCrc(bool checked) {
+    controls_.BootCrc.Checked = checked;
+    Change(5, Field(7, 1), BitIf(!checked, 7));
+}
+
+void TUpdiFuseModel::ChangeAppCrc(bool checked) {
+    controls_.AppCrc.Checked = checked;
+    Change(5, Field(6, 1), BitIf(!checked, 6));
+}
+
+void TUpdiFuseModel::ChangeCrc32(bool checked) {
+    controls_.Crc32.Checked = checked;
+    Change(5, Field(5, 1), BitIf(checked, 5));
+}
+
+void TUpdiFuseModel::ChangeTimeoutDisable(int item) {
+    controls_.TimeoutDisable.Index = item;
+    Change(5, Field(4, 1), BitIf(item == 1, 4));
+}
+
+void TUpdiFuseModel::ChangeUpdiPin(int item) {
+    if (item == 0 && FuseWarnings() && !prompts_->ConfirmWarning(UpdiToGpioQuestion)) {
+        controls_.UpdiPin.Index = 1;
+        return;
+    }
+    controls_.UpdiPin.Index = item;
+    Change(5, Field(4, 1), BitIf(item == 1, 4));
+}
+
+void TUpdiFuseModel::ChangeResetPin(int item) {
+    if (Has(FeatureResetPinOneBit)) {
+        controls_.ResetPin.Index = item;
+        Change(5, Field(3, 1), Bits(item, 3, 1));
+        return;
+    }
+    if (DxLayout() && item == 1) item = 0;
+    if (!DxLayout() && item != 1 && FuseWarnings()) prompts_->ShowWarning(LeaveUpdiWarning);
+    controls_.ResetPin.Index = item;
+    Change(5, Field(2, 2), Bits(item, 2, 2));
+}
+
+void TUpdiFuseModel::ChangeEepromSave(bool checked) {
+    controls_.EepromSave.Checked = checked;
+    Change(5, Field(0, 1), BitIf(checked, 0));
+}
+
+void TUpdiFuseModel::ChangeSaveBootRow(bool checked) {
+    controls_.SaveBootRow.Checked = checked;
+    Change(5, Field(1, 1), BitIf(checked, 1));
+}
+
+void TUpdiFuseModel::ChangeStartUpTime(int item) {
+    controls_.StartUpTime.Index = item;
+    Change(6, Field(0, 3), Bits(item, 0, 3));
+}
+
+void TUpdiFuseModel::ChangeSupplyConfig(int item) {
+    controls_.SupplyConfig.Index = item;
+    Store(6, static_cast<std::uint8_t>((Byte(6) & 0x07) + (item == 0 ? 8 : 16)));
+}
+
+void TUpdiFuseModel::ChangeFuse7(std::uint32_t value) { Store(7, static_cast<std::uint8_t>(value)); }
+
+void TUpdiFuseModel::ChangeFuse8(std::uint32_t value) { Store(8, static_cast<std::uint8_t>(value)); }
+
+void TUpdiFuseModel::ChangeLock(bool checked) {
+    Store(UpdiLockFuse, checked ? 0x3A : UpdiUnlocked);
+    ShowLockBits();
+}
+
+TUpdiHexEntries TUpdiFuseModel::HexEntries() const {
+    TUpdiHexEntries entries;
+    entries.Fuse04Shown = !Has(FeatureFuse4Reserved);
+    for (std::size_t i = 0; i < entries.Texts.size(); ++i)
+        if (i != Fuse4 || entries.Fuse04Shown) entries.Texts[i] = fuseText_[i];
+    return entries;
+}
+
+void TUpdiFuseModel::CloseHexEntries(TUpdiHexEntries& entries, const std::array<std::uint32_t, 7>& values) const {
+    for (std::size_t i : {0u, 1u, 2u, 4u, 5u, 6u}) {
+        if (i == Fuse4 && !entries.Fuse04Shown) continue;
+        auto value = static_cast<std::uint8_t>(values[i]);
+        if (i == 5 && DxLayout()) value &= static_cast<std::uint8_t>(~0x04);
+        entries.Texts[i] = HexByteText(value);
+    }
+}
+
+void TUpdiFuseModel::ApplyHexEntries(const TUpdiHexEntries& entries) {
+    for (std::size_t i = 0; i < entries.Texts.size(); ++i)
+        if (i != Fuse4 || entries.Fuse04Shown) fuseText_[i] = entries.Texts[i];
+    RefreshControls();
+}
+
+}  // namespace telvari

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/Device.h"
+#include "core/UpdiFuseValues.h"
+#include "fuses/FusePrompts.h"
+#include "fuses/UpdiFuseControls.h"
+
+namespace telvari {
+
+// The hex entry dialog's copies of FUSE0 to FUSE6; FUSE04 is offered only where it
+// is not reserved.
+struct TUpdiHexEntries {
+    std::array<std::string, 7> Texts;
+    bool Fuse04Shown = true;
+};
+
+// The UPDI fuse editor without its window: the eleven bytes as two-digit
+// hexadecimal texts, the controls decoded from them and every change rule. Each
+// byte it decodes or changes goes to the mirror (the programmer's fuse image).
+class TUpdiFuseModel {
+public:
+    using TMirror = std::function<void(std::size_t index, std::uint8_t value)>;
+
+    // Without prompts the fuse warnings count as switched off.
+    TUpdiFuseModel(const TDevice& device, TFusePrompts* prompts, TMirror mirror);
+
+    void LoadDefaults();
+    void LoadFromRecord(const TUpdiFuseValues& fuses);
+    // FUSE9 is always handed out as 0xFF.
+    TUpdiFuseValues ToRecord() const;
+    std::string Summary() const;
+
+    // Rebuilds every control from the texts and writes the cleaned bytes back.
+    void RefreshControls();
+    // The lock controls from FUSE10; stores nothing.
+    void ShowLockBits();
+
+    const std::string& FuseText(std::size_t index) const { return fuseText_.at(index); }
+    // Written directly by the file loaders, which then refresh.
+    void SetFuseText(std::size_t index, std::string text) { fuseText_.at(index) = std::move(text); }
+    // "0x" and the byte's text; empty for a reserved FUSE04.
+    std::string ValueLabel(std::size_t index) const;
+    bool DxLayout() const { return Has(FeatureDxLayout); }
+    bool Has(unsigned element) const;
+    const TUpdiControls& Controls() const { return controls_; }
+
+    void ChangeWdtTimeout(int item);
+    void ChangeWdWindow(int item);
+    void ChangeBodLevel(int item);
+    void ChangeSampleFrequency(bool checked);
+    void ChangeBodActive(int item);
+    void ChangeBodSleep(int item);
+    void ChangeOscFrequency(int item);
+    void ChangeOscLock(bool checked);
+    void ChangeFuse04(int item, bool checked);
+    void ChangeCrcSource(int item);
+    void ChangeBootCrc(bool checked);
+    void ChangeAppCrc(bool checked);
+    void ChangeCrc32(bool checked);
+    void ChangeTimeoutDisable(int item);
+    void ChangeUpdiPin(int item);
+    void ChangeResetPin(int item);
+    void ChangeEepromSave(bool checked);
+    void ChangeSaveBootRow(bool checked);
+    void ChangeStartUpTime(int item);
+    void ChangeSupplyConfig(int item);
+    void ChangeFuse7(std::uint32_t value);
+    void ChangeFuse8(std::uint32_t value);
+    void ChangeLock(bool checked);
+
+    TUpdiHexEntries HexEntries() const;
+    // "Close": the entries' values (low byte) become the dialog's texts.
+    void CloseHexEntries(TUpdiHexEntries& entries, const std::array<std::uint32_t, 7>& values) const;
+    // After "Close": the texts go back and the controls are rebuilt.
+    void ApplyHexEntries(const TUpdiHexEntries& entries);
+
+private:
+    std::uint8_t Byte(std::size_t index) const;
+    // Writes the text and hands the byte to the mirror.
+    void Store(std::size_t index, std::uint8_t value);
+    void Change(std::size_t index, std::uint8_t clear, std::uint8_t set);
+    bool FuseWarnings() const;
+
+    void DecodeWatchdog();
+    void DecodeBod();
+    void DecodeOscillator();
+    void DecodeFuse4();
+    void DecodeSystem0();
+    void DecodeResetPin(std::uint8_t& value);
+    void DecodeSystem1();
+    void ShowTitles();
+
+    const TDevice& device_;
+    TFusePrompts* prompts_;
+    TMirror mirror_;
+    std::array<std::string, UpdiFuseCount> fuseText_;
+    TUpdiControls controls_;
+};
+
+// Two upper-case hexadecimal digits.
+std::string HexByteText(std::uint8_t value);
+// A byte text as the loaders may write it: hexadecimal digits of either case, the
+// low byte of larger values; anything else reads as 0.
+std::uint8_t ParseFuseText(const std::string& text);
+
+}  // namespace telvari

@@ -1,0 +1,51 @@
+#include "fuses/forms/FuseEditorForm.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
+
+namespace telvari {
+
+namespace {
+
+void Follow(QPushButton* button, const QAction* action) {
+    auto update = [button, action] {
+        button->setText(action->text());
+        button->setEnabled(action->isEnabled());
+    };
+    update();
+    QObject::connect(action, &QAction::changed, button, update);
+}
+
+}  // namespace
+
+TFuseEditorForm::TFuseEditorForm(QWidget* parent)
+    : QWidget(parent),
+      programButton_(new QPushButton(tr("Program Fuses"), this)),
+      readButton_(new QPushButton(tr("Read Fuses"), this)),
+      runner_([](QDialog& dialog) { return dialog.exec() == QDialog::Accepted; }) {
+    setWindowFlags(Qt::Widget);
+    programButton_->setObjectName("Button1");
+    readButton_->setObjectName("Button2");
+    connect(programButton_, &QPushButton::clicked, this, &TFuseEditorForm::ProgramFusesRequested);
+    connect(readButton_, &QPushButton::clicked, this, &TFuseEditorForm::ReadFusesRequested);
+}
+
+void TFuseEditorForm::FollowCommands(const QAction* programFuses, const QAction* readFuses) {
+    Follow(programButton_, programFuses);
+    Follow(readButton_, readFuses);
+}
+
+void TFuseEditorForm::SetDialogRunner(TDialogRunner runner) { runner_ = std::move(runner); }
+
+bool TFuseEditorForm::RunDialog(QDialog& dialog) { return runner_(dialog); }
+
+QHBoxLayout* TFuseEditorForm::CommandRow(QPushButton* editHex, QPushButton* defaults) {
+    auto* row = new QHBoxLayout;
+    for (QPushButton* button : {programButton_, readButton_, editHex, defaults}) row->addWidget(button);
+    row->addStretch();
+    return row;
+}
+
+}  // namespace telvari

@@ -1,0 +1,101 @@
+#include "programmers/SmartUSB.h"
+
+#include <cstdio>
+
+#include "core/Exceptions.h"
+#include "programmers/ProgrammerGlobals.h"
+#include "programmers/ProgrammerHost.h"
+
+namespace telvari {
+
+namespace {
+
+struct TPinShort {
+    std::uint8_t Code;
+    const char* Message;
+};
+
+constexpr TPinShort PinShorts[] = {
+    {'1', "MOSI pin shorted to GND Detected!"}, {'2', "MOSI pin shorted to Vcc Detected!"},
+    {'3', "RESET pin shorted to GND Detected!"}, {'4', "RESET pin shorted to Vcc Detected!"},
+    {'5', "SCK pin shorted to GND Detected!"},   {'6', "SCK pin shorted to Vcc Detected!"},
+};
+
+}  // namespace
+
+TSmartUSB::TSmartUSB() {
+    UsbLink = true;
+    HasInformation = true;
+    HasOptions = true;
+    InProgMode = false;
+    DataOutPin = 5;
+    ClockPin = 7;
+    HandshakePin = 3;
+    DataInPin = 6;
+    EnablePin = 4;
+    ResetPin = 0;
+    FlashTimeOverride = 0;
+    EepromTimeOverride = 0;
+}
+
+std::unique_ptr<TISPProgrammer> CreateDIDUVIProgrammer() { return std::make_unique<TSmartUSB>(); }
+
+void TSmartUSB::SendReset() {
+    WriteCommand('R');
+    Receiver.Restart();
+}
+
+void TSmartUSB::SendSync() {
+    WriteCommand('+');
+    Receiver.Restart();
+}
+
+void TSmartUSB::SetLinkType() { ProgrammerGlobals().LinkType = LinkUsbIsp; }
+
+void TSmartUSB::SendParameters(bool slow) { SendParametersWith(slow, UsbClockTable); }
+
+void TSmartUSB::ApplyTargetPower() {
+    std::uint8_t level = PowerLevelOff;
+    switch (ProgrammerGlobals().PowerSetting) {
+        case 1: level = PowerLevel5V; break;
+        case 2: level = PowerLevel3V3; break;
+        default: break;
+    }
+    Send({'q', level});
+    CheckReply();
+}
+
+void TSmartUSB::TargetPowerOff() {
+    Send({'q', PowerLevelOff});
+    CheckReply();
+}
+
+void TSmartUSB::CheckTargetVoltage() {
+    Send({'r'});
+    if (ReadByte() != ReplyFailed) return;
+    if (ReadByte() != '-') return;
+    InProgMode = false;
+    throw EISPException("Target Voltage not detected! Enable Power in Setup", HardwareName,
+                        "Check Target is Powered or Enable Power Out in Setup");
+}
+
+void TSmartUSB::CheckPinShorts() {
+    if (!Host->ViewOption(TViewOption::HardwareDiagnostics)) return;
+    Send({'Z'});
+    if (ReadByte() != ReplyFailed) return;
+    const std::uint8_t code = ReadByte();
+    for (const TPinShort& pinShort : PinShorts)
+        if (pinShort.Code == code) throw EISPException(pinShort.Message, HardwareName, "");
+}
+
+void TSmartUSB::TestCommand() {
+    ConnectTarget();
+    Send({'Z'});
+    const std::uint8_t value = ReadByte();
+    if (value == 'A') ReadByte();
+    char text[3];
+    std::snprintf(text, sizeof text, "%02X", value);
+    Host->ShowMessage(TMessageIcon::Information, std::string("Return Value=") + text);
+}
+
+}  // namespace telvari

@@ -1,0 +1,170 @@
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/Exceptions.h"
+#include "programmers/Clock.h"
+#include "programmers/ProgrammerGlobals.h"
+#include "programmers/ProgrammerHost.h"
+#include "programmers/SmartUSB.h"
+#include "programmers/UsbBridge.h"
+
+namespace telvari {
+
+namespace {
+
+constexpr int LastSelectableEntry = 125;
+constexpr std::uint16_t LastSlot = UsbSerialSlots - 1;
+constexpr std::uint16_t IdentificationTimeout = 16;
+constexpr std::size_t IdentificationLength = 9;
+constexpr const char* NotResponding = "ISP is not responding, check your communications settings";
+
+void WaitMs(int ms) { Clock().WaitMicroseconds(std::int64_t{ms} * 1000); }
+
+}  // namespace
+
+bool TSmartUSB::OpenProgrammer() {
+    if (IsOpen) CloseProgrammer();
+    std::string expected;
+    GetExpectedID(expected);
+    LoadSettings();
+    InProgMode = false;
+    ChooseProgrammer();
+
+    if (Open_USB_Device_By_Serial_Number(Host->ConnectionText()) != BRIDGE_OK) {
+        Host->ShowMessage(TMessageIcon::Warning, "Programmer in Use or bad USB connection\r\nReplug device");
+        LastBridgeStatus = CloseFTDevice();
+        IsOpen = false;
+        throw EISPException(NotResponding, HardwareName, "USB Problem");
+    }
+    IsOpen = true;
+    SetUpBridge();
+
+    std::string id;
+    try {
+        id = Identify();
+    } catch (const Exception&) {
+        // Whatever went wrong, the operator's remedy is the same.
+        throw EISPException("Programmer Error - Unplug Programmer to Reset", HardwareName,
+                            "If problem persists close software. Increase USB Latency in Setup");
+    }
+    if (id != expected && id != CommonProgrammerId) {
+        Host->ShowMessage(TMessageIcon::Warning, "TELVARI Programmer not found.\r\nAnother USB device has been found");
+        throw EISPException(NotResponding, HardwareName,
+                            "Firmware communications could not be established, try a firmware update using "
+                            "Help->Firmware Update");
+    }
+
+    SetLinkType();
+    CheckFirmwareVersion();
+    if (HardwareName == "MORVEX ISP" || HardwareName == "MORVEX JTAG") {
+        try {
+            CheckPinShorts();
+        } catch (const EAbortOp&) {
+            throw;
+        } catch (const Exception& e) {
+            // A short does not stop the open; the operator still learns of it.
+            Host->AddStatusLine(e.Message());
+        }
+    }
+    Has12VGenerator = false;
+    return true;
+}
+
+void TSmartUSB::ChooseProgrammer() {
+    TProgrammerGlobals& globals = ProgrammerGlobals();
+    TUsbBridgeState& bridge = UsbBridge();
+    const int selected = Host->ConnectionIndex();
+    if (selected >= 0 && selected <= LastSelectableEntry) PortIndex = static_cast<std::uint16_t>(selected);
+    std::string previous = Host->ConnectionText();
+
+    // Several instances started together must not reach for the same programmer at once.
+    std::minstd_rand random(static_cast<std::uint32_t>(Clock().NowMicroseconds()));
+    WaitMs(std::uniform_int_distribution<int>(0, 499)(random));
+
+    bridge.UsbReportErrors = false;
+    PortState = 0;
+    GetFTDeviceCount();
+    if (bridge.UsbDeviceCount == 0) throw EISPException("No USB devices found!", HardwareName, "Plug in Programmer");
+
+    if (PortIndex > LastSlot) PortIndex = 0;
+    globals.UsbSerials.fill(std::string());
+    for (std::uint32_t i = 0; i <= LastSlot; ++i) {
+        if (GetFTDeviceDescription(i) != BRIDGE_OK || bridge.UsbDeviceString != UsbProgrammerDescription) continue;
+        if (GetFTDeviceSerialNo(i) == BRIDGE_OK) globals.UsbSerials[i] = bridge.UsbDeviceString;
+    }
+    std::vector<std::string> entries;
+    for (const std::string& serial : globals.UsbSerials)
+        if (!serial.empty()) entries.push_back(serial);
+    Host->SetConnections(entries);
+
+    // PortIndex counts box entries, so that bridges of other products standing
+    // before or between the programmers cannot shift the choice.
+    if (previous.empty() && PortIndex < entries.size()) previous = entries[PortIndex];
+    for (std::size_t k = 0; k < entries.size(); ++k)
+        if (entries[k] == previous) PortIndex = static_cast<std::uint16_t>(k);
+    if (entries.empty())
+        throw EISPException("No more USB devices available! Unplug and plug in USB lead", HardwareName,
+                            "Check Programmer is plugged in or unplug and plug in");
+    if (PortIndex >= entries.size()) PortIndex = static_cast<std::uint16_t>(entries.size() - 1);
+    Host->SelectConnection(PortIndex);
+}
+
+void TSmartUSB::ResetBridge() {
+    TUsbBridgeState& bridge = UsbBridge();
+    LastBridgeStatus = SetFTBitMode(UsbBitModeMask, BRIDGE_MODE_RESET);
+    SendReset();
+    LastBridgeStatus = SetFTBitMode(UsbBitModeMask, BRIDGE_MODE_ASYNC_BITBANG);
+    // A low pulse on the reset line of the programmer's own controller.
+    WriteByte(0x00);
+    WaitMs(50);
+    WriteByte(0xFF);
+    LastBridgeStatus = SetFTBitMode(UsbBitModeMask, BRIDGE_MODE_RESET);
+    WaitMs(50);
+    LastBridgeStatus = ResetFTDevice();
+    bridge.UsbBaudRate = UsbProgrammerBaudRate;
+    LastBridgeStatus = SetFTBaudRate();
+}
+
+void TSmartUSB::ResetProgrammerHardware() { ResetBridge(); }
+
+void TSmartUSB::SetUpBridge() {
+    ResetBridge();
+    LastBridgeStatus = SetFTLatencyTimer(static_cast<std::uint8_t>(ProgrammerGlobals().UsbLatency));
+    LastBridgeStatus = SetFTUSBParameters(UsbTransferSize, UsbTransferSize);
+    LastBridgeStatus = PurgeFTTransmit();
+    WaitMs(10);
+    SendSync();
+}
+
+std::string TSmartUSB::Identify() {
+    WriteCommand('S');
+    TProgrammerGlobals& globals = ProgrammerGlobals();
+    if (globals.ReplyTimeout == 0) globals.ReplyTimeout = IdentificationTimeout;
+    // The nine characters and the reply byte.
+    WaitForQueue(std::int64_t{globals.ReplyTimeout} * MicrosecondsPerEighth,
+                 [](std::uint32_t queued) { return queued == IdentificationLength + 1; }, false);
+    const std::uint32_t got = ReadFTDevice(IdentificationLength);
+    Receiver.Restart();
+    const auto begin = UsbBridge().UsbInBuffer.begin();
+    std::string id(begin, begin + got);
+    CheckReply();
+    return id;
+}
+
+void TSmartUSB::CloseProgrammer() {
+    GetFTDeviceCount();
+    const std::uint32_t count = UsbBridge().UsbDeviceCount;
+    Host->DebugLog(" FT_Device_Count=" + std::to_string(count));
+    if (count >= 1) {
+        LastBridgeStatus = CloseFTDevice();
+        if (LastBridgeStatus == BRIDGE_OK || LastBridgeStatus == BRIDGE_DEVICE_NOT_OPENED) {
+            IsOpen = false;
+            InProgMode = false;
+        }
+        Host->DebugLog("USB device is closed with result=" + std::to_string(LastBridgeStatus));
+    }
+    SaveSettings();
+}
+
+}  // namespace telvari

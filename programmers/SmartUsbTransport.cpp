@@ -1,0 +1,103 @@
+#include <algorithm>
+
+#include "core/Exceptions.h"
+#include "programmers/Clock.h"
+#include "programmers/ProgrammerGlobals.h"
+#include "programmers/ProgrammerHost.h"
+#include "programmers/SmartUSB.h"
+#include "programmers/UsbBridge.h"
+
+namespace telvari {
+
+namespace {
+
+constexpr std::uint16_t DefaultReplyTimeout = 64;
+// 187.5 s, and 4 s on the UPDI link.
+constexpr std::int64_t MaxReplyEighths = 1500;
+constexpr std::int64_t UpdiReplyEighths = 32;
+
+}  // namespace
+
+std::int64_t TSmartUSB::ReplyWaitLimit() {
+    TProgrammerGlobals& globals = ProgrammerGlobals();
+    if (globals.ReplyTimeout == 0) globals.ReplyTimeout = DefaultReplyTimeout;
+    std::int64_t eighths = std::min<std::int64_t>(globals.ReplyTimeout, MaxReplyEighths);
+    if (globals.LinkType == LinkUpdi) eighths = UpdiReplyEighths;
+    return eighths * MicrosecondsPerEighth;
+}
+
+void TSmartUSB::RaiseTimeout(bool byLink) {
+    PurgeReceive();
+    if (byLink && ProgrammerGlobals().LinkType == LinkUpdi) {
+        ErasePending = false;
+        InProgMode = false;
+        throw EISPException("UPDI timed out : use Reset button to Reset UPDI", HardwareName,
+                            "Check Leads and Connections");
+    }
+    throw EISPException("ISP timed out: try a different programming speed in setup", HardwareName,
+                        "Check Leads and Connections");
+}
+
+void TSmartUSB::WaitForQueue(std::int64_t limit, const std::function<bool(std::uint32_t)>& enough, bool byLink) {
+    TUsbBridgeState& bridge = UsbBridge();
+    const std::int64_t start = Clock().NowMicroseconds();
+    for (;;) {
+        Host->ProcessMessages();
+        // A bridge that cannot say how much waits has nothing for us.
+        if (GetFTQueueStatus() != BRIDGE_OK) bridge.UsbQueueCount = 0;
+        if (enough(bridge.UsbQueueCount)) return;
+        if (Clock().NowMicroseconds() - start > limit) RaiseTimeout(byLink);
+    }
+}
+
+bool TSmartUSB::WaitReady() {
+    WaitForQueue(ReplyWaitLimit(), [](std::uint32_t queued) { return queued != 0; }, true);
+    return true;
+}
+
+std::uint8_t TSmartUSB::ReadByte() {
+    return Receiver.ReadByte([this] { return WaitReady(); });
+}
+
+void TSmartUSB::WriteByte(std::uint8_t value) {
+    UsbBridge().UsbOutBuffer[0] = value;
+    WriteFTDevice(1);
+    Receiver.Restart();
+}
+
+void TSmartUSB::WriteBytes(std::span<const std::uint8_t> bytes) {
+    const std::size_t n = std::min(bytes.size(), UsbBufferSize);
+    std::copy_n(bytes.begin(), n, UsbBridge().UsbOutBuffer.begin());
+    WriteFTDevice(static_cast<std::uint32_t>(n));
+}
+
+void TSmartUSB::PurgeReceive() { Receiver.Purge(); }
+
+void TSmartUSB::ReadBlock(std::span<std::uint8_t> dest, std::uint8_t cmd, int offset, int count, std::uint8_t) {
+    TUsbBridgeState& bridge = UsbBridge();
+    bridge.UsbOutBuffer[0] = cmd;
+    bridge.UsbOutBuffer[1] = static_cast<std::uint8_t>(count);
+    bridge.UsbOutBuffer[2] = static_cast<std::uint8_t>(count >> 8);
+    WriteFTDevice(3);
+    // The data and the reply byte arrive together; an error reply instead of the
+    // data never reaches that count and ends as a time-out.
+    const auto want = static_cast<std::uint32_t>(count) + 1;
+    WaitForQueue(ReplyWaitLimit(), [want](std::uint32_t queued) { return queued == want; }, false);
+    const std::uint32_t got = ReadFTDevice(static_cast<std::uint32_t>(count));
+    // The read refilled the receive buffer, so the batch it held is gone.
+    Receiver.Restart();
+    if (got != static_cast<std::uint32_t>(count)) RaiseTimeout(false);
+    std::copy_n(bridge.UsbInBuffer.begin(), count, dest.begin() + offset);
+    CheckReply();
+}
+
+bool TSmartUSB::ReadPin(std::uint8_t bit) {
+    // Here TransferCount counts the bit-bang bytes built in the transmit buffer.
+    if (Receiver.TransferCount != 0) WriteFTDevice(Receiver.TransferCount);
+    Receiver.Restart();
+    std::uint8_t pins = 0;
+    LastBridgeStatus = GetFTBitMode(pins);
+    return ((pins >> bit) & 1) != 0;
+}
+
+}  // namespace telvari

@@ -1,0 +1,54 @@
+#include "DeviceCases.h"
+
+#include <gtest/gtest.h>
+
+namespace telvari::test {
+
+namespace {
+
+struct TFeatureBytes {
+    TClassicByte Byte;
+    unsigned Feature;
+    const TFuseOptions* Fuse;
+    const char* Label;
+};
+
+}  // namespace
+
+std::vector<TClassicByteCase> ClassicByteCases() {
+    std::vector<TClassicByteCase> cases;
+    const TDeviceList& list = DeviceList();
+    for (std::size_t i = 0; i < list.Count(); ++i) {
+        const TDevice& device = list.GetItem(i);
+        for (const TDeviceOptions& record : device.Options) {
+            if (record.ModeMask == 0 || (record.ModeMask & ModeUpdi) != 0) continue;
+            const std::string prefix = device.Name + "/" + std::to_string(record.ModeMask);
+            const TFeatureBytes bytes[] = {
+                {TClassicByte::Low, FeatureLowFuse, record.LowFuse ? &*record.LowFuse : nullptr, "low"},
+                {TClassicByte::Ext, FeatureExtFuse, record.ExtFuse ? &*record.ExtFuse : nullptr, "ext"},
+                {TClassicByte::High, FeatureHighFuse, record.HighFuse ? &*record.HighFuse : nullptr, "high"},
+            };
+            for (const TFeatureBytes& b : bytes)
+                if (b.Fuse != nullptr && record.Features.Contains(b.Feature))
+                    cases.push_back({prefix + "/" + b.Label, b.Byte, b.Fuse});
+            if (record.LockBits) cases.push_back({prefix + "/lock", TClassicByte::Lock, &*record.LockBits});
+        }
+    }
+    return cases;
+}
+
+std::vector<const TDevice*> UpdiDevices() {
+    std::vector<const TDevice*> devices;
+    const TDeviceList& list = DeviceList();
+    for (std::size_t i = 0; i < list.Count(); ++i)
+        if ((list.GetItem(i).ModeMask & ModeUpdi) != 0) devices.push_back(&list.GetItem(i));
+    return devices;
+}
+
+const TDevice& DeviceNamed(const std::string& name) {
+    const TDevice* device = DeviceList().FindByName(name);
+    if (device == nullptr) throw std::runtime_error("no device " + name);
+    return *device;
+}
+
+}  // namespace telvari::test
