@@ -197,7 +197,8 @@ void TMainWindow::DeviceCommands() {
     SetEnabledRule("ClearFlashBuffer", [this, flashSize] { return flashSize() != 0 && CanOperate(); });
     SetEnabledRule("ClearEEPROMBuffer", [this, eepromSize] { return eepromSize() != 0 && CanOperate(); });
     SetEnabledRule("Action12v", [this, device] {
-        if (!Programmer || !Programmer->Has12VGenerator || !device()) return false;
+        // Switching the entry mode in the middle of an operation would change it under the driver.
+        if (!CanOperate() || !Programmer->Has12VGenerator || !device()) return false;
         const std::string& kind = Programmer->HardwareName;
         if (kind != "MORVEX UPDI" && kind != "MORVEX TPI") return false;
         const std::uint16_t mask = Programmer->GetHardwareId();

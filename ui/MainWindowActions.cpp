@@ -195,7 +195,7 @@ void TMainWindow::BuildMenus() {
     for (const char* name : {"PopUpWarnings1", "SignatureCheck1", "HardwareDiagnostics1", "FuseWarnings1"})
         view->addAction(Action(name));
 
-    bar->addMenu("Serial Numbers")->addAction(Action("SerialNumbers"));
+    bar->addAction(Action("SerialNumbers"));
     QMenu* support = bar->addMenu("Support");
     support->menuAction()->setVisible(false);
 

@@ -134,6 +134,27 @@ TEST_F(Selection, HostsTheFuseEditorOfTheKind) {
     EXPECT_EQ(window->FuseHost()->findChildren<TFuseEditorForm*>().size(), 1);
 }
 
+TEST_F(Selection, TwelveVoltEntryForUpdiDevicesWithAGenerator) {
+    const TDevice* device = FindDevice(ModeUpdi, 39);
+    ASSERT_NE(device, nullptr);
+    ChooseKind("MORVEX UPDI");
+    ChooseDevice(device->Name);
+    QAction* entry = window->Action("Action12v");
+    window->UpdateActions();
+    EXPECT_FALSE(entry->isEnabled()) << "no generator answered yet";
+    window->Programmer->Has12VGenerator = true;
+    window->UpdateActions();
+    ASSERT_TRUE(entry->isEnabled());
+    EXPECT_FALSE(entry->isChecked());
+    entry->trigger();
+    EXPECT_TRUE(window->Programmer->Pulse12V);
+    EXPECT_TRUE(entry->isChecked());
+    EXPECT_TRUE(window->Settings->GetBool("MORVEX UPDI", "PULSE12V", false));
+    window->StartOp("Busy", "");
+    EXPECT_FALSE(entry->isEnabled());
+    window->EndOp("", "");
+}
+
 TEST_F(Selection, DeviceSpecificSpeeds) {
     const TDevice* older = FindDevice(ModeIsp, 21);
     ASSERT_NE(older, nullptr);
