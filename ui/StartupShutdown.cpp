@@ -43,6 +43,8 @@ std::string TMainWindow::FileVersionText() const {
 }
 
 void TMainWindow::Initialize(const QStringList& arguments) {
+    // Runs once, whether the first show or a caller started it.
+    started_ = true;
     Project = std::make_unique<TVorlaProject>();
     Settings->Load(GlobalKey(), false, 1);
     const QString argument = arguments.isEmpty() ? QString() : arguments.first();

@@ -38,8 +38,10 @@ TEST_F(WindowSim, DeviceSwitchReconnects) {
 // Every control of the tool bar and the status panel lies whole inside the window
 // at its default size, and none overlaps another.
 TEST_F(WindowSim, DefaultSizeShowsEveryControlWhole) {
+    const int lines = window->StatusList()->count();
     window->show();
     QCoreApplication::processEvents();
+    EXPECT_EQ(window->StatusList()->count(), lines) << "showing the window does not start it again";
     EXPECT_EQ(window->size(), QSize(629, 655));
     const auto* bar = window->findChild<QToolBar*>();
     ASSERT_NE(bar, nullptr);
