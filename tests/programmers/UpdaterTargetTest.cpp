@@ -91,8 +91,16 @@ TEST_F(UpdaterTest, ControllerThatNeverEchoesIsEnabledWithoutACheck) {
 
 TEST_F(UpdaterTest, SignatureIsReadByteByByte) {
     Connect();
+    const std::uint64_t writes = Pins().WriteCalls;
     std::string sig = "old";
     updater->ReadSignature(sig);
+    // 0x30 goes out as four pin states a bit in one bridge write: low, data, clock high, clock low.
+    const Bytes zero{0x00, 0x00, 0x80, 0x00}, one{0x00, 0x20, 0xA0, 0x20};
+    Bytes first;
+    for (const Bytes* bit : {&zero, &zero, &one, &one, &zero, &zero, &zero, &zero})
+        first.insert(first.end(), bit->begin(), bit->end());
+    EXPECT_EQ(Bytes(Pins().PinWrites.begin(), Pins().PinWrites.begin() + 32), first);
+    EXPECT_EQ(Pins().WriteCalls - writes, 3 * (3 + 1 + 8 * 4));
     EXPECT_EQ(sig, "1E9306");
     EXPECT_EQ(FramesIn(), (std::vector<Bytes>{{0x30, 0xFF, 0x00, 0xFF}, {0x30, 0xFF, 0x01, 0xFF}, {0x30, 0xFF, 0x02, 0xFF}}));
 }
