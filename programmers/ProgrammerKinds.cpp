@@ -2,6 +2,8 @@
 
 #include "core/Device.h"
 #include "programmers/Hardware.h"
+#include "programmers/ISPUpdate.h"
+#include "programmers/SmartTPI.h"
 #include "programmers/SmartUPDI.h"
 #include "programmers/SmartUSB.h"
 
@@ -12,6 +14,8 @@ void RegisterProgrammerKinds() {
     const std::vector<THardware> kinds = {
         {true, "MORVEX ISP", ModeIsp, CreateDIDUVIProgrammer},
         {true, "MORVEX UPDI", ModeUpdi, CreateUPDIProgrammer},
+        {true, "MORVEX TPI", ModeTpi, CreateTPIProgrammer},
+        {false, "UPDATER", ModeUpdater, CreateUpdater},
     };
     for (const THardware& kind : kinds) RegisterHardware(kind.Name, kind.Id, kind.Factory, kind.Visible);
 }

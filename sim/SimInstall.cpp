@@ -8,20 +8,37 @@
 #include "programmers/ProgrammerGlobals.h"
 #include "programmers/UsbBridge.h"
 #include "sim/IspTargets.h"
+#include "sim/TpiTargets.h"
+#include "sim/UpdaterController.h"
 #include "sim/UpdiFirmware.h"
 
 namespace telvari::sim {
 
 namespace {
 
-// The firmware of each link; the ISP firmware answers every other one.
-const std::map<std::int32_t, TFirmwareFactory>& LinkFirmwares() {
-    static const std::map<std::int32_t, TFirmwareFactory> firmwares = {
-        {LinkUpdi, MakeUpdiFirmware},
-    };
-    return firmwares;
+using TFirmwareMaker = std::shared_ptr<TFirmwareModel> (*)(const std::string& deviceName);
+
+struct TLinkMaker {
+    std::int32_t Link;
+    TFirmwareMaker Make;
+};
+
+// The links with a firmware of their own; the ISP firmware serves every other link.
+constexpr TLinkMaker LinkFirmware[] = {
+    {LinkTpi, MakeTpiFirmware},
+    {LinkUpdi, MakeUpdiFirmware},
+};
+
+TLinkMaker MakerForLink(std::int32_t link) {
+    for (const TLinkMaker& maker : LinkFirmware)
+        if (maker.Link == link) return maker;
+    return {LinkUsbIsp, MakeIspFirmware};
 }
 
+// A simulated programmer plays the kind that opened it: the firmware of the
+// link that the driver's open set gets the bytes. Each link's firmware is made
+// on its first use and kept, so its target keeps what was written to it while
+// kinds come and go.
 class TLinkFirmware final : public TFirmwareModel {
 public:
     explicit TLinkFirmware(std::string deviceName) : deviceName_(std::move(deviceName)) {}
@@ -30,26 +47,28 @@ public:
         if (TFirmwareModel* firmware = Current()) firmware->OnWrite(data, reply);
     }
     void OnReset() override {
-        for (auto& [link, firmware] : made_)
-            if (firmware) firmware->OnReset();
+        for (auto& entry : firmware_)
+            if (entry.second) entry.second->OnReset();
     }
 
 private:
     TFirmwareModel* Current() {
-        const auto found = LinkFirmwares().find(ProgrammerGlobals().LinkType);
-        const std::int32_t link = found == LinkFirmwares().end() ? LinkNone : found->first;
-        auto [slot, fresh] = made_.try_emplace(link);
-        if (fresh) slot->second = link == LinkNone ? MakeIspFirmware(deviceName_) : found->second(deviceName_);
-        return slot->second.get();
+        const TLinkMaker maker = MakerForLink(ProgrammerGlobals().LinkType);
+        auto found = firmware_.find(maker.Link);
+        if (found == firmware_.end()) found = firmware_.emplace(maker.Link, maker.Make(deviceName_)).first;
+        return found->second.get();
     }
 
     std::string deviceName_;
-    // Each firmware keeps its target across the kinds that open the programmer in turn.
-    std::map<std::int32_t, std::shared_ptr<TFirmwareModel>> made_;
+    std::map<std::int32_t, std::shared_ptr<TFirmwareModel>> firmware_;
 };
 
+std::shared_ptr<TFirmwareModel> MakeLinkFirmware(const std::string& deviceName) {
+    return std::make_shared<TLinkFirmware>(deviceName);
+}
+
 // Process-wide: installed once for the whole run of the program.
-TFirmwareFactory firmwareFactory = MakeProgrammerFirmware;
+TFirmwareFactory firmwareFactory = MakeLinkFirmware;
 std::unique_ptr<TSimBridge> installed;
 
 std::string Environment(const char* name, const char* fallback) {
@@ -68,11 +87,7 @@ int ProgrammerCount() {
 }  // namespace
 
 void SetSimFirmwareFactory(TFirmwareFactory factory) {
-    firmwareFactory = factory ? std::move(factory) : TFirmwareFactory(MakeProgrammerFirmware);
-}
-
-std::shared_ptr<TFirmwareModel> MakeProgrammerFirmware(const std::string& deviceName) {
-    return std::make_shared<TLinkFirmware>(deviceName);
+    firmwareFactory = factory ? std::move(factory) : TFirmwareFactory(MakeLinkFirmware);
 }
 
 std::string SimSerialNumber(int index) {
@@ -85,8 +100,10 @@ bool InstallBridgeFromEnvironment() {
     if (Environment("TELVARI_BRIDGE", "") != "sim") return false;
     const std::string deviceName = Environment("TELVARI_SIM_DEVICE", "ATmega328");
     auto bridge = std::make_unique<TSimBridge>();
-    for (int i = 0, n = ProgrammerCount(); i < n; ++i)
-        bridge->AddProgrammer(SimSerialNumber(i), firmwareFactory(deviceName));
+    for (int i = 0, n = ProgrammerCount(); i < n; ++i) {
+        const std::size_t id = bridge->AddProgrammer(SimSerialNumber(i), firmwareFactory(deviceName));
+        bridge->Device(id).Pins = MakeProgrammerController();
+    }
     installed = std::move(bridge);
     SetBridgeBackend(installed.get());
     return true;
