@@ -1,9 +1,9 @@
 #include "programmers/SmartUPDI.h"
 
 #include "core/Device.h"
-#include "core/Exceptions.h"
 #include "programmers/Clock.h"
 #include "programmers/ProgrammerGlobals.h"
+#include "programmers/UpdiTpiSteps.h"
 
 namespace telvari {
 
@@ -85,28 +85,9 @@ void TSmartUPDI::ResetProgrammerHardware() {
     ApplyTargetPower();
 }
 
-void TSmartUPDI::CheckTargetVoltage() {
-    if (ProgrammerGlobals().PowerSetting != 0) return;
-    Send({'r'});
-    const std::uint8_t answer = ReadByte();
-    if (answer == ReplyOk) return;
-    constexpr const char* NoVoltage = "Target Voltage not detected! Enable Power in Setup";
-    if (answer == ReplyFailed) {
-        ReadByte();
-        InProgMode = false;
-        throw EISPException(NoVoltage, HardwareName, "Enable Power in Setup or Check Target is Powered");
-    }
-    PurgeReceive();
-    throw EISPException(NoVoltage, HardwareName, "**Check Target is Powered or Enable Power in Setup");
-}
+void TSmartUPDI::CheckTargetVoltage() { CheckTargetVoltageByReply(*this); }
 
-bool TSmartUPDI::Probe12VGenerator() {
-    WriteCommand(0xA3);
-    const std::uint8_t answer = ReadByte();
-    CheckReply();
-    if (answer != Updi12VGeneratorFitted) Pulse12V = false;
-    return answer == Updi12VGeneratorFitted;
-}
+bool TSmartUPDI::Probe12VGenerator() { return ProbeGenerator(*this); }
 
 void TSmartUPDI::SetUpdiOptions() {
     // A clock index the dialog cannot offer runs at the default clock.

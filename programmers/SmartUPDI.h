@@ -25,8 +25,6 @@ inline constexpr std::uint32_t UpdiBootRow = 0x1100;
 inline constexpr std::uint32_t UpdiBootRowSize = 64;
 // The pause after each fuse-space read or write.
 inline constexpr std::int64_t UpdiFuseWaitUs = 50000;
-// The generator probe's answer when a 12 V generator is fitted.
-inline constexpr std::uint8_t Updi12VGeneratorFitted = 0x8D;
 // The page-erase command "n" carries to the target.
 inline constexpr std::uint8_t UpdiPageEraseCommand = 0x08;
 

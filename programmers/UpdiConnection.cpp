@@ -2,8 +2,8 @@
 
 #include "core/Device.h"
 #include "core/Exceptions.h"
-#include "programmers/ProgrammerHost.h"
 #include "programmers/SmartUPDI.h"
+#include "programmers/UpdiTpiSteps.h"
 
 namespace telvari {
 
@@ -49,18 +49,9 @@ void TSmartUPDI::ReadSignature(std::string& sig) {
 
 void TSmartUPDI::ConnectTargetEx(bool askSwap, std::string& sig) {
     Has12VGenerator = Probe12VGenerator();
-    if (InProgMode) {
-        CheckTargetVoltage();
-    } else {
-        try {
-            EnterProgMode();
-        } catch (const ETargetNotFound&) {
-            if (DeviceLocked) throw EISPException(LockedMessage, HardwareName, LockedHint);
-            throw EISPException("No Target: Check Connections and Reset Programmer", HardwareName,
-                                "Check connection, 12V entry needed or locked - try 12V pulse (Setup) or Erase or "
-                                "Change Selected Device");
-        }
-    }
+    EnterForConnect(*this, DeviceLocked,
+                    "Check connection, 12V entry needed or locked - try 12V pulse (Setup) or Erase or Change "
+                    "Selected Device");
     if (DeviceLocked) {
         sig = LockedSignature;
         return;
@@ -81,16 +72,7 @@ void TSmartUPDI::ConnectTargetEx(bool askSwap, std::string& sig) {
             SignatureAddress = family.OtherSignatureAddress();
             ReadSignature(read);
         }
-        const std::string name = Host->DeviceNameFromSignature(read);
-        if (name != device.Name && name != "Unknown") {
-            // The window switches devices only after this call has returned, since
-            // switching frees this programmer.
-            Host->OfferDeviceSwap(name + " detected." + "\r\n\r\n" + "Would you like to swap to this device?", read);
-        } else {
-            CheckTargetVoltage();
-            LeaveProgMode();
-            EnterProgMode();
-        }
+        OfferSwapOrReenter(*this, device, read);
     }
     LastSignature = read;
     sig = read;

@@ -1,11 +1,9 @@
-#include <charconv>
 #include <string>
 
 #include "core/Exceptions.h"
 #include "core/Settings.h"
-#include "programmers/ProgrammerGlobals.h"
-#include "programmers/ProgrammerHost.h"
 #include "programmers/SmartUPDI.h"
+#include "programmers/UpdiTpiSteps.h"
 
 namespace telvari {
 
@@ -41,37 +39,16 @@ void TSmartUPDI::SaveSettings() {
 }
 
 void TSmartUPDI::SetupDialog() {
-    TProgrammerGlobals& globals = ProgrammerGlobals();
     const bool pulseBefore = Pulse12V;
-    TUpdiSetupValues values;
-    values.HardwareName = HardwareName;
-    values.Has12VGenerator = Has12VGenerator;
-    values.ClockIndex = UpdiClock;
-    values.PowerIndex = globals.PowerSetting;
-    values.UsbLatencyText = std::to_string(globals.UsbLatency);
-    values.Pulse12V = Pulse12V;
-    if (!Host->ExecuteUpdiSetup(values)) throw EAbort();
-
-    UpdiClock = values.ClockIndex;
-    globals.PowerSetting = values.PowerIndex;
-    Pulse12V = values.Pulse12V && values.Box12VEnabled;
+    const TUpdiSetupValues values = RunUpdiSetup(*this);
     Need12V = values.Box12VEnabled && values.Box12VVisible;
     if (Pulse12V != pulseBefore) {
         LeaveProgMode();
         EnterProgMode();
     }
-    const std::string& text = values.UsbLatencyText;
-    int latency = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), latency);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        Host->ShowMessage(TMessageIcon::Error, "USB latency must be a number. Value not changed");
-    else
-        globals.UsbLatency = latency;
+    ApplyLatencyText(*this, values.UsbLatencyText);
     SaveSettings();
-    if (values.LatencyChanged || values.ClockChanged || values.PowerChanged) {
-        CloseProgrammer();
-        OpenProgrammer();
-    }
+    ReopenIfLinkChanged(*this, values);
 }
 
 }  // namespace telvari
