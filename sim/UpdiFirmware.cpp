@@ -17,8 +17,15 @@ constexpr std::uint8_t OptionErase = 0x08;
 // A page write outside the memory its command names.
 constexpr std::uint8_t CodeBadAddress = 'A';
 
-// Header bytes after each command letter; -1 for letters the firmware does not know.
-int HeaderSize(std::uint8_t command) {
+std::uint32_t Address24(const std::vector<std::uint8_t>& a, std::size_t at) {
+    return a[at] | (a[at + 1] << 8) | (static_cast<std::uint32_t>(a[at + 2]) << 16);
+}
+
+}  // namespace
+
+TUpdiFirmware::TUpdiFirmware(TUpdiTargetSpec target) : target_(std::move(target)) {}
+
+int TUpdiFirmware::HeaderLength(std::uint8_t command) const {
     switch (command) {
         case GeneratorProbe: case 'e': case '=': case 'N': case 'r':
         case 'S': case 'V': case 'v': case ':': case ';': case 'Z': case 'R': case '+':
@@ -38,74 +45,18 @@ int HeaderSize(std::uint8_t command) {
     }
 }
 
-std::uint32_t Address24(const std::vector<std::uint8_t>& a, std::size_t at) {
-    return a[at] | (a[at + 1] << 8) | (static_cast<std::uint32_t>(a[at + 2]) << 16);
-}
-
-}  // namespace
-
-TUpdiFirmware::TUpdiFirmware(TUpdiTargetSpec target) : target_(std::move(target)) {}
-
 void TUpdiFirmware::OnReset() {
-    command_ = 0;
-    args_.clear();
-    need_ = 0;
-    inPayload_ = false;
-    activeFault_ = false;
+    TCommandFirmware::OnReset();
     progMode_ = false;
 }
 
-void TUpdiFirmware::OnWrite(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& reply) {
-    for (std::uint8_t byte : data) Feed(byte, reply);
+std::size_t TUpdiFirmware::Announced() const {
+    if (command_ == ')') return args_[3];
+    if (command_ == 'Y' || command_ == 'H') return args_[0] | (args_[1] << 8);
+    return 0;
 }
 
-void TUpdiFirmware::Feed(std::uint8_t byte, std::vector<std::uint8_t>& reply) {
-    if (command_ == 0) {
-        Begin(byte, reply);
-        return;
-    }
-    args_.push_back(byte);
-    if (--need_ != 0) return;
-    if (inPayload_)
-        Finish(reply);
-    else
-        HeaderComplete(reply);
-}
-
-void TUpdiFirmware::Begin(std::uint8_t command, std::vector<std::uint8_t>& reply) {
-    const int size = HeaderSize(command);
-    // Unknown letters are dropped without an answer, so stray bytes (the bit-bang
-    // pulses of the open) cannot leave anything in the receive queue.
-    if (size < 0) return;
-    command_ = command;
-    args_.clear();
-    headerSize_ = static_cast<std::size_t>(size);
-    auto found = faults_.find(command);
-    activeFault_ = found != faults_.end();
-    if (activeFault_) {
-        fault_ = found->second;
-        if (found->second.Times > 0 && --found->second.Times == 0) faults_.erase(found);
-    }
-    if (size == 0) {
-        HeaderComplete(reply);
-        return;
-    }
-    need_ = headerSize_;
-}
-
-void TUpdiFirmware::HeaderComplete(std::vector<std::uint8_t>& reply) {
-    std::size_t payload = 0;
-    if (command_ == ')') payload = args_[3];
-    if (command_ == 'Y' || command_ == 'H') payload = args_[0] | (args_[1] << 8);
-    if (payload == 0) {
-        Finish(reply);
-        return;
-    }
-    inPayload_ = true;
-    need_ = payload;
-}
-
-void TUpdiFirmware::Finish(std::vector<std::uint8_t>& reply) {
+void TUpdiFirmware::Answer(std::vector<std::uint8_t>& reply) {
     std::vector<std::uint8_t> answer;
     if (!activeFault_) {
         answer = Execute();
@@ -128,11 +79,6 @@ void TUpdiFirmware::Finish(std::vector<std::uint8_t>& reply) {
         }
     }
     reply.insert(reply.end(), answer.begin(), answer.end());
-    command_ = 0;
-    args_.clear();
-    need_ = 0;
-    inPayload_ = false;
-    activeFault_ = false;
 }
 
 std::vector<std::uint8_t> TUpdiFirmware::Enter() {

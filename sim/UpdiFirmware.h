@@ -1,29 +1,30 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "sim/FirmwareFault.h"
-#include "sim/FirmwareModel.h"
+#include "sim/CommandFirmware.h"
 #include "sim/UpdiTarget.h"
 
 namespace telvari::sim {
 
 // The UPDI programmer firmware: its command letters with little-endian numbers,
 // one-byte replies and "?" codes, driving a UPDI target it owns.
-class TUpdiFirmware final : public TFirmwareModel {
+//
+// Faults: ErrorCode answers "?" and the code instead of the whole answer and the
+// command has no effect; WrongFirstByte spoils the reply byte, ShortRead drops
+// the answer's last bytes, Silence drops it all.
+class TUpdiFirmware final : public TCommandFirmware {
 public:
     explicit TUpdiFirmware(TUpdiTargetSpec target);
 
-    void OnWrite(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& reply) override;
+    // The programmer's controller restarts and lets go of the target.
     void OnReset() override;
 
     TUpdiTarget& Target() { return target_; }
 
-    void SetFault(std::uint8_t command, TFirmwareFault fault) { faults_[command] = fault; }
     // The target board has its own supply; without it only the programmer's power feeds it.
     void SetSelfPowered(bool powered) { selfPowered_ = powered; }
     // Nothing answers on the UPDI pin.
@@ -40,10 +41,9 @@ public:
     int ChipErases() const { return chipErases_; }
 
 private:
-    void Feed(std::uint8_t byte, std::vector<std::uint8_t>& reply);
-    void Begin(std::uint8_t command, std::vector<std::uint8_t>& reply);
-    void HeaderComplete(std::vector<std::uint8_t>& reply);
-    void Finish(std::vector<std::uint8_t>& reply);
+    int HeaderLength(std::uint8_t command) const override;
+    std::size_t Announced() const override;
+    void Answer(std::vector<std::uint8_t>& reply) override;
     // The command's effect and its answer, data first and reply byte last.
     std::vector<std::uint8_t> Execute();
     std::vector<std::uint8_t> ExecuteMemory();
@@ -51,16 +51,6 @@ private:
     bool Powered() const { return selfPowered_ || powerLevel_ != 0; }
 
     TUpdiTarget target_;
-    std::map<std::uint8_t, TFirmwareFault> faults_;
-    bool activeFault_ = false;
-    TFirmwareFault fault_;
-
-    std::uint8_t command_ = 0;
-    std::vector<std::uint8_t> args_;
-    std::size_t need_ = 0;
-    std::size_t headerSize_ = 0;
-    bool inPayload_ = false;
-
     std::uint8_t speed_ = 0;
     std::uint8_t options_ = 0;
     std::uint8_t powerLevel_ = 0;
