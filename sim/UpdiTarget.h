@@ -45,6 +45,9 @@ TUpdiTargetSpec UpdiTargetSpecFromDevice(const TDevice& device);
 class TUpdiTarget {
 public:
     explicit TUpdiTarget(TUpdiTargetSpec spec);
+    // The memory map points into the target's own memories.
+    TUpdiTarget(const TUpdiTarget&) = delete;
+    TUpdiTarget& operator=(const TUpdiTarget&) = delete;
 
     const TUpdiTargetSpec& Spec() const { return spec_; }
 
