@@ -57,8 +57,11 @@ TEST_F(WindowSim, DefaultSizeShowsEveryControlWhole) {
         placed.push_back(box);
     }
     const QTabBar* tabs = window->Tabs()->tabBar();
-    for (int i = 0; i < tabs->count(); ++i)
-        if (tabs->isTabVisible(i)) EXPECT_LE(tabs->tabRect(i).right(), tabs->width()) << i;
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (tabs->isTabVisible(i)) {
+            EXPECT_LE(tabs->tabRect(i).right(), tabs->width()) << i;
+        }
+    }
     if (const char* shot = std::getenv("TELVARI_SCREENSHOT")) window->grab().save(shot);
 }
 
