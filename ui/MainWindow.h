@@ -27,6 +27,8 @@ class QToolButton;
 
 namespace telvari {
 
+class TFileCommands;
+class TFuseCommands;
 class TFuseEditorForm;
 class TFusePrompts;
 class TPrompter;
@@ -107,6 +109,10 @@ public:
     std::function<void(const std::string& fileName)> LoadProject;
     // Readies the serial-number values of the programmer kind just selected.
     std::function<void()> SerialNumbersForKind;
+
+    // The memory file and fuse commands; owned by the window as its children.
+    TFileCommands* FileCommands = nullptr;
+    TFuseCommands* FuseCommands = nullptr;
 
     // ---- access ---------------------------------------------------------------------
     TPrompter& Prompter() { return prompter_; }

@@ -8,6 +8,8 @@
 #include "core/ProgStatus.h"
 #include "core/TextHelpers.h"
 #include "programmers/Hardware.h"
+#include "ui/FileCommands.h"
+#include "ui/FuseCommands.h"
 #include "ui/MainWindow.h"
 #include "ui/Prompter.h"
 
@@ -32,6 +34,8 @@ void TMainWindow::ConnectCommands() {
         return !Programmer || (Programmer->HardwareName != "MORVEX UPDI" && Programmer->HardwareName != "MORVEX TPI");
     });
     DeviceCommands();
+    FileCommands = new TFileCommands(*this);
+    FuseCommands = new TFuseCommands(*this);
 }
 
 std::string TMainWindow::FileVersionText() const {
