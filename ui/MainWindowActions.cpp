@@ -4,6 +4,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 
+#include "ui/HexWindow.h"
 #include "ui/MainWindow.h"
 
 namespace telvari {
