@@ -93,6 +93,15 @@ TEST_F(Selection, KindChangeShowsTheTabsOfTheKind) {
     EXPECT_EQ(Target().Calls.back(), "ConnectTargetEx");
 }
 
+TEST_F(Selection, LeavingJtagForIspWarnsAboutPowerCycling) {
+    ChooseKind("MORVEX JTAG");
+    EXPECT_EQ(window->Programmer->HardwareName, "MORVEX JTAG");
+    prompter.Expect(TScriptedPrompter::TKind::Message);
+    ChooseKind("MORVEX ISP");
+    EXPECT_TRUE(prompter.Shown.back().Text.startsWith("When swapping between the JTAG Programmer and Serial Programmer, "));
+    EXPECT_EQ(window->Programmer->HardwareName, "MORVEX ISP");
+}
+
 TEST_F(Selection, UserRowCommandsRunForTheUpdiKind) {
     const TDevice* device = FindDevice(ModeUpdi, 46);
     ASSERT_NE(device, nullptr);
