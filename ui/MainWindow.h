@@ -240,8 +240,6 @@ private:
     void ShowLamp(const QString& fileName);
     void SetSelectorsEnabled(bool enabled);
     void Unlock();
-    void CarryOutPendingSwap();
-    void ApplyDeviceTabs(const TDevice& device);
     void InitializeProject(const QString& argument);
     void SetTabShown(QWidget* tab, bool shown, bool enabled);
     // The view shows its image, or nothing.

@@ -25,6 +25,24 @@ TEST_F(WindowSim, StartUpDetectsTheSimulatedTarget) {
     EXPECT_TRUE(window->CanOperate());
 }
 
+TEST_F(WindowSim, FirstRunOffersTheDeviceFoundAndSwitchesAfterTheConnect) {
+    window->Deinitialize();
+    window.reset();
+    std::filesystem::remove_all(dir.Path() / "Vorla");
+    ResetProgrammerGlobals();
+    window = std::make_unique<TMainWindow>(prompter, dir.Path());
+    // The kind's first device is an older one: its slow speed is searched up first.
+    prompter.Expect(TScriptedPrompter::TKind::Message);
+    prompter.ExpectSwap(true, false);
+    window->RunCommand([this] { window->Initialize({}); });
+    EXPECT_EQ(prompter.Shown.back().Text, "ATmega328 detected.\r\n\r\nWould you like to swap to this device?");
+    EXPECT_EQ(window->Project->Device->Name, "ATmega328");
+    EXPECT_EQ(window->DeviceSelector()->currentText(), "ATmega328");
+    EXPECT_TRUE(LastLine().startsWith("ISP Initialized; Detected Device: ATmega328 with Signature: 1E950F - "));
+    EXPECT_FALSE(window->Busy());
+    EXPECT_TRUE(window->CanOperate());
+}
+
 TEST_F(WindowSim, DeviceSwitchReconnects) {
     // The target is not the device chosen: the driver offers to swap back.
     prompter.ExpectSwap(false, false);
