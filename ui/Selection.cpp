@@ -192,8 +192,8 @@ void TMainWindow::USBconnectionChange() {
     if (!Programmer) return;
     const int previous = lastConnection_;
     lastConnection_ = usbConnection_->currentIndex();
-    // Reverting ends one frame and reconnects: the window stays locked throughout.
-    THold hold(*this);
+    // Reverting ends one frame and reconnects; the command's hold keeps the window
+    // locked throughout.
     StartOp("Swapping Programmer", "");
     try {
         Programmer->CloseProgrammer();

@@ -232,8 +232,10 @@ TEST_F(Selection, FailingConnectionRevertsToTheLastOne) {
     window->Host().SetConnections({"QT000001", "QT000002"});
     window->Host().SelectConnection(0);
     int opens = 0;
+    bool lockedWhileReopening = false;
     Target().Fail["OpenProgrammer"] = [&] {
         if (++opens == 1) throw EISPException("ISP is not responding, check your communications settings", "", "");
+        lockedWhileReopening = window->Busy() && !window->Action("ProgramFlash")->isEnabled();
     };
     window->StatusList()->clear();
     window->ConnectionSelector()->setCurrentIndex(1);
@@ -242,6 +244,7 @@ TEST_F(Selection, FailingConnectionRevertsToTheLastOne) {
     EXPECT_EQ(StatusLines(), (QStringList{"Swapping Programmer", "Reverting to last connection",
                                           "ISP Initialized; Detected Device: ATmega328 with Signature: 1E950F - 00:00"}));
     EXPECT_EQ(opens, 2);
+    EXPECT_TRUE(lockedWhileReopening) << "the failed first attempt does not unlock the window";
     EXPECT_FALSE(window->Busy());
 }
 
