@@ -3,16 +3,69 @@
 #include <cstdlib>
 #include <cstring>
 #include <cstdio>
+#include <map>
 
+#include "programmers/ProgrammerGlobals.h"
 #include "programmers/UsbBridge.h"
 #include "sim/IspTargets.h"
+#include "sim/TpiTargets.h"
 
 namespace telvari::sim {
 
 namespace {
 
+using TFirmwareMaker = std::shared_ptr<TFirmwareModel> (*)(const std::string& deviceName);
+
+struct TLinkMaker {
+    std::int32_t Link;
+    TFirmwareMaker Make;
+};
+
+// The links with a firmware of their own; the ISP firmware serves every other link.
+constexpr TLinkMaker LinkFirmware[] = {
+    {LinkTpi, MakeTpiFirmware},
+};
+
+TLinkMaker MakerForLink(std::int32_t link) {
+    for (const TLinkMaker& maker : LinkFirmware)
+        if (maker.Link == link) return maker;
+    return {LinkUsbIsp, MakeIspFirmware};
+}
+
+// A simulated programmer plays the kind that opened it: the firmware of the
+// link that the driver's open set gets the bytes. Each link's firmware is made
+// on its first use and kept, so its target keeps what was written to it while
+// kinds come and go.
+class TLinkFirmware final : public TFirmwareModel {
+public:
+    explicit TLinkFirmware(std::string deviceName) : deviceName_(std::move(deviceName)) {}
+
+    void OnWrite(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& reply) override {
+        if (TFirmwareModel* firmware = Current()) firmware->OnWrite(data, reply);
+    }
+    void OnReset() override {
+        for (auto& entry : firmware_)
+            if (entry.second) entry.second->OnReset();
+    }
+
+private:
+    TFirmwareModel* Current() {
+        const TLinkMaker maker = MakerForLink(ProgrammerGlobals().LinkType);
+        auto found = firmware_.find(maker.Link);
+        if (found == firmware_.end()) found = firmware_.emplace(maker.Link, maker.Make(deviceName_)).first;
+        return found->second.get();
+    }
+
+    std::string deviceName_;
+    std::map<std::int32_t, std::shared_ptr<TFirmwareModel>> firmware_;
+};
+
+std::shared_ptr<TFirmwareModel> MakeLinkFirmware(const std::string& deviceName) {
+    return std::make_shared<TLinkFirmware>(deviceName);
+}
+
 // Process-wide: installed once for the whole run of the program.
-TFirmwareFactory firmwareFactory = MakeIspFirmware;
+TFirmwareFactory firmwareFactory = MakeLinkFirmware;
 std::unique_ptr<TSimBridge> installed;
 
 std::string Environment(const char* name, const char* fallback) {
@@ -31,7 +84,7 @@ int ProgrammerCount() {
 }  // namespace
 
 void SetSimFirmwareFactory(TFirmwareFactory factory) {
-    firmwareFactory = factory ? std::move(factory) : TFirmwareFactory(MakeIspFirmware);
+    firmwareFactory = factory ? std::move(factory) : TFirmwareFactory(MakeLinkFirmware);
 }
 
 std::string SimSerialNumber(int index) {
