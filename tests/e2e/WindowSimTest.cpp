@@ -43,6 +43,28 @@ TEST_F(WindowSim, FirstRunOffersTheDeviceFoundAndSwitchesAfterTheConnect) {
     EXPECT_TRUE(window->CanOperate());
 }
 
+TEST_F(WindowSim, KindWithoutItsProgrammerFailsRedAndSwitchingBackWorks) {
+    const auto choose = [this](const char* kind) {
+        window->HardwareSelector()->setCurrentText(kind);
+        emit window->HardwareSelector()->activated(window->HardwareSelector()->currentIndex());
+    };
+    // Only an ISP programmer is attached: the TPI driver gets no answer.
+    choose("MORVEX TPI");
+    EXPECT_EQ(window->Programmer->HardwareName, "MORVEX TPI");
+    EXPECT_EQ(window->LampName(), "redled1.jpg");
+    EXPECT_FALSE(window->Busy());
+    EXPECT_TRUE(window->HardwareSelector()->isEnabled());
+    // The TPI device is no ISP device: the ISP kind's first (older) device is taken,
+    // its speed searched up, and the device found is offered.
+    prompter.Expect(TScriptedPrompter::TKind::Message);
+    prompter.ExpectSwap(true, false);
+    choose("MORVEX ISP");
+    EXPECT_EQ(window->Project->Device->Name, "ATmega328");
+    EXPECT_TRUE(LastLine().startsWith("ISP Initialized; Detected Device: ATmega328 with Signature: 1E950F - "))
+        << LastLine().toStdString();
+    EXPECT_EQ(window->LampName(), "greenled1.jpg");
+}
+
 TEST_F(WindowSim, DeviceSwitchReconnects) {
     // The target is not the device chosen: the driver offers to swap back.
     prompter.ExpectSwap(false, false);
