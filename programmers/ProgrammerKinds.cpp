@@ -2,6 +2,7 @@
 
 #include "core/Device.h"
 #include "programmers/Hardware.h"
+#include "programmers/ISPUpdate.h"
 #include "programmers/SmartTPI.h"
 #include "programmers/SmartUSB.h"
 
@@ -12,6 +13,7 @@ void RegisterProgrammerKinds() {
     const std::vector<THardware> kinds = {
         {true, "MORVEX ISP", ModeIsp, CreateDIDUVIProgrammer},
         {true, "MORVEX TPI", ModeTpi, CreateTPIProgrammer},
+        {false, "UPDATER", ModeUpdater, CreateUpdater},
     };
     for (const THardware& kind : kinds) RegisterHardware(kind.Name, kind.Id, kind.Factory, kind.Visible);
 }

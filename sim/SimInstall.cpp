@@ -9,6 +9,7 @@
 #include "programmers/UsbBridge.h"
 #include "sim/IspTargets.h"
 #include "sim/TpiTargets.h"
+#include "sim/UpdaterController.h"
 
 namespace telvari::sim {
 
@@ -97,8 +98,10 @@ bool InstallBridgeFromEnvironment() {
     if (Environment("TELVARI_BRIDGE", "") != "sim") return false;
     const std::string deviceName = Environment("TELVARI_SIM_DEVICE", "ATmega328");
     auto bridge = std::make_unique<TSimBridge>();
-    for (int i = 0, n = ProgrammerCount(); i < n; ++i)
-        bridge->AddProgrammer(SimSerialNumber(i), firmwareFactory(deviceName));
+    for (int i = 0, n = ProgrammerCount(); i < n; ++i) {
+        const std::size_t id = bridge->AddProgrammer(SimSerialNumber(i), firmwareFactory(deviceName));
+        bridge->Device(id).Pins = MakeProgrammerController();
+    }
     installed = std::move(bridge);
     SetBridgeBackend(installed.get());
     return true;

@@ -19,8 +19,9 @@ void SetSimFirmwareFactory(TFirmwareFactory factory);
 
 // With TELVARI_BRIDGE=sim: puts a simulated bus in place of libftdi1, with
 // TELVARI_SIM_PROGRAMMERS programmers (default 1, at most 16) whose targets
-// are the device TELVARI_SIM_DEVICE names (default ATmega328). Returns whether
-// it did. The program's main calls it before the first programmer opens.
+// are the device TELVARI_SIM_DEVICE names (default ATmega328), each with its
+// own controller on the bridge's bit-bang pins. Returns whether it did. The
+// program's main calls it before the first programmer opens.
 bool InstallBridgeFromEnvironment();
 
 // The bus installed by InstallBridgeFromEnvironment, or nullptr.
