@@ -25,6 +25,46 @@ TEST_F(WindowSim, StartUpDetectsTheSimulatedTarget) {
     EXPECT_TRUE(window->CanOperate());
 }
 
+TEST_F(WindowSim, FirstRunOffersTheDeviceFoundAndSwitchesAfterTheConnect) {
+    window->Deinitialize();
+    window.reset();
+    std::filesystem::remove_all(dir.Path() / "Vorla");
+    ResetProgrammerGlobals();
+    window = std::make_unique<TMainWindow>(prompter, dir.Path());
+    // The kind's first device is an older one: its slow speed is searched up first.
+    prompter.Expect(TScriptedPrompter::TKind::Message);
+    prompter.ExpectSwap(true, false);
+    window->RunCommand([this] { window->Initialize({}); });
+    EXPECT_EQ(prompter.Shown.back().Text, "ATmega328 detected.\r\n\r\nWould you like to swap to this device?");
+    EXPECT_EQ(window->Project->Device->Name, "ATmega328");
+    EXPECT_EQ(window->DeviceSelector()->currentText(), "ATmega328");
+    EXPECT_TRUE(LastLine().startsWith("ISP Initialized; Detected Device: ATmega328 with Signature: 1E950F - "));
+    EXPECT_FALSE(window->Busy());
+    EXPECT_TRUE(window->CanOperate());
+}
+
+TEST_F(WindowSim, KindWithoutItsProgrammerFailsRedAndSwitchingBackWorks) {
+    const auto choose = [this](const char* kind) {
+        window->HardwareSelector()->setCurrentText(kind);
+        emit window->HardwareSelector()->activated(window->HardwareSelector()->currentIndex());
+    };
+    // Only an ISP programmer is attached: the TPI driver gets no answer.
+    choose("MORVEX TPI");
+    EXPECT_EQ(window->Programmer->HardwareName, "MORVEX TPI");
+    EXPECT_EQ(window->LampName(), "redled1.jpg");
+    EXPECT_FALSE(window->Busy());
+    EXPECT_TRUE(window->HardwareSelector()->isEnabled());
+    // The TPI device is no ISP device: the ISP kind's first (older) device is taken,
+    // its speed searched up, and the device found is offered.
+    prompter.Expect(TScriptedPrompter::TKind::Message);
+    prompter.ExpectSwap(true, false);
+    choose("MORVEX ISP");
+    EXPECT_EQ(window->Project->Device->Name, "ATmega328");
+    EXPECT_TRUE(LastLine().startsWith("ISP Initialized; Detected Device: ATmega328 with Signature: 1E950F - "))
+        << LastLine().toStdString();
+    EXPECT_EQ(window->LampName(), "greenled1.jpg");
+}
+
 TEST_F(WindowSim, DeviceSwitchReconnects) {
     // The target is not the device chosen: the driver offers to swap back.
     prompter.ExpectSwap(false, false);
@@ -57,8 +97,11 @@ TEST_F(WindowSim, DefaultSizeShowsEveryControlWhole) {
         placed.push_back(box);
     }
     const QTabBar* tabs = window->Tabs()->tabBar();
-    for (int i = 0; i < tabs->count(); ++i)
-        if (tabs->isTabVisible(i)) EXPECT_LE(tabs->tabRect(i).right(), tabs->width()) << i;
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (tabs->isTabVisible(i)) {
+            EXPECT_LE(tabs->tabRect(i).right(), tabs->width()) << i;
+        }
+    }
     if (const char* shot = std::getenv("TELVARI_SCREENSHOT")) window->grab().save(shot);
 }
 
