@@ -41,7 +41,8 @@ TMainWindow::TMainWindow(TPrompter& prompter, const std::filesystem::path& confi
     SetBridgeHost(host_.get());
     SetBusy(false);
     tabs_->setCurrentWidget(memoryTabs_[0]);
-    resize(629, 655);
+    // The designed size, widened where the desktop's fonts need more room.
+    resize(QSize(629, 655).expandedTo(sizeHint()));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     // Enabled states also follow changes no command reports (such as a tab shown).

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "e2e/WindowSimFixture.h"
+#include "ui/HexWindow.h"
 
 namespace telvari::test {
 namespace {
@@ -82,7 +83,11 @@ TEST_F(WindowSim, DefaultSizeShowsEveryControlWhole) {
     window->show();
     QCoreApplication::processEvents();
     EXPECT_EQ(window->StatusList()->count(), lines) << "showing the window does not start it again";
-    EXPECT_EQ(window->size(), QSize(629, 655));
+    // The designed size, wider where the dump's font needs it: the character pane is never cut off.
+    EXPECT_EQ(window->height(), 655);
+    EXPECT_GE(window->width(), 629);
+    const THexWindow* dump = window->Viewer(TMemory::Flash);
+    EXPECT_GE(dump->viewport()->width(), 73 * dump->CharWidth() + 8);
     const auto* bar = window->findChild<QToolBar*>();
     ASSERT_NE(bar, nullptr);
     std::vector<QRect> placed;
