@@ -4,15 +4,54 @@
 #include <cstring>
 #include <cstdio>
 
+#include <algorithm>
+
 #include "programmers/UsbBridge.h"
 #include "sim/IspTargets.h"
+#include "sim/JtagFirmware.h"
 
 namespace telvari::sim {
 
 namespace {
 
+// A programmer that answers the kind that opens it. After a reset the JTAG
+// kind's first command is its link probe; every other kind begins otherwise.
+class TFirmwareByKind final : public TFirmwareModel {
+public:
+    TFirmwareByKind(std::shared_ptr<TFirmwareModel> isp, std::shared_ptr<TFirmwareModel> jtag)
+        : isp_(std::move(isp)), jtag_(std::move(jtag)) {}
+
+    void OnWrite(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& reply) override {
+        if (!active_) {
+            // Reset, sync and the stray byte of the JTAG open get no answer from either.
+            const auto first = std::find_if(data.begin(), data.end(),
+                                            [](std::uint8_t b) { return b != 0xFF && b != '+' && b != 'R'; });
+            if (first == data.end()) return;
+            active_ = *first == '#' || *first == '*' ? jtag_ : isp_;
+        }
+        active_->OnWrite(data, reply);
+    }
+    void OnReset() override {
+        active_.reset();
+        isp_->OnReset();
+        jtag_->OnReset();
+    }
+
+private:
+    std::shared_ptr<TFirmwareModel> isp_;
+    std::shared_ptr<TFirmwareModel> jtag_;
+    std::shared_ptr<TFirmwareModel> active_;
+};
+
+std::shared_ptr<TFirmwareModel> MakeFirmwareByKind(const std::string& deviceName) {
+    auto isp = MakeIspFirmware(deviceName);
+    auto jtag = MakeJtagFirmware(deviceName);
+    if (!isp || !jtag) return nullptr;
+    return std::make_shared<TFirmwareByKind>(std::move(isp), std::move(jtag));
+}
+
 // Process-wide: installed once for the whole run of the program.
-TFirmwareFactory firmwareFactory = MakeIspFirmware;
+TFirmwareFactory firmwareFactory = MakeFirmwareByKind;
 std::unique_ptr<TSimBridge> installed;
 
 std::string Environment(const char* name, const char* fallback) {
@@ -31,7 +70,7 @@ int ProgrammerCount() {
 }  // namespace
 
 void SetSimFirmwareFactory(TFirmwareFactory factory) {
-    firmwareFactory = factory ? std::move(factory) : TFirmwareFactory(MakeIspFirmware);
+    firmwareFactory = factory ? std::move(factory) : TFirmwareFactory(MakeFirmwareByKind);
 }
 
 std::string SimSerialNumber(int index) {

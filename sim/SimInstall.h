@@ -13,7 +13,8 @@ namespace telvari::sim {
 using TFirmwareFactory = std::function<std::shared_ptr<TFirmwareModel>(const std::string& deviceName)>;
 
 // The firmware that InstallBridgeFromEnvironment plugs into each programmer:
-// the ISP firmware (MakeIspFirmware) unless another was set; nullptr restores it.
+// unless another was set, one that answers as the ISP or the JTAG firmware,
+// whichever kind opens it; nullptr restores it.
 void SetSimFirmwareFactory(TFirmwareFactory factory);
 
 // With TELVARI_BRIDGE=sim: puts a simulated bus in place of libftdi1, with
