@@ -1,28 +1,12 @@
 #include "programmers/SmartJTAG.h"
 
-#include <iterator>
-
 #include "core/Exceptions.h"
 #include "programmers/AvrJtag.h"
-#include "programmers/ProgrammerGlobals.h"
-#include "programmers/SmartUSB.h"
+#include "programmers/UsbProgrammerSteps.h"
 
 namespace telvari {
 
-TSmartJTAG::TSmartJTAG() {
-    UsbLink = true;
-    InProgMode = false;
-    DataOutPin = 5;
-    ClockPin = 7;
-    HandshakePin = 3;
-    DataInPin = 6;
-    EnablePin = 4;
-    ResetPin = 0;
-    FlashTimeOverride = 0;
-    EepromTimeOverride = 0;
-    HasOptions = true;
-    HasInformation = true;
-}
+TSmartJTAG::TSmartJTAG() { SetUsbLinkDefaults(*this); }
 
 std::unique_ptr<TISPProgrammer> CreateUSBJTAGProgrammer() {
     ResetAVRJTAG();
@@ -39,23 +23,12 @@ void TSmartJTAG::SendSync() {
     Receiver.Restart();
 }
 
-void TSmartJTAG::ApplyTargetPower() {
-    // By PowerSetting; any other setting leaves the power off.
-    constexpr std::uint8_t Levels[] = {PowerLevelOff, PowerLevel5V, PowerLevel3V3};
-    const std::uint8_t setting = ProgrammerGlobals().PowerSetting;
-    Send({'q', setting < std::size(Levels) ? Levels[setting] : PowerLevelOff});
-    CheckReply();
-}
+void TSmartJTAG::ApplyTargetPower() { SendTargetPower(*this, true); }
 
-void TSmartJTAG::TargetPowerOff() {
-    Send({'q', PowerLevelOff});
-    CheckReply();
-}
+void TSmartJTAG::TargetPowerOff() { SendTargetPower(*this, false); }
 
 void TSmartJTAG::CheckTargetVoltage() {
-    Send({'r'});
-    if (ReadByte() != ReplyFailed) return;
-    if (ReadByte() != '-') return;
+    if (!TargetVoltageMissing(*this)) return;
     InProgMode = false;
     throw EISPException("Target Voltage not detected!", HardwareName, "Enable Power in Setup or Power Target");
 }

@@ -88,7 +88,6 @@ protected:
 
 private:
     // Open steps.
-    void ChooseProgrammer();
     void ResetBridge();
     void ProbeLink();
     // The identification characters; raises when neither accepted one came.

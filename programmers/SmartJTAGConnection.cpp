@@ -8,6 +8,7 @@
 #include "programmers/AvrJtag.h"
 #include "programmers/ProgrammerHost.h"
 #include "programmers/SmartJTAG.h"
+#include "programmers/UsbProgrammerSteps.h"
 
 namespace telvari {
 
@@ -91,19 +92,7 @@ void TSmartJTAG::ConnectTargetEx(bool askSwap, std::string& sig) {
     if (read == "FFFFFF")
         throw EISPException("Device not Detected READING: " + read + " instead of signature bytes", HardwareName,
                             "Faulty device or JTAGEN Fuse not set. Check connections, device type and fuses");
-    const TDevice& device = SelectedDevice();
-    if (askSwap && !device.HasSignature(read)) {
-        const std::string name = Host->DeviceNameFromSignature(read);
-        if (name != device.Name && name != "Unknown") {
-            // The window switches devices only after this call has returned, since
-            // switching frees this programmer.
-            Host->OfferDeviceSwap(name + " detected." + "\r\n\r\n" + "Would you like to swap to this device?", read);
-        } else {
-            CheckTargetVoltage();
-            LeaveProgMode();
-            EnterProgMode();
-        }
-    }
+    if (askSwap) JudgeOtherSignature(*this, SelectedDevice(), read);
     sig = read;
 }
 
@@ -136,15 +125,9 @@ void TSmartJTAG::ShowInformation(const std::string& fileVersion) {
         std::string id;
         CommandRead('S', 9, id);
         lines.push_back("Programmer ID: " + id);
-        Send({'v'});
-        const std::uint8_t hardwareMajor = ReadByte();
-        const std::uint8_t hardwareMinor = ReadByte();
-        ReadByte();
+        const auto [hardwareMajor, hardwareMinor] = ReadVersionPair(*this, 'v');
         lines.push_back("Hardware Version: " + std::to_string(hardwareMajor) + "." + std::to_string(hardwareMinor));
-        Send({'V'});
-        const std::uint8_t firmwareMajor = ReadByte();
-        const std::uint8_t firmwareMinor = ReadByte();
-        ReadByte();
+        const auto [firmwareMajor, firmwareMinor] = ReadVersionPair(*this, 'V');
         firmware = std::to_string(firmwareMajor) + "." + Hex("%02X", firmwareMinor);
         const TDevice& device = SelectedDevice();
         lines.push_back("Device Selected: " + device.Name);

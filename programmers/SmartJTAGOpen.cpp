@@ -1,6 +1,4 @@
-#include <random>
 #include <string>
-#include <vector>
 
 #include "core/Exceptions.h"
 #include "programmers/Clock.h"
@@ -9,28 +7,17 @@
 #include "programmers/SmartJTAG.h"
 #include "programmers/SmartUSB.h"
 #include "programmers/UsbBridge.h"
+#include "programmers/UsbProgrammerSteps.h"
 
 namespace telvari {
 
 namespace {
 
 constexpr const char* NotResponding = "ISP is not responding, check your communications settings";
-constexpr int LastSelectableEntry = 125;
-constexpr std::uint32_t LastSlot = UsbSerialSlots - 1;
 constexpr int IdentificationLength = 9;
 constexpr int ProbeAnswerLength = 3;
 
 void WaitMs(int ms) { Clock().WaitMicroseconds(std::int64_t{ms} * 1000); }
-
-// The serial numbers of the programmers among the bridge devices, by bridge index.
-void CollectSerials(std::array<std::string, UsbSerialSlots>& serials) {
-    serials.fill(std::string());
-    for (std::uint32_t index = 0; index <= LastSlot; ++index) {
-        const bool ours =
-            GetFTDeviceDescription(index) == BRIDGE_OK && UsbBridge().UsbDeviceString == UsbProgrammerDescription;
-        if (ours && GetFTDeviceSerialNo(index) == BRIDGE_OK) serials[index] = UsbBridge().UsbDeviceString;
-    }
-}
 
 }  // namespace
 
@@ -40,15 +27,8 @@ bool TSmartJTAG::OpenProgrammer() {
     GetExpectedID(expected);
     LoadSettings();
     InProgMode = false;
-    ChooseProgrammer();
-
-    if (Open_USB_Device_By_Serial_Number(Host->ConnectionText()) != BRIDGE_OK) {
-        Host->ShowMessage(TMessageIcon::Warning, "Programmer in Use or bad USB connection\r\nReplug device");
-        LastBridgeStatus = CloseFTDevice();
-        IsOpen = false;
-        throw EISPException(NotResponding, HardwareName, "USB Problem");
-    }
-    IsOpen = true;
+    ChooseUsbProgrammer(*this);
+    OpenChosenProgrammer(*this, LastBridgeStatus);
     // A new session starts with nothing left over from the last one.
     PendingCount = 0;
     Receiver.Restart();
@@ -74,39 +54,6 @@ bool TSmartJTAG::OpenProgrammer() {
     Send({'0'});
     CheckReply();
     return true;
-}
-
-void TSmartJTAG::ChooseProgrammer() {
-    TProgrammerGlobals& globals = ProgrammerGlobals();
-    const int selected = Host->ConnectionIndex();
-    if (selected >= 0 && selected <= LastSelectableEntry) PortIndex = static_cast<std::uint16_t>(selected);
-    std::string previous = Host->ConnectionText();
-
-    // Several instances started together must not reach for the same programmer at once.
-    std::minstd_rand random(static_cast<std::uint32_t>(Clock().NowMicroseconds()));
-    WaitMs(std::uniform_int_distribution<int>(0, 499)(random));
-
-    UsbBridge().UsbReportErrors = false;
-    GetFTDeviceCount();
-    if (UsbBridge().UsbDeviceCount == 0)
-        throw EISPException("No USB devices found!", HardwareName, "Plug in Programmer");
-    if (PortIndex > LastSlot) PortIndex = 0;
-    CollectSerials(globals.UsbSerials);
-    std::vector<std::string> entries;
-    for (const std::string& serial : globals.UsbSerials)
-        if (!serial.empty()) entries.push_back(serial);
-    Host->SetConnections(entries);
-    if (entries.empty())
-        throw EISPException("No more USB devices available! Unplug and plug in USB lead", HardwareName,
-                            "Check Programmer is plugged in or unplug and plug in");
-
-    // PortIndex counts box entries, so that bridges of other products standing
-    // before or between the programmers cannot shift the choice.
-    if (previous.empty() && PortIndex < entries.size()) previous = entries[PortIndex];
-    for (std::size_t k = 0; k < entries.size(); ++k)
-        if (entries[k] == previous) PortIndex = static_cast<std::uint16_t>(k);
-    if (PortIndex >= entries.size()) PortIndex = static_cast<std::uint16_t>(entries.size() - 1);
-    Host->SelectConnection(PortIndex);
 }
 
 void TSmartJTAG::ResetBridge() {

@@ -1,4 +1,3 @@
-#include <charconv>
 #include <optional>
 
 #include "core/Device.h"
@@ -8,6 +7,7 @@
 #include "programmers/ProgrammerGlobals.h"
 #include "programmers/ProgrammerHost.h"
 #include "programmers/SmartJTAG.h"
+#include "programmers/UsbProgrammerSteps.h"
 
 namespace telvari {
 
@@ -95,24 +95,11 @@ void TSmartJTAG::SaveSettings() {
 void TSmartJTAG::SetupDialog() {
     TProgrammerGlobals& globals = ProgrammerGlobals();
     if (globals.UsbLatency == 0) globals.UsbLatency = 1;
-    TIspSetupValues values;
-    values.LinkType = globals.LinkType;
+    TIspSetupValues values = IspSetupValuesOf(*this);
     values.SpeedAdvice = "JTAG speed is fixed and not altered by target clock";
     values.SpeedListEnabled = false;
-    if (Device) {
-        values.DeviceFlashDelay = static_cast<std::uint8_t>(Device->FlashDelay);
-        values.DeviceEepromDelay = static_cast<std::uint8_t>(Device->EepromDelay);
-    }
-    values.PortIndex = PortIndex;
-    values.SpeedIndex = globals.SckSlowdown;
-    values.FlashTime = FlashTimeOverride;
-    values.EepromTime = EepromTimeOverride;
-    values.ResetDelay = globals.ResetDelay;
     values.PartialWrite = true;
-    values.UsbLatencyText = std::to_string(globals.UsbLatency);
-    values.PlugAndProgDelay = globals.PlugAndProgDelay;
     values.AutoSpeed = true;
-    values.PowerIndex = globals.PowerSetting;
     if (!Host->ExecuteIspSetup(values)) throw EAbort();
 
     // The dialog has no port list on the USB links and hands back -1; the reopen
@@ -124,13 +111,7 @@ void TSmartJTAG::SetupDialog() {
     globals.ResetDelay = values.ResetDelay;
     globals.PlugAndProgDelay = values.PlugAndProgDelay;
     globals.PowerSetting = values.PowerIndex;
-    int latency = 0;
-    const std::string& text = values.UsbLatencyText;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), latency);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        Host->ShowMessage(TMessageIcon::Error, "USB latency must be a number. Value not changed");
-    else
-        globals.UsbLatency = latency;
+    TakeUsbLatency(*Host, values.UsbLatencyText);
 
     SaveSettings();
     CloseProgrammer();

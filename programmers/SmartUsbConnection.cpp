@@ -8,6 +8,7 @@
 #include "programmers/ProgrammerHost.h"
 #include "programmers/ReplyTable.h"
 #include "programmers/SmartUSB.h"
+#include "programmers/UsbProgrammerSteps.h"
 
 namespace telvari {
 
@@ -138,18 +139,7 @@ void TSmartUSB::ConnectTargetEx(bool askSwap, std::string& sig) {
     LastSignature = sig;
 
     const TDevice& device = SelectedDevice();
-    if (askSwap && !device.HasSignature(sig)) {
-        const std::string name = Host->DeviceNameFromSignature(sig);
-        if (name != device.Name && name != "Unknown") {
-            // The window switches devices only after this call has returned, since
-            // switching frees this programmer.
-            Host->OfferDeviceSwap(name + " detected." + "\r\n\r\n" + "Would you like to swap to this device?", sig);
-        } else {
-            CheckTargetVoltage();
-            LeaveProgMode();
-            EnterProgMode();
-        }
-    }
+    if (askSwap) JudgeOtherSignature(*this, device, sig);
     LastSignature = sig;
 }
 
@@ -160,16 +150,10 @@ void TSmartUSB::ShowInformation(const std::string& fileVersion) {
     CommandRead('S', 9, id);
     lines.push_back("Programmer ID: " + id);
 
-    Send({'v'});
-    const std::uint8_t hardwareMajor = ReadByte();
-    const std::uint8_t hardwareMinor = ReadByte();
-    ReadByte();
+    const auto [hardwareMajor, hardwareMinor] = ReadVersionPair(*this, 'v');
     lines.push_back("Hardware Version: " + std::to_string(hardwareMajor) + "." + std::to_string(hardwareMinor));
 
-    Send({'V'});
-    const std::uint8_t firmwareMajor = ReadByte();
-    const std::uint8_t firmwareMinor = ReadByte();
-    ReadByte();
+    const auto [firmwareMajor, firmwareMinor] = ReadVersionPair(*this, 'V');
     char minor[3];
     std::snprintf(minor, sizeof minor, "%02X", firmwareMinor);
     const std::string firmware = std::to_string(firmwareMajor) + "." + minor;

@@ -28,9 +28,10 @@ bool BareAnswer(std::uint8_t command) { return command == 'v' || command == 'r';
 
 }  // namespace
 
-TJtagFirmware::TJtagFirmware(TJtagTargetSpec target) : target_(std::move(target)) {}
+TJtagFirmware::TJtagFirmware(TJtagTargetSpec target) : target_(target), link_(std::move(target.Memory)) {}
 
 void TJtagFirmware::OnReset() {
+    link_.OnReset();
     command_ = 0;
     args_.clear();
     activeFault_ = false;
@@ -92,22 +93,7 @@ void TJtagFirmware::Feed(std::uint8_t byte, std::vector<std::uint8_t>& reply) {
 void TJtagFirmware::Complete(std::vector<std::uint8_t>& reply) {
     const bool refused = activeFault_ && fault_.FaultKind == TFirmwareFault::Kind::ErrorCode;
     std::vector<std::uint8_t> answer = refused ? std::vector<std::uint8_t>{} : Execute();
-    if (activeFault_) {
-        switch (fault_.FaultKind) {
-            case TFirmwareFault::Kind::ErrorCode:
-                answer = {'?', fault_.Value};
-                break;
-            case TFirmwareFault::Kind::WrongFirstByte:
-                if (!answer.empty()) (BareAnswer(command_) ? answer.front() : answer.back()) = fault_.Value;
-                break;
-            case TFirmwareFault::Kind::Silence:
-                answer.clear();
-                break;
-            case TFirmwareFault::Kind::ShortRead:
-                answer.resize(answer.size() - std::min<std::size_t>(fault_.Value, answer.size()));
-                break;
-        }
-    }
+    if (activeFault_) fault_.Apply(BareAnswer(command_), answer);
     reply.insert(reply.end(), answer.begin(), answer.end());
     command_ = 0;
     args_.clear();
@@ -163,15 +149,6 @@ void TJtagFirmware::LoadAddress(std::uint8_t ext, std::uint8_t high, std::uint8_
 std::vector<std::uint8_t> TJtagFirmware::Execute() {
     const auto& a = args_;
     switch (command_) {
-        case 'S': {
-            std::vector<std::uint8_t> answer(identification_.begin(), identification_.end());
-            answer.push_back(CR);
-            return answer;
-        }
-        case 'V':
-            return {static_cast<std::uint8_t>(version_ >> 8), static_cast<std::uint8_t>(version_), CR};
-        case 'v':
-            return {2, 1, CR};
         case '#':
         case '*': {
             const auto end = probeEnds_.find(command_);
@@ -247,21 +224,13 @@ std::vector<std::uint8_t> TJtagFirmware::Execute() {
             for (std::uint16_t c : {0x3300, 0x3100, 0x3300, 0x3300}) Command(c);
             return PollDone(0x3300) ? std::vector<std::uint8_t>{CR} : std::vector<std::uint8_t>{'?', 'C'};
         }
-        case 'q':
-            powerLevel_ = a[0];
-            return {CR};
-        case 'r':
-            return Powered() ? std::vector<std::uint8_t>{CR} : std::vector<std::uint8_t>{'?', '-'};
-        case 'T':
-        case 'O':
-        case 'X':
-        case 'k':
-        case ':':
-        case ';':
-            return {CR};
-        default:
-            // 'R' and '+' are answered by nobody.
-            return {};
+        default: {
+            std::vector<std::uint8_t> command{command_};
+            command.insert(command.end(), a.begin(), a.end());
+            std::vector<std::uint8_t> answer;
+            link_.OnWrite(command, answer);
+            return answer;
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include "core/Device.h"
 #include "sim/FirmwareFault.h"
 #include "sim/FirmwareModel.h"
+#include "sim/IspFirmware.h"
 #include "sim/JtagTarget.h"
 
 namespace telvari::sim {
@@ -27,12 +28,12 @@ public:
 
     void SetFault(std::uint8_t command, TFirmwareFault fault) { faults_[command] = fault; }
     // The target board has its own supply; without it only the programmer's power feeds it.
-    void SetSelfPowered(bool powered) { selfPowered_ = powered; }
-    void SetIdentification(std::string id) { identification_ = std::move(id); }
-    void SetVersion(std::uint16_t version) { version_ = version; }
+    void SetSelfPowered(bool powered) { link_.SetSelfPowered(powered); }
+    void SetIdentification(std::string id) { link_.SetIdentification(std::move(id)); }
+    void SetVersion(std::uint16_t version) { link_.SetVersion(version); }
     // The answer to a link probe ('#' or '*') ends with this byte instead of the probe's own.
     void SetProbeEnd(std::uint8_t probe, std::uint8_t end) { probeEnds_[probe] = end; }
-    std::uint8_t PowerLevel() const { return powerLevel_; }
+    std::uint8_t PowerLevel() const { return link_.PowerLevel(); }
     // Between '0' and '9' the firmware runs a programming session.
     bool Engaged() const { return engaged_; }
 
@@ -45,7 +46,7 @@ private:
     // The command's effect and its answer, data first and reply byte last.
     std::vector<std::uint8_t> Execute();
 
-    bool Powered() const { return selfPowered_ || powerLevel_ != 0; }
+    bool Powered() const { return link_.Powered(); }
     bool Clock(bool tms, bool tdi = false);
     void Tms(std::initializer_list<bool> levels);
     void ShiftIR(std::uint8_t instruction);
@@ -56,6 +57,9 @@ private:
     void LoadAddress(std::uint8_t ext, std::uint8_t high, std::uint8_t low);
 
     TJtagTarget target_;
+    // Answers the link commands both firmwares share: identification, versions,
+    // parameters, target power and voltage, error signal.
+    TIspFirmware link_;
     std::map<std::uint8_t, TFirmwareFault> faults_;
     bool activeFault_ = false;
     TFirmwareFault fault_;
@@ -64,11 +68,7 @@ private:
     std::vector<std::uint8_t> args_;
     std::vector<std::uint8_t> captured_;
 
-    std::uint8_t powerLevel_ = 0;
-    bool selfPowered_ = true;
     bool engaged_ = false;
-    std::string identification_ = "RIZUVUDUR";
-    std::uint16_t version_ = 0x0373;
     std::map<std::uint8_t, std::uint8_t> probeEnds_;
 };
 

@@ -32,16 +32,18 @@ enum : std::uint8_t {
 
 }  // namespace
 
-TJtagTarget::TJtagTarget(TJtagTargetSpec spec) : spec_(std::move(spec)) {
-    const TAvrTargetSpec& memory = spec_.Memory;
-    flash_.assign(memory.FlashSize, 0xFF);
-    eeprom_.assign(memory.EepromSize, 0xFF);
-    pageBuffer_.assign(std::max<std::uint32_t>(memory.FlashPageSize, 1), 0xFF);
-    eepromLatches_.assign(memory.EepromSize, -1);
-    fuses_[0] = memory.LowFuse.Default;
-    fuses_[1] = memory.HighFuse.Default;
-    fuses_[2] = memory.ExtFuse.Default;
-    fuses_[3] = memory.LockBits.Default;
+TJtagTarget::TJtagTarget(TJtagTargetSpec spec) : spec_(std::move(spec)), memory_(spec_.Memory) {
+    pageBuffer_.assign(std::max<std::uint32_t>(spec_.Memory.FlashPageSize, 1), 0xFF);
+    eepromLatches_.assign(spec_.Memory.EepromSize, -1);
+}
+
+std::uint8_t& TJtagTarget::Fuse(int slot) {
+    switch (slot) {
+        case 0: return memory_.LowFuse();
+        case 1: return memory_.HighFuse();
+        case 2: return memory_.ExtFuse();
+        default: return memory_.LockByte();
+    }
 }
 
 TJtagTarget::TState TJtagTarget::Next(TState state, bool tms) {
@@ -132,7 +134,7 @@ void TJtagTarget::CaptureDR() {
                 leadingByteDue_ = false;
                 break;
             }
-            if (!ReadsLocked() && streamAddress_ < flash_.size()) drShift_ = flash_[streamAddress_];
+            if (!ReadsLocked() && streamAddress_ < memory_.Flash().size()) drShift_ = memory_.Flash()[streamAddress_];
             ++streamAddress_;
             break;
         default:
@@ -177,22 +179,22 @@ void TJtagTarget::Execute(std::uint16_t command) {
     switch (mode_) {
         case ModeErase:
             if (op != 0x31) return;
-            std::fill(flash_.begin(), flash_.end(), 0xFF);
-            std::fill(eeprom_.begin(), eeprom_.end(), 0xFF);
-            fuses_[3] = memory.LockBits.Default;
+            std::fill(memory_.Flash().begin(), memory_.Flash().end(), 0xFF);
+            std::fill(memory_.Eeprom().begin(), memory_.Eeprom().end(), 0xFF);
+            memory_.LockByte() = memory.LockBits.Default;
             StartBusy();
             return;
         case ModeFuseWrite: {
             const int slot = op == 0x31 ? 0 : op == 0x35 ? 1 : op == 0x39 ? 2 : -1;
             if (slot < 0 || WritesLocked()) return;
-            fuses_[slot] = dataLow_;
+            Fuse(slot) = dataLow_;
             StartBusy();
             return;
         }
         case ModeLockWrite:
             if (op != 0x31) return;
             // Lock bits can only be programmed; a chip erase clears them.
-            fuses_[3] &= dataLow_;
+            memory_.LockByte() &= dataLow_;
             StartBusy();
             return;
         case ModeSignatureRead:
@@ -201,27 +203,27 @@ void TJtagTarget::Execute(std::uint16_t command) {
                 dataOut_ = addressLow_ < memory.Calibration.size() ? memory.Calibration[addressLow_] : 0xFF;
             return;
         case ModeFuseRead:
-            if (op == 0x32) dataOut_ = fuses_[0];
-            if (op == 0x3E) dataOut_ = fuses_[1];
-            if (op == 0x3A) dataOut_ = fuses_[2];
-            if (op == 0x36) dataOut_ = fuses_[3];
+            if (op == 0x32) dataOut_ = Fuse(0);
+            if (op == 0x3E) dataOut_ = Fuse(1);
+            if (op == 0x3A) dataOut_ = Fuse(2);
+            if (op == 0x36) dataOut_ = Fuse(3);
             return;
         case ModeFlashWrite: {
             if (op != 0x35) return;
             const std::uint32_t size = static_cast<std::uint32_t>(pageBuffer_.size());
             const std::uint32_t base = ByteAddress() / size * size;
             if (!WritesLocked())
-                for (std::uint32_t i = 0; i < size && base + i < flash_.size(); ++i) flash_[base + i] &= pageBuffer_[i];
+                for (std::uint32_t i = 0; i < size && base + i < memory_.Flash().size(); ++i) memory_.Flash()[base + i] &= pageBuffer_[i];
             std::fill(pageBuffer_.begin(), pageBuffer_.end(), 0xFF);
             StartBusy();
             return;
         }
         case ModeEepromWrite: {
             const std::uint32_t address = (std::uint32_t{addressHigh_} << 8) | addressLow_;
-            if (op == 0x77 && address < eeprom_.size()) eepromLatches_[address] = dataLow_;
+            if (op == 0x77 && address < memory_.Eeprom().size()) eepromLatches_[address] = dataLow_;
             if (op != 0x31) return;
-            for (std::size_t a = 0; a < eeprom_.size(); ++a) {
-                if (eepromLatches_[a] >= 0 && !WritesLocked()) eeprom_[a] = static_cast<std::uint8_t>(eepromLatches_[a]);
+            for (std::size_t a = 0; a < memory_.Eeprom().size(); ++a) {
+                if (eepromLatches_[a] >= 0 && !WritesLocked()) memory_.Eeprom()[a] = static_cast<std::uint8_t>(eepromLatches_[a]);
                 eepromLatches_[a] = -1;
             }
             StartBusy();
@@ -231,7 +233,7 @@ void TJtagTarget::Execute(std::uint16_t command) {
             if (op == 0x33) {
                 addressLow_ = operand;
                 const std::uint32_t address = (std::uint32_t{addressHigh_} << 8) | addressLow_;
-                dataOut_ = ReadsLocked() ? 0x00 : address < eeprom_.size() ? eeprom_[address] : 0xFF;
+                dataOut_ = ReadsLocked() ? 0x00 : address < memory_.Eeprom().size() ? memory_.Eeprom()[address] : 0xFF;
             }
             return;
         default:

@@ -42,15 +42,9 @@ public:
     // this many status reads before it reports done (negative: never).
     void SetAbsent(bool absent) { absent_ = absent; }
     void SetBusyReads(int reads) { busyReads_ = reads; }
-    // Lock bits 1 and 2 programmed: no more writes, and reads show zeros.
-    void Lock() { fuses_[3] &= static_cast<std::uint8_t>(~0x03); }
-
-    std::vector<std::uint8_t>& Flash() { return flash_; }
-    std::vector<std::uint8_t>& Eeprom() { return eeprom_; }
-    std::uint8_t& LowFuse() { return fuses_[0]; }
-    std::uint8_t& HighFuse() { return fuses_[1]; }
-    std::uint8_t& ExtFuse() { return fuses_[2]; }
-    std::uint8_t& LockByte() { return fuses_[3]; }
+    // The memories, fuses and lock byte; with lock bits 1 and 2 programmed
+    // (Memory().Lock()) nothing more is written and reads show zeros.
+    TAvrTarget& Memory() { return memory_; }
 
 private:
     static TState Next(TState state, bool tms);
@@ -60,17 +54,17 @@ private:
     void Execute(std::uint16_t command);
     std::uint32_t DRLength() const;
     std::uint32_t ByteAddress() const;
-    bool WritesLocked() const { return (fuses_[3] & 0x01) == 0; }
-    bool ReadsLocked() const { return (fuses_[3] & 0x03) == 0; }
+    // Lock bit 1 is bit 0 of the lock byte, lock bit 2 bit 1.
+    bool WritesLocked() { return (memory_.LockByte() & 0x01) == 0; }
+    bool ReadsLocked() { return (memory_.LockByte() & 0x03) == 0; }
+    std::uint8_t& Fuse(int slot);
     bool Busy() const { return busyLeft_ != 0; }
     void StartBusy() { busyLeft_ = busyReads_; }
 
     TJtagTargetSpec spec_;
-    std::vector<std::uint8_t> flash_;
-    std::vector<std::uint8_t> eeprom_;
+    TAvrTarget memory_;
     std::vector<std::uint8_t> pageBuffer_;
     std::vector<std::int16_t> eepromLatches_;
-    std::uint8_t fuses_[4]{};
 
     TState state_ = TState::TestLogicReset;
     std::uint8_t ir_ = 1;

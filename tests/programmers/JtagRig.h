@@ -77,13 +77,19 @@ protected:
     }
 
     sim::TJtagFirmware& Firmware() { return *tap->Inner; }
-    sim::TJtagTarget& Target() { return Firmware().Target(); }
+    sim::TJtagTarget& Jtag() { return Firmware().Target(); }
+    // The target's memories, fuses and lock byte.
+    sim::TAvrTarget& Target() { return Jtag().Memory(); }
     std::vector<Bytes> TakeWrites() { return std::exchange(tap->Writes, {}); }
     // Every byte sent since the last TakeWrites, in order.
     Bytes TakeSent() {
         Bytes sent;
         for (const Bytes& write : TakeWrites()) sent.insert(sent.end(), write.begin(), write.end());
         return sent;
+    }
+    std::uint32_t Waiting() {
+        GetFTQueueStatus();
+        return UsbBridge().UsbQueueCount;
     }
     static THexList Image(std::uint32_t size) {
         THexList image;
