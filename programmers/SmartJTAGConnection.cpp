@@ -122,13 +122,7 @@ void TSmartJTAG::ShowInformation(const std::string& fileVersion) {
     }
     lines.push_back("======== General Information =======");
     if (!linkFailed) {
-        std::string id;
-        CommandRead('S', 9, id);
-        lines.push_back("Programmer ID: " + id);
-        const auto [hardwareMajor, hardwareMinor] = ReadVersionPair(*this, 'v');
-        lines.push_back("Hardware Version: " + std::to_string(hardwareMajor) + "." + std::to_string(hardwareMinor));
-        const auto [firmwareMajor, firmwareMinor] = ReadVersionPair(*this, 'V');
-        firmware = std::to_string(firmwareMajor) + "." + Hex("%02X", firmwareMinor);
+        firmware = ReadProgrammerVersions(*this, lines);
         const TDevice& device = SelectedDevice();
         lines.push_back("Device Selected: " + device.Name);
         if (notResponding) {

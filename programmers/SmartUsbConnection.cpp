@@ -146,17 +146,7 @@ void TSmartUSB::ConnectTargetEx(bool askSwap, std::string& sig) {
 void TSmartUSB::ShowInformation(const std::string& fileVersion) {
     constexpr const char* NoTarget = "*Target device not responding";
     std::vector<std::string> lines{"======== General Information ======="};
-    std::string id;
-    CommandRead('S', 9, id);
-    lines.push_back("Programmer ID: " + id);
-
-    const auto [hardwareMajor, hardwareMinor] = ReadVersionPair(*this, 'v');
-    lines.push_back("Hardware Version: " + std::to_string(hardwareMajor) + "." + std::to_string(hardwareMinor));
-
-    const auto [firmwareMajor, firmwareMinor] = ReadVersionPair(*this, 'V');
-    char minor[3];
-    std::snprintf(minor, sizeof minor, "%02X", firmwareMinor);
-    const std::string firmware = std::to_string(firmwareMajor) + "." + minor;
+    const std::string firmware = ReadProgrammerVersions(*this, lines);
 
     bool notResponding = false;
     try {

@@ -1,6 +1,8 @@
 #include "programmers/UsbProgrammerSteps.h"
 
 #include <charconv>
+#include <cstdio>
+#include <utility>
 #include <random>
 #include <vector>
 
@@ -116,12 +118,24 @@ void SetUsbLinkDefaults(TSmartParallel& programmer) {
     programmer.EepromTimeOverride = 0;
 }
 
-std::pair<std::uint8_t, std::uint8_t> ReadVersionPair(TSmartParallel& link, std::uint8_t command) {
-    link.WriteBytes(std::vector<std::uint8_t>{command});
-    const std::uint8_t first = link.ReadByte();
-    const std::uint8_t second = link.ReadByte();
-    link.ReadByte();
-    return {first, second};
+std::string ReadProgrammerVersions(TSmartParallel& link, std::vector<std::string>& lines) {
+    std::string id;
+    link.CommandRead('S', 9, id);
+    lines.push_back("Programmer ID: " + id);
+    // Each version command answers two bytes and one more that is not judged.
+    const auto version = [&link](std::uint8_t command) {
+        link.WriteBytes(std::vector<std::uint8_t>{command});
+        const std::uint8_t major = link.ReadByte();
+        const std::uint8_t minor = link.ReadByte();
+        link.ReadByte();
+        return std::pair{major, minor};
+    };
+    const auto [hardwareMajor, hardwareMinor] = version('v');
+    lines.push_back("Hardware Version: " + std::to_string(hardwareMajor) + "." + std::to_string(hardwareMinor));
+    const auto [firmwareMajor, firmwareMinor] = version('V');
+    char minor[3];
+    std::snprintf(minor, sizeof minor, "%02X", firmwareMinor);
+    return std::to_string(firmwareMajor) + "." + minor;
 }
 
 TIspSetupValues IspSetupValuesOf(const TSmartParallel& programmer) {

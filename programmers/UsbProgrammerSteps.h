@@ -2,7 +2,7 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
+#include <vector>
 
 #include "programmers/ProgrammerHost.h"
 #include "programmers/SmartParallel.h"
@@ -34,8 +34,9 @@ void JudgeOtherSignature(TSmartParallel& programmer, const TDevice& device, cons
 // roles of the bridge, no time overrides, setup and information available.
 void SetUsbLinkDefaults(TSmartParallel& programmer);
 
-// Sends a version command and reads its two bytes and the byte after them.
-std::pair<std::uint8_t, std::uint8_t> ReadVersionPair(TSmartParallel& link, std::uint8_t command);
+// The information dialog's programmer lines: identification and hardware
+// version are added to lines; the firmware version text is the result.
+std::string ReadProgrammerVersions(TSmartParallel& link, std::vector<std::string>& lines);
 
 // The ISP Configuration dialog's values from the programmer and the globals.
 TIspSetupValues IspSetupValuesOf(const TSmartParallel& programmer);

@@ -31,7 +31,7 @@ TEST_F(JtagLinkTest, OpenSetsUpTheBridgeAndSendsEachCommandWithItsArgumentsInOne
     EXPECT_EQ(writes.back(), (Bytes{'0'}));
     EXPECT_EQ(Count(writes, Bytes{'k', 11}), 1u);
 
-    const sim::TSimBridgeDevice& device = bus->Device(0);
+    const sim::TSimBridgeDevice& device = Bus().Device(0);
     EXPECT_EQ(device.PinWrites, (Bytes{0x00, 0xFF}));
     EXPECT_EQ(device.BaudRate, 921600u);
     EXPECT_EQ(device.Latency, 2) << "the JTAG kind's default latency";
@@ -143,7 +143,7 @@ TEST_F(JtagLinkTest, NoProgrammerOrABusyOneFailsTheOpen) {
     EXPECT_EQ(raised.Hint, "Plug in Programmer");
 
     Attach("ATmega128");
-    bus->Device(0).Open = true;
+    Bus().Device(0).Open = true;
     host.ExpectMessage(TMessageIcon::Warning, "Programmer in Use or bad USB connection\r\nReplug device");
     raised = Raised([&] { jtag->OpenProgrammer(); });
     EXPECT_EQ(raised.Message, NotResponding);
@@ -243,7 +243,7 @@ TEST_F(JtagLinkTest, CloseReleasesTheBridgeAndSavesTheSettings) {
     Open("ATmega128");
     jtag->CloseProgrammer();
     EXPECT_FALSE(jtag->IsOpen);
-    EXPECT_FALSE(bus->Device(0).Open);
+    EXPECT_FALSE(Bus().Device(0).Open);
     EXPECT_EQ(settings.GetInt("MORVEX JTAG", "USBLATENCY", 0), 2);
 }
 

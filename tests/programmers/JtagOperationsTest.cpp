@@ -54,7 +54,9 @@ TEST_P(JtagFlashTest, ProgramReadAndVerifyMatchTheTarget) {
     EXPECT_EQ(Firmware().PowerLevel(), 0);
 
     THexList read = Image(size);
+    host.ProcessMessagesCalls = 0;
     jtag->ReadFlash(read);
+    EXPECT_EQ(host.ProcessMessagesCalls, static_cast<int>(size / c.PageSize)) << "window events after each page";
     EXPECT_TRUE(std::equal(image.Values().begin(), image.Values().end(), read.Values().begin()));
     EXPECT_EQ(read.GetStatus(size - 1), ps_read);
     const auto reads = CommandsOf(TakeWrites(), '6');
@@ -127,6 +129,7 @@ TEST_P(JtagVerifyTest, FlashDifferencesAreMarkedCountedAndListed) {
     EXPECT_EQ(Raised([&] { jtag->VerifyFlash(image, false); }).Message,
               "Flash: Verification Failed - " + std::to_string(c.Differences) + " Errors");
     EXPECT_EQ(host.StatusLines.size(), c.Lines);
+    EXPECT_EQ(CommandsOf(TakeWrites(), ':').size(), 1u) << "the programmer shows the failure";
     EXPECT_EQ(host.StatusLines.front(), "Verify Failed at 0100h: Read FFh - Should have been 42h");
     EXPECT_EQ(image.GetStatus(0x100), ps_failed);
     EXPECT_EQ(image.GetStatus(0xFF), ps_verified);
@@ -272,7 +275,9 @@ TEST_P(JtagReplyTest, AFailedPageWriteStopsTheOperation) {
     EXPECT_EQ(raised.Message, c.Message);
     EXPECT_EQ(raised.Hint, c.Hint);
     EXPECT_EQ(raised.Detail, "") << "raised through the AVR JTAG object, which has no name";
-    if (c.Fault == TFirmwareFault::Kind::ErrorCode) EXPECT_EQ(Target().Flash()[0], 0xFF) << "a refused page";
+    if (c.Fault == TFirmwareFault::Kind::ErrorCode) {
+        EXPECT_EQ(Target().Flash()[0], 0xFF) << "a refused page";
+    }
     EXPECT_EQ(Waiting(), 0u) << "nothing of the failed command is left to read";
 }
 

@@ -28,21 +28,14 @@ public:
     std::vector<Bytes> Writes;
 };
 
-// The JTAG driver, created through the kind registry, on a simulated bus with a
-// JTAG programmer whose target is made from a device; scripted window,
-// settings in memory, virtual clock, priority recorded.
-class JtagRig : public ::testing::Test {
+// The JTAG driver, created through the kind registry, on the simulated bus of
+// the USB test fixture with a JTAG programmer whose target is made from a
+// device; scripted window, settings in memory, virtual clock, priority recorded.
+class JtagRig : public SmartUsbTest {
 protected:
     void SetUp() override {
-        ResetUsbBridge();
-        ResetProgrammerGlobals();
-        ResetHardwareRegistry();
-        RegisterProgrammerKinds();
-        SetClock(&clock);
-        SetBridgeHost(&host);
+        SmartUsbTest::SetUp();
         SetPriorityControl(&priority);
-        bus = std::make_unique<sim::TSimBridge>();
-        SetBridgeBackend(bus.get());
         std::unique_ptr<TISPProgrammer> created = CreateHardware(IndexOfHardware("MORVEX JTAG"));
         jtag.reset(dynamic_cast<TSmartJTAG*>(created.release()));
         ASSERT_NE(jtag, nullptr);
@@ -53,10 +46,7 @@ protected:
         jtag.reset();
         ResetAVRJTAG();
         SetPriorityControl(nullptr);
-        ResetUsbBridge();
-        ResetProgrammerGlobals();
-        ResetHardwareRegistry();
-        SetClock(nullptr);
+        SmartUsbTest::TearDown();
     }
 
     // A programmer on the bus with a target of the device, changed by TargetSpec
@@ -66,7 +56,7 @@ protected:
         sim::TJtagTargetSpec spec = sim::JtagTargetSpecFromDevice(device);
         if (TargetSpec) TargetSpec(spec);
         tap = std::make_shared<TJtagTap>(std::make_shared<sim::TJtagFirmware>(spec));
-        bus->AddProgrammer(serial, tap);
+        Bus().AddProgrammer(serial, tap);
         jtag->SetDevice(device);
     }
     // Attached and opened; what the open sent is dropped.
@@ -87,21 +77,13 @@ protected:
         for (const Bytes& write : TakeWrites()) sent.insert(sent.end(), write.begin(), write.end());
         return sent;
     }
-    std::uint32_t Waiting() {
-        GetFTQueueStatus();
-        return UsbBridge().UsbQueueCount;
-    }
     static THexList Image(std::uint32_t size) {
         THexList image;
         image.SetSize(size);
         return image;
     }
 
-    TVirtualClock clock{1000};
-    TScriptedHost host;
     TFakePriority priority;
-    TISPSettings settings{std::filesystem::temp_directory_path() / "telvari-jtag-unused"};
-    std::unique_ptr<sim::TSimBridge> bus;
     std::shared_ptr<TJtagTap> tap;
     std::unique_ptr<TSmartJTAG> jtag;
     std::function<void(sim::TJtagTargetSpec&)> TargetSpec;
