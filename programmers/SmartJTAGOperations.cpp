@@ -46,7 +46,7 @@ public:
         : image_(image), host_(host), lineLimit_(lineLimit) {}
 
     void Compare(std::uint32_t address, std::span<const std::uint8_t> read) {
-        for (std::uint32_t i = 0; i < read.size() && address + i < image_.GetSize(); ++i) {
+        for (std::uint32_t i = 0; i < read.size(); ++i) {
             const std::uint8_t expected = image_.GetValue(address + i);
             if (read[i] == expected) {
                 image_.SetStatus(address + i, ps_verified);
@@ -191,6 +191,7 @@ void TSmartJTAG::VerifyFlash(THexList& buffer, bool) {
     const auto pageSize = static_cast<std::uint32_t>(device.FlashPageSize);
     const int pages = static_cast<int>(static_cast<std::uint32_t>(device.FlashSize) / pageSize);
     const bool exact = device.HasFeature(GetHardwareId(), FeatureExactPageRead);
+    (void)ImageBytes(buffer, 0, static_cast<std::uint32_t>(device.FlashSize));
     DoProgress(0, pages);
     AVRJTAG().EnterFlashRead();
     TComparison comparison(buffer, *Host, MaxFlashFailureLines);
@@ -241,6 +242,7 @@ void TSmartJTAG::ReadEEPROM(THexList& buffer) {
 void TSmartJTAG::VerifyEEPROM(THexList& buffer, bool) {
     ConnectTarget();
     const auto size = static_cast<std::uint32_t>(SelectedDevice().EepromSize);
+    (void)ImageBytes(buffer, 0, size);
     DoProgress(0, static_cast<int>(size));
     AVRJTAG().EnterEEPROMRead();
     TComparison comparison(buffer, *Host, -1);

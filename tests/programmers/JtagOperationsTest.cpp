@@ -332,3 +332,20 @@ TEST_F(JtagOperationsTest, AnAbortBetweenPagesLeavesTheLinkInStep) {
 
 }  // namespace
 }  // namespace telvari::test
+
+namespace telvari::test {
+namespace {
+
+TEST_F(JtagOperationsTest, AnImageSmallerThanTheMemoryIsRefusedNotOverrun) {
+    Open("ATmega128");
+    THexList small = Image(1024);
+    const std::vector<std::function<void()>> operations = {
+        [&] { jtag->ProgramFlash(small); }, [&] { jtag->ReadFlash(small); },
+        [&] { jtag->VerifyFlash(small, true); }, [&] { jtag->ProgramEEPROM(small); },
+        [&] { jtag->ReadEEPROM(small); },    [&] { jtag->VerifyEEPROM(small, true); }};
+    for (const auto& operation : operations) EXPECT_EQ(Raised(operation).Kind, TRaised::Isp);
+    EXPECT_EQ(small.GetStatus(0), ps_normal);
+}
+
+}  // namespace
+}  // namespace telvari::test
