@@ -28,7 +28,7 @@ bool BareAnswer(std::uint8_t command) { return command == 'v' || command == 'r';
 
 }  // namespace
 
-TJtagFirmware::TJtagFirmware(TJtagTargetSpec target) : target_(target), link_(std::move(target.Memory)) {}
+TJtagFirmware::TJtagFirmware(TJtagTargetSpec target) : link_(target.Memory), target_(target, link_.Target()) {}
 
 void TJtagFirmware::OnReset() {
     link_.OnReset();
@@ -254,7 +254,7 @@ TJtagTargetSpec JtagTargetSpecFromDevice(const TDevice& device) {
     return spec;
 }
 
-std::shared_ptr<TFirmwareModel> MakeJtagFirmware(const std::string& deviceName) {
+std::shared_ptr<TJtagFirmware> MakeJtagFirmware(const std::string& deviceName) {
     const TDevice* device = FindSimDevice(deviceName);
     if (device == nullptr) return nullptr;
     return std::make_shared<TJtagFirmware>(JtagTargetSpecFromDevice(*device));

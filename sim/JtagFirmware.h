@@ -25,6 +25,9 @@ public:
     void OnReset() override;
 
     TJtagTarget& Target() { return target_; }
+    // The firmware's link commands, which are the ISP firmware's; fed on its own
+    // it is the ISP programmer of the same target.
+    TIspFirmware& Link() { return link_; }
 
     void SetFault(std::uint8_t command, TFirmwareFault fault) { faults_[command] = fault; }
     // The target board has its own supply; without it only the programmer's power feeds it.
@@ -56,10 +59,10 @@ private:
     bool PollDone(std::uint16_t command);
     void LoadAddress(std::uint8_t ext, std::uint8_t high, std::uint8_t low);
 
-    TJtagTarget target_;
     // Answers the link commands both firmwares share: identification, versions,
     // parameters, target power and voltage, error signal.
     TIspFirmware link_;
+    TJtagTarget target_;
     std::map<std::uint8_t, TFirmwareFault> faults_;
     bool activeFault_ = false;
     TFirmwareFault fault_;
@@ -77,6 +80,6 @@ TJtagTargetSpec JtagTargetSpecFromDevice(const TDevice& device);
 
 // A JTAG programmer's firmware with a target of the named device; none for an
 // unknown name.
-std::shared_ptr<TFirmwareModel> MakeJtagFirmware(const std::string& deviceName);
+std::shared_ptr<TJtagFirmware> MakeJtagFirmware(const std::string& deviceName);
 
 }  // namespace telvari::sim

@@ -32,7 +32,7 @@ enum : std::uint8_t {
 
 }  // namespace
 
-TJtagTarget::TJtagTarget(TJtagTargetSpec spec) : spec_(std::move(spec)), memory_(spec_.Memory) {
+TJtagTarget::TJtagTarget(TJtagTargetSpec spec, TAvrTarget& memory) : spec_(std::move(spec)), memory_(memory) {
     pageBuffer_.assign(std::max<std::uint32_t>(spec_.Memory.FlashPageSize, 1), 0xFF);
     eepromLatches_.assign(spec_.Memory.EepromSize, -1);
 }

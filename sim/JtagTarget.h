@@ -26,7 +26,9 @@ public:
         SelectIR, CaptureIR, ShiftIR, Exit1IR, PauseIR, Exit2IR, UpdateIR,
     };
 
-    explicit TJtagTarget(TJtagTargetSpec spec);
+    // The memories are those of the serial-programming target given, so both
+    // interfaces of one part see the same contents.
+    TJtagTarget(TJtagTargetSpec spec, TAvrTarget& memory);
 
     // One TCK cycle: the level on TDO during it, then TMS and TDI taken at the
     // rising edge.
@@ -62,7 +64,7 @@ private:
     void StartBusy() { busyLeft_ = busyReads_; }
 
     TJtagTargetSpec spec_;
-    TAvrTarget memory_;
+    TAvrTarget& memory_;
     std::vector<std::uint8_t> pageBuffer_;
     std::vector<std::int16_t> eepromLatches_;
 

@@ -7,19 +7,18 @@
 #include <algorithm>
 
 #include "programmers/UsbBridge.h"
-#include "sim/IspTargets.h"
 #include "sim/JtagFirmware.h"
 
 namespace telvari::sim {
 
 namespace {
 
-// A programmer that answers the kind that opens it. After a reset the JTAG
-// kind's first command is its link probe; every other kind begins otherwise.
+// A programmer that answers the kind that opens it, with one target behind
+// both firmwares. After a reset the JTAG kind's first command is its link
+// probe; every other kind begins otherwise and meets the ISP firmware.
 class TFirmwareByKind final : public TFirmwareModel {
 public:
-    TFirmwareByKind(std::shared_ptr<TFirmwareModel> isp, std::shared_ptr<TFirmwareModel> jtag)
-        : isp_(std::move(isp)), jtag_(std::move(jtag)) {}
+    explicit TFirmwareByKind(std::shared_ptr<TJtagFirmware> jtag) : jtag_(std::move(jtag)) {}
 
     void OnWrite(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& reply) override {
         if (!active_) {
@@ -27,27 +26,24 @@ public:
             const auto first = std::find_if(data.begin(), data.end(),
                                             [](std::uint8_t b) { return b != 0xFF && b != '+' && b != 'R'; });
             if (first == data.end()) return;
-            active_ = *first == '#' || *first == '*' ? jtag_ : isp_;
+            active_ = *first == '#' || *first == '*' ? static_cast<TFirmwareModel*>(jtag_.get()) : &jtag_->Link();
         }
         active_->OnWrite(data, reply);
     }
     void OnReset() override {
-        active_.reset();
-        isp_->OnReset();
+        active_ = nullptr;
         jtag_->OnReset();
     }
 
 private:
-    std::shared_ptr<TFirmwareModel> isp_;
-    std::shared_ptr<TFirmwareModel> jtag_;
-    std::shared_ptr<TFirmwareModel> active_;
+    std::shared_ptr<TJtagFirmware> jtag_;
+    TFirmwareModel* active_ = nullptr;
 };
 
 std::shared_ptr<TFirmwareModel> MakeFirmwareByKind(const std::string& deviceName) {
-    auto isp = MakeIspFirmware(deviceName);
     auto jtag = MakeJtagFirmware(deviceName);
-    if (!isp || !jtag) return nullptr;
-    return std::make_shared<TFirmwareByKind>(std::move(isp), std::move(jtag));
+    if (!jtag) return nullptr;
+    return std::make_shared<TFirmwareByKind>(std::move(jtag));
 }
 
 // Process-wide: installed once for the whole run of the program.

@@ -261,15 +261,19 @@ TEST_F(JtagLinkTest, TheSimulatedBusAnswersEachKindThatOpensIt) {
     std::string sig;
     jtag->ConnectTargetEx(true, sig);
     EXPECT_EQ(sig, "1E9704");
+    THexList image = Image(131072);
+    image.SetValue(0x1234, 0x56);
+    jtag->ProgramFlash(image);
     jtag->CloseProgrammer();
 
-    std::unique_ptr<TISPProgrammer> isp = CreateHardware(IndexOfHardware("MORVEX ISP"));
-    isp->SetHost(&host);
-    isp->SetDevice(device);
-    ASSERT_TRUE(isp->OpenProgrammer());
-    isp->ConnectTargetEx(true, sig);
+    programmer->SetDevice(device);
+    ASSERT_TRUE(programmer->OpenProgrammer());
+    programmer->ConnectTargetEx(true, sig);
     EXPECT_EQ(sig, "1E9704");
-    isp->CloseProgrammer();
+    THexList read = Image(131072);
+    programmer->ReadFlash(read);
+    EXPECT_EQ(read.GetValue(0x1234), 0x56) << "one target behind both kinds";
+    programmer->CloseProgrammer();
 
     ASSERT_TRUE(jtag->OpenProgrammer()) << "and JTAG again on the same programmer";
 }

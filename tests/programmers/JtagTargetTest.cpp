@@ -29,7 +29,9 @@ protected:
         return out;
     }
 
-    TJtagTarget target{sim::JtagTargetSpecFromDevice(DeviceNamed("ATmega128"))};
+    sim::TJtagTargetSpec spec = sim::JtagTargetSpecFromDevice(DeviceNamed("ATmega128"));
+    sim::TAvrTarget memory{spec.Memory};
+    TJtagTarget target{spec, memory};
 };
 
 TEST_F(JtagTargetTest, FiveClocksWithTmsHighResetTheTapFromAnyState) {
