@@ -2,7 +2,9 @@
 
 #include "core/Device.h"
 #include "programmers/Hardware.h"
+#include "programmers/ISPUpdate.h"
 #include "programmers/SmartJTAG.h"
+#include "programmers/SmartTPI.h"
 #include "programmers/SmartUSB.h"
 
 namespace telvari {
@@ -11,7 +13,9 @@ void RegisterProgrammerKinds() {
     // One line per driver, in selector order: {Visible, Name, mode mask, factory}.
     const std::vector<THardware> kinds = {
         {true, "MORVEX ISP", ModeIsp, CreateDIDUVIProgrammer},
+        {true, "MORVEX TPI", ModeTpi, CreateTPIProgrammer},
         {true, "MORVEX JTAG", ModeJtag, CreateUSBJTAGProgrammer},
+        {false, "UPDATER", ModeUpdater, CreateUpdater},
     };
     for (const THardware& kind : kinds) RegisterHardware(kind.Name, kind.Id, kind.Factory, kind.Visible);
 }

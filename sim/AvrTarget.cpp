@@ -68,30 +68,38 @@ void TAvrTarget::Lock() {
 }
 
 std::uint8_t TAvrTarget::Transfer(std::uint8_t in, std::uint32_t sckHz) {
-    // Nobody drives MISO: the pull-up reads as ones.
-    if (absent_ || !resetLow_) return 0xFF;
-    if (index_ == 0) garbled_ = maxSckHz_ != 0 && sckHz > maxSckHz_;
+    const std::uint8_t out = NextOut(sckHz);
+    if (absent_ || !resetLow_) return out;
+    if (index_ == 0) garbled_ = TooFast(sckHz);
     frame_[index_] = in;
-    std::uint8_t out = 0x00;
-    switch (index_) {
-        case 1:
-            out = spec_.EchoesEnable ? frame_[0] : 0x00;
-            break;
-        case 2:
-            out = spec_.EchoesEnable ? frame_[1] : 0x00;
-            Decode();
-            break;
-        case 3:
-            out = dataOut_;
-            break;
-        default:
-            break;
-    }
+    if (index_ == 2) Decode();
     if (++index_ == 4) {
         index_ = 0;
         if (!garbled_) Execute();
     }
-    return garbled_ ? 0xFF : out;
+    return out;
+}
+
+std::uint8_t TAvrTarget::FrameOut() const {
+    // Until programming is enabled only the enable instruction is echoed, so a
+    // part out of step with the host never answers anything that looks like it.
+    const bool first = spec_.EchoesEnable && (progEnabled_ || frame_[0] == 0xAC);
+    const bool second = first && (progEnabled_ || frame_[1] == 0x53);
+    switch (index_) {
+        case 1: return first ? frame_[0] : 0x00;
+        case 2: return second ? frame_[1] : 0x00;
+        case 3: return dataOut_;
+        default: return 0x00;
+    }
+}
+
+bool TAvrTarget::TooFast(std::uint32_t sckHz) const { return maxSckHz_ != 0 && sckHz > maxSckHz_; }
+
+std::uint8_t TAvrTarget::NextOut(std::uint32_t sckHz) const {
+    // Nobody drives MISO: the pull-up reads as ones.
+    if (absent_ || !resetLow_) return 0xFF;
+    const bool garbled = index_ == 0 ? TooFast(sckHz) : garbled_;
+    return garbled ? 0xFF : FrameOut();
 }
 
 bool TAvrTarget::Busy() const { return Clock().NowMicroseconds() < busyUntil_; }

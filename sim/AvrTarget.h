@@ -59,6 +59,9 @@ public:
     // Shifts one byte in and returns the byte shifted out at the same time.
     // A clock above the target's limit garbles the whole frame.
     std::uint8_t Transfer(std::uint8_t in, std::uint32_t sckHz);
+    // The byte the next Transfer shifts out. It never depends on the byte shifted
+    // in at the same time, so a pin-level model can present it bit by bit first.
+    std::uint8_t NextOut(std::uint32_t sckHz) const;
 
     // Fault settings: no target on the pins, a clock limit (0 = none).
     void SetAbsent(bool absent) { absent_ = absent; }
@@ -78,6 +81,9 @@ private:
     enum class Slot { Low, High, Ext, Lock };
 
     void Decode();
+    // What the frame position shifts out when the clock is within limits.
+    std::uint8_t FrameOut() const;
+    bool TooFast(std::uint32_t sckHz) const;
     void Execute();
     bool Busy() const;
     void StartBusy(int ms);

@@ -254,7 +254,7 @@ TJtagTargetSpec JtagTargetSpecFromDevice(const TDevice& device) {
     return spec;
 }
 
-std::shared_ptr<TJtagFirmware> MakeJtagFirmware(const std::string& deviceName) {
+std::shared_ptr<TFirmwareModel> MakeJtagFirmware(const std::string& deviceName) {
     const TDevice* device = FindSimDevice(deviceName);
     if (device == nullptr) return nullptr;
     return std::make_shared<TJtagFirmware>(JtagTargetSpecFromDevice(*device));

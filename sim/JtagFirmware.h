@@ -25,9 +25,6 @@ public:
     void OnReset() override;
 
     TJtagTarget& Target() { return target_; }
-    // The firmware's link commands, which are the ISP firmware's; fed on its own
-    // it is the ISP programmer of the same target.
-    TIspFirmware& Link() { return link_; }
 
     void SetFault(std::uint8_t command, TFirmwareFault fault) { faults_[command] = fault; }
     // The target board has its own supply; without it only the programmer's power feeds it.
@@ -80,6 +77,6 @@ TJtagTargetSpec JtagTargetSpecFromDevice(const TDevice& device);
 
 // A JTAG programmer's firmware with a target of the named device; none for an
 // unknown name.
-std::shared_ptr<TJtagFirmware> MakeJtagFirmware(const std::string& deviceName);
+std::shared_ptr<TFirmwareModel> MakeJtagFirmware(const std::string& deviceName);
 
 }  // namespace telvari::sim

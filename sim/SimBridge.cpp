@@ -9,6 +9,8 @@ namespace {
 
 // Bit 0 of the bridge pins holds the programmer's controller in reset while low.
 constexpr std::uint8_t ControllerResetPin = 0x01;
+// In asynchronous bit-bang mode the bridge steps through pin states at 16 times its baud rate.
+constexpr std::uint32_t PinStatesPerBaud = 16;
 
 TBridgeStatus CopyText(const std::string& text, std::span<char> buffer) {
     std::fill(buffer.begin(), buffer.end(), '\0');
@@ -71,6 +73,13 @@ void TSimBridge::Restart(TSimBridgeDevice& device) {
     if (device.Firmware) device.Firmware->OnReset();
 }
 
+void TSimBridge::PinsChanged(TSimBridgeDevice& device) {
+    if (!device.Pins) return;
+    const std::uint8_t outputs = device.BitMode == BRIDGE_MODE_ASYNC_BITBANG ? device.BitMask : 0;
+    const auto levels = static_cast<std::uint8_t>((device.DrivenPins & outputs) | ~outputs);
+    device.Pins->OnPins(levels, device.BaudRate * PinStatesPerBaud);
+}
+
 TBridgeStatus TSimBridge::DeviceCount(std::uint32_t& count) {
     count = static_cast<std::uint32_t>(Listed().size());
     return BRIDGE_OK;
@@ -98,6 +107,7 @@ TBridgeStatus TSimBridge::OpenBySerialNumber(const char* serial, TBridgeHandle& 
         device.BitMode = BRIDGE_MODE_RESET;
         device.DrivenPins = 0xFF;
         device.PinWrites.clear();
+        PinsChanged(device);
         Restart(device);
         handle = nextHandle_++;
         handles_[handle] = id;
@@ -138,6 +148,7 @@ TBridgeStatus TSimBridge::Write(TBridgeHandle handle, std::span<const std::uint8
             const std::uint8_t before = device->DrivenPins;
             device->DrivenPins = static_cast<std::uint8_t>((before & ~device->BitMask) | (value & device->BitMask));
             device->PinWrites.push_back(value);
+            PinsChanged(*device);
             const bool released = (device->BitMask & ControllerResetPin) && !(before & ControllerResetPin) &&
                                   (device->DrivenPins & ControllerResetPin);
             if (released) Restart(*device);
@@ -173,7 +184,17 @@ TBridgeStatus TSimBridge::ResetDevice(TBridgeHandle handle) {
     return status;
 }
 
-TBridgeStatus TSimBridge::ResetPort(TBridgeHandle handle) { return ResetDevice(handle); }
+TBridgeStatus TSimBridge::ResetPort(TBridgeHandle handle) {
+    TBridgeStatus status;
+    TSimBridgeDevice* device = Find(handle, status);
+    if (!device) return status;
+    // The bridge starts over as the port comes back: bit-bang mode is gone and
+    // its pins are inputs again.
+    device->BitMode = BRIDGE_MODE_RESET;
+    PinsChanged(*device);
+    Restart(*device);
+    return BRIDGE_OK;
+}
 
 TBridgeStatus TSimBridge::SetBaudRate(TBridgeHandle handle, std::uint32_t baud) {
     TBridgeStatus status;
@@ -209,6 +230,7 @@ TBridgeStatus TSimBridge::SetBitMode(TBridgeHandle handle, std::uint8_t mask, st
     if (mode != BRIDGE_MODE_RESET && mode != BRIDGE_MODE_ASYNC_BITBANG) return BRIDGE_INVALID_PARAMETER;
     device->BitMask = mask;
     device->BitMode = mode;
+    PinsChanged(*device);
     return BRIDGE_OK;
 }
 
@@ -217,7 +239,8 @@ TBridgeStatus TSimBridge::GetBitMode(TBridgeHandle handle, std::uint8_t& pins) {
     TSimBridgeDevice* device = Find(handle, status);
     if (!device) return status;
     const std::uint8_t outputs = device->BitMode == BRIDGE_MODE_ASYNC_BITBANG ? device->BitMask : 0;
-    pins = static_cast<std::uint8_t>((device->DrivenPins & outputs) | (device->InputPins & ~outputs));
+    const std::uint8_t farSide = device->Pins ? device->Pins->DrivenLevels() : 0xFF;
+    pins = static_cast<std::uint8_t>((device->DrivenPins & outputs) | (device->InputPins & farSide & ~outputs));
     return BRIDGE_OK;
 }
 

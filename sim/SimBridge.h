@@ -10,6 +10,7 @@
 
 #include "programmers/BridgeBackend.h"
 #include "sim/FirmwareModel.h"
+#include "sim/PinModel.h"
 
 namespace telvari::sim {
 
@@ -23,6 +24,9 @@ struct TSimBridgeDevice {
     // The firmware behind the bridge's serial side; without one, writes vanish
     // and nothing is ever received.
     std::shared_ptr<TFirmwareModel> Firmware;
+    // The circuit on the bit-bang pins (the programmer's own controller);
+    // without one, input pins read InputPins alone.
+    std::shared_ptr<TPinModel> Pins;
     bool Plugged = true;
 
     // State while it runs; a new open starts it over.
@@ -84,6 +88,8 @@ private:
     // The device of an open handle; status says why there is none.
     TSimBridgeDevice* Find(TBridgeHandle handle, TBridgeStatus& status);
     void Restart(TSimBridgeDevice& device);
+    // Tells the pin model where the pins now stand.
+    void PinsChanged(TSimBridgeDevice& device);
 
     std::vector<std::unique_ptr<TSimBridgeDevice>> devices_;
     std::map<TBridgeHandle, std::size_t> handles_;

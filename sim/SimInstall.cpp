@@ -1,53 +1,90 @@
 #include "sim/SimInstall.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <cstdio>
+#include <map>
 
-#include <algorithm>
-
+#include "programmers/ProgrammerGlobals.h"
 #include "programmers/UsbBridge.h"
+#include "sim/IspTargets.h"
 #include "sim/JtagFirmware.h"
+#include "sim/TpiTargets.h"
+#include "sim/UpdaterController.h"
 
 namespace telvari::sim {
 
 namespace {
 
-// A programmer that answers the kind that opens it, with one target behind
-// both firmwares. After a reset the JTAG kind's first command is its link
-// probe; every other kind begins otherwise and meets the ISP firmware.
-class TFirmwareByKind final : public TFirmwareModel {
+using TFirmwareMaker = std::shared_ptr<TFirmwareModel> (*)(const std::string& deviceName);
+
+struct TLinkMaker {
+    std::int32_t Link;
+    TFirmwareMaker Make;
+};
+
+// The links with a firmware of their own; the ISP firmware serves every other link.
+constexpr TLinkMaker LinkFirmware[] = {
+    {LinkTpi, MakeTpiFirmware},
+    {LinkUsbJtag, MakeJtagFirmware},
+};
+
+TLinkMaker MakerForLink(std::int32_t link) {
+    for (const TLinkMaker& maker : LinkFirmware)
+        if (maker.Link == link) return maker;
+    return {LinkUsbIsp, MakeIspFirmware};
+}
+
+// A simulated programmer plays the kind that opened it: the firmware of the
+// link that the driver's open set gets the bytes. The JTAG open sets its link
+// only after it has probed the programmer, so a probe as the first command
+// after a reset claims the programmer for the JTAG firmware until the next
+// reset. Each link's firmware is made on its first use and kept, so its target
+// keeps what was written to it while kinds come and go.
+class TLinkFirmware final : public TFirmwareModel {
 public:
-    explicit TFirmwareByKind(std::shared_ptr<TJtagFirmware> jtag) : jtag_(std::move(jtag)) {}
+    explicit TLinkFirmware(std::string deviceName) : deviceName_(std::move(deviceName)) {}
 
     void OnWrite(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& reply) override {
-        if (!active_) {
-            // Reset, sync and the stray byte of the JTAG open get no answer from either.
+        if (fresh_) {
+            // Reset, sync and the stray byte of the JTAG open are no command.
             const auto first = std::find_if(data.begin(), data.end(),
                                             [](std::uint8_t b) { return b != 0xFF && b != '+' && b != 'R'; });
-            if (first == data.end()) return;
-            active_ = *first == '#' || *first == '*' ? static_cast<TFirmwareModel*>(jtag_.get()) : &jtag_->Link();
+            if (first != data.end()) {
+                fresh_ = false;
+                probedForJtag_ = *first == '#' || *first == '*';
+            }
         }
-        active_->OnWrite(data, reply);
+        if (TFirmwareModel* firmware = Current()) firmware->OnWrite(data, reply);
     }
     void OnReset() override {
-        active_ = nullptr;
-        jtag_->OnReset();
+        fresh_ = true;
+        probedForJtag_ = false;
+        for (auto& entry : firmware_)
+            if (entry.second) entry.second->OnReset();
     }
 
 private:
-    std::shared_ptr<TJtagFirmware> jtag_;
-    TFirmwareModel* active_ = nullptr;
+    TFirmwareModel* Current() {
+        const TLinkMaker maker = MakerForLink(probedForJtag_ ? LinkUsbJtag : ProgrammerGlobals().LinkType);
+        auto found = firmware_.find(maker.Link);
+        if (found == firmware_.end()) found = firmware_.emplace(maker.Link, maker.Make(deviceName_)).first;
+        return found->second.get();
+    }
+
+    std::string deviceName_;
+    std::map<std::int32_t, std::shared_ptr<TFirmwareModel>> firmware_;
+    bool fresh_ = true;
+    bool probedForJtag_ = false;
 };
 
-std::shared_ptr<TFirmwareModel> MakeFirmwareByKind(const std::string& deviceName) {
-    auto jtag = MakeJtagFirmware(deviceName);
-    if (!jtag) return nullptr;
-    return std::make_shared<TFirmwareByKind>(std::move(jtag));
+std::shared_ptr<TFirmwareModel> MakeLinkFirmware(const std::string& deviceName) {
+    return std::make_shared<TLinkFirmware>(deviceName);
 }
 
 // Process-wide: installed once for the whole run of the program.
-TFirmwareFactory firmwareFactory = MakeFirmwareByKind;
+TFirmwareFactory firmwareFactory = MakeLinkFirmware;
 std::unique_ptr<TSimBridge> installed;
 
 std::string Environment(const char* name, const char* fallback) {
@@ -66,7 +103,7 @@ int ProgrammerCount() {
 }  // namespace
 
 void SetSimFirmwareFactory(TFirmwareFactory factory) {
-    firmwareFactory = factory ? std::move(factory) : TFirmwareFactory(MakeFirmwareByKind);
+    firmwareFactory = factory ? std::move(factory) : TFirmwareFactory(MakeLinkFirmware);
 }
 
 std::string SimSerialNumber(int index) {
@@ -79,8 +116,10 @@ bool InstallBridgeFromEnvironment() {
     if (Environment("TELVARI_BRIDGE", "") != "sim") return false;
     const std::string deviceName = Environment("TELVARI_SIM_DEVICE", "ATmega328");
     auto bridge = std::make_unique<TSimBridge>();
-    for (int i = 0, n = ProgrammerCount(); i < n; ++i)
-        bridge->AddProgrammer(SimSerialNumber(i), firmwareFactory(deviceName));
+    for (int i = 0, n = ProgrammerCount(); i < n; ++i) {
+        const std::size_t id = bridge->AddProgrammer(SimSerialNumber(i), firmwareFactory(deviceName));
+        bridge->Device(id).Pins = MakeProgrammerController();
+    }
     installed = std::move(bridge);
     SetBridgeBackend(installed.get());
     return true;

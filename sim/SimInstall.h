@@ -13,14 +13,15 @@ namespace telvari::sim {
 using TFirmwareFactory = std::function<std::shared_ptr<TFirmwareModel>(const std::string& deviceName)>;
 
 // The firmware that InstallBridgeFromEnvironment plugs into each programmer:
-// unless another was set, one that answers as the ISP or the JTAG firmware,
-// whichever kind opens it; nullptr restores it.
+// unless another was set, one that answers with the command set of the kind
+// that opened it (the ISP, the TPI or the JTAG firmware); nullptr restores that.
 void SetSimFirmwareFactory(TFirmwareFactory factory);
 
 // With TELVARI_BRIDGE=sim: puts a simulated bus in place of libftdi1, with
 // TELVARI_SIM_PROGRAMMERS programmers (default 1, at most 16) whose targets
-// are the device TELVARI_SIM_DEVICE names (default ATmega328). Returns whether
-// it did. The program's main calls it before the first programmer opens.
+// are the device TELVARI_SIM_DEVICE names (default ATmega328), each with its
+// own controller on the bridge's bit-bang pins. Returns whether it did. The
+// program's main calls it before the first programmer opens.
 bool InstallBridgeFromEnvironment();
 
 // The bus installed by InstallBridgeFromEnvironment, or nullptr.

@@ -1,11 +1,24 @@
 #include <QApplication>
-#include <QMainWindow>
+
+#include "core/Device.h"
+#include "programmers/Hardware.h"
+#include "sim/SimInstall.h"
+#include "ui/MainWindow.h"
+#include "ui/QtPrompter.h"
 
 int main(int argc, char* argv[]) {
+    // The simulated programmer stands in for the USB bus before anything opens it.
+    telvari::sim::InstallBridgeFromEnvironment();
+    telvari::DeviceObjStartup();
+    telvari::RegisterProgrammerKinds();
+
     QApplication app(argc, argv);
     QApplication::setApplicationName("TELVARI");
-    QMainWindow window;
-    window.setWindowTitle("TELVARI");
+    QApplication::setApplicationVersion(PROJECT_VERSION_TEXT);
+    telvari::TQtPrompter prompter;
+    telvari::TMainWindow window(prompter);
+    prompter.SetParent(&window);
+    window.StartArguments = QApplication::arguments().mid(1);
     window.show();
     return app.exec();
 }

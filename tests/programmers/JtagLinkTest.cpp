@@ -270,12 +270,12 @@ TEST_F(JtagLinkTest, TheSimulatedBusAnswersEachKindThatOpensIt) {
     ASSERT_TRUE(programmer->OpenProgrammer());
     programmer->ConnectTargetEx(true, sig);
     EXPECT_EQ(sig, "1E9704");
-    THexList read = Image(131072);
-    programmer->ReadFlash(read);
-    EXPECT_EQ(read.GetValue(0x1234), 0x56) << "one target behind both kinds";
     programmer->CloseProgrammer();
 
     ASSERT_TRUE(jtag->OpenProgrammer()) << "and JTAG again on the same programmer";
+    THexList read = Image(131072);
+    jtag->ReadFlash(read);
+    EXPECT_EQ(read.GetValue(0x1234), 0x56) << "the JTAG target kept what was written to it";
 }
 
 }  // namespace

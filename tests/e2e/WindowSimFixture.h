@@ -1,0 +1,72 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <memory>
+
+#include "core/TempDir.h"
+#include "programmers/Clock.h"
+#include "programmers/Hardware.h"
+#include "programmers/ProgrammerGlobals.h"
+#include "programmers/UsbBridge.h"
+#include "sim/IspFirmware.h"
+#include "sim/IspTargets.h"
+#include "sim/SimBridge.h"
+#include "ui/MainWindow.h"
+#include "ui/QtTestApp.h"
+#include "ui/ScriptedPrompter.h"
+
+namespace telvari::test {
+
+// The main window with the real USB ISP driver, talking to a simulated
+// programmer whose target is an ATmega328.
+class WindowSim : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QtTestApp();
+        ResetUsbBridge();
+        ResetProgrammerGlobals();
+        ResetHardwareRegistry();
+        RegisterProgrammerKinds();
+        SetClock(&clock);
+        firmware = std::make_shared<sim::TIspFirmware>(sim::TargetSpecFromDevice(*sim::FindSimDevice("ATmega328")));
+        firmware->SetSelfPowered(true);
+        bus.AddProgrammer("QT000001", firmware);
+        SetBridgeBackend(&bus);
+        window = std::make_unique<TMainWindow>(prompter, dir.Path());
+        // The last run of the program chose the simulated target's device.
+        window->Settings->SetValue("ENVIRONMENT", "LASTDEVICE", "ATmega328", 1);
+        window->Settings->Save(std::string(RegistryBaseKey) + "\\GLOBAL", false, 1);
+        window->RunCommand([this] { window->Initialize({}); });
+    }
+    void TearDown() override {
+        window.reset();
+        ResetUsbBridge();
+        ResetProgrammerGlobals();
+        ResetHardwareRegistry();
+        SetClock(nullptr);
+        EXPECT_TRUE(prompter.Done());
+    }
+    QString LastLine() const { return window->StatusList()->item(window->StatusList()->count() - 1)->text(); }
+    QStringList LinesFrom(int first) const {
+        QStringList lines;
+        for (int i = first; i < window->StatusList()->count(); ++i) lines << window->StatusList()->item(i)->text();
+        return lines;
+    }
+    std::vector<std::uint8_t>& TargetFlash() { return firmware->Target().Flash(); }
+
+    TempDir dir;
+    TVirtualClock clock{1000};
+    sim::TSimBridge bus;
+    std::shared_ptr<sim::TIspFirmware> firmware;
+    TScriptedPrompter prompter;
+    std::unique_ptr<TMainWindow> window;
+};
+
+}  // namespace telvari::test

@@ -1,0 +1,84 @@
+#include "ui/WindowHost.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QSignalBlocker>
+#include <QtDebug>
+
+#include "ui/MainWindow.h"
+#include "ui/Prompter.h"
+
+namespace telvari {
+
+void TWindowHost::ProcessMessages() { QCoreApplication::processEvents(); }
+
+void TWindowHost::AddStatusLine(const std::string& line) {
+    window_.StatusList()->addItem(QString::fromStdString(line));
+    window_.StatusList()->scrollToBottom();
+}
+
+void TWindowHost::ShowMessage(TMessageIcon icon, const std::string& text) {
+    window_.Prompter().ShowMessage(icon, QString::fromStdString(text));
+}
+
+bool TWindowHost::AskYesNo(TMessageIcon icon, const std::string& text) {
+    return window_.Prompter().AskYesNo(icon, QString::fromStdString(text));
+}
+
+void TWindowHost::OfferDeviceSwap(const std::string& message, const std::string& signature) {
+    if (window_.DontAskAgain) return;
+    const TSwapAnswer answer = window_.Prompter().AskDeviceSwap(QString::fromStdString(message), window_.DontAskAgain);
+    if (answer.DontAsk != window_.DontAskAgain) window_.SetViewOption(TViewOption::SignatureCheck, !answer.DontAsk);
+    if (answer.Yes) window_.RequestDeviceSwap(signature);
+}
+
+int TWindowHost::ConnectionIndex() { return window_.ConnectionSelector()->currentIndex(); }
+
+std::string TWindowHost::ConnectionText() { return window_.ConnectionSelector()->currentText().toStdString(); }
+
+void TWindowHost::SetConnections(const std::vector<std::string>& serialNumbers) {
+    QComboBox* box = window_.ConnectionSelector();
+    const QSignalBlocker blocker(box);
+    box->clear();
+    for (const std::string& serial : serialNumbers) box->addItem(QString::fromStdString(serial));
+    box->setCurrentIndex(-1);
+}
+
+void TWindowHost::SelectConnection(int index) { window_.SelectConnection(index); }
+
+bool TWindowHost::ViewOption(TViewOption option) { return window_.ViewOption(option); }
+
+void TWindowHost::SetViewOption(TViewOption option, bool checked) { window_.SetViewOption(option, checked); }
+
+std::string TWindowHost::DeviceNameFromSignature(const std::string& signature) {
+    return window_.DeviceNameFromSignature(signature);
+}
+
+bool TWindowHost::ExecuteIspSetup(TIspSetupValues&) {
+    window_.Prompter().ShowMessage(TMessageIcon::Information, "The setup dialog of this programmer is not available yet.");
+    return false;
+}
+
+bool TWindowHost::ExecuteUpdiSetup(TUpdiSetupValues&) {
+    window_.Prompter().ShowMessage(TMessageIcon::Information, "The setup dialog of this programmer is not available yet.");
+    return false;
+}
+
+void TWindowHost::ShowInformation(const std::string& softwareRevision, const std::string& firmwareRevision,
+                                  const std::vector<std::string>& lines) {
+    QString text = QString::fromStdString(softwareRevision + "\n" + firmwareRevision);
+    for (const std::string& line : lines) text += "\n" + QString::fromStdString(line);
+    window_.Prompter().ShowMessage(TMessageIcon::Information, text, "ISP Information");
+}
+
+TSerialNumberValues TWindowHost::SerialNumberValues() { return window_.SerialNumbers; }
+
+void TWindowHost::SetSerialNumberValues(const TSerialNumberValues& values) { window_.SerialNumbers = values; }
+
+void TWindowHost::Show12VState(const std::string& text) { window_.Label12v()->setText(QString::fromStdString(text)); }
+
+void TWindowHost::DebugLog(const std::string& text) { qDebug().noquote() << QString::fromStdString(text); }
+
+}  // namespace telvari
