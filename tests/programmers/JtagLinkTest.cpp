@@ -14,6 +14,21 @@ std::size_t Count(const std::vector<Bytes>& writes, const Bytes& wanted) {
     return static_cast<std::size_t>(std::count(writes.begin(), writes.end(), wanted));
 }
 
+TEST_F(JtagLinkTest, EachProgrammerOfTheKindComesWithAFreshAvrJtagObject) {
+    const THardware kind = GetHardwareByName("morvex jtag");
+    EXPECT_EQ(kind.Id, ModeJtag);
+    EXPECT_TRUE(kind.Visible);
+    AVRJTAG().Version = 5;
+    const TAVRJTAG* before = &AVRJTAG();
+    std::unique_ptr<TISPProgrammer> another = CreateHardware(IndexOfHardware("MORVEX JTAG"));
+    EXPECT_NE(&AVRJTAG(), before);
+    EXPECT_EQ(AVRJTAG().Version, 0);
+    EXPECT_EQ(AVRJTAG().HardwareName, "") << "failures raised through it carry no detail";
+    EXPECT_EQ(another->HardwareName, "MORVEX JTAG");
+    EXPECT_TRUE(another->HasOptions);
+    EXPECT_TRUE(another->HasInformation);
+}
+
 TEST_F(JtagLinkTest, OpenSetsUpTheBridgeAndSendsEachCommandWithItsArgumentsInOneWrite) {
     Attach("ATmega128");
     ASSERT_TRUE(jtag->OpenProgrammer());

@@ -83,6 +83,7 @@ TEST_F(JtagOperationsTest, PagesAboveOneHundredTwentyEightKilobytesCarryTheExten
     jtag->ProgramFlash(image);
     const auto pages = CommandsOf(TakeWrites(), '7');
     ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].size(), 6u + 256u) << "a page and its command leave in one bridge write";
     EXPECT_EQ(Bytes(pages[0].begin(), pages[0].begin() + 6), (Bytes{'7', 0, 0xFF, 0x80, 0x01, 0x00}));
     EXPECT_EQ(Bytes(pages[1].begin(), pages[1].begin() + 6), (Bytes{'7', 1, 0x00, 0x00, 0x01, 0x00}));
     EXPECT_EQ(Target().Flash()[511 * 256], 0x11);
