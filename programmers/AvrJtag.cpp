@@ -1,6 +1,7 @@
 #include "programmers/AvrJtag.h"
 
 #include <array>
+#include <memory>
 
 #include "core/Exceptions.h"
 

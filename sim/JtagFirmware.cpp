@@ -49,10 +49,10 @@ int TJtagFirmware::ArgumentCount() const {
             return 0;
         case 'q': case 'k': case '3':
             return 1;
-        case 'X': case 'W': case '2':
+        case 'X': case 'W': case '2': case '5':
             return 2;
-        case 'O': case '5':
-            return command_ == '5' ? 2 : 3;
+        case 'O':
+            return 3;
         case 'T':
             return 4;
         case '8':
