@@ -3,6 +3,7 @@
 #include "core/Device.h"
 #include "programmers/Hardware.h"
 #include "programmers/ISPUpdate.h"
+#include "programmers/SmartJTAG.h"
 #include "programmers/SmartTPI.h"
 #include "programmers/SmartUSB.h"
 
@@ -13,6 +14,7 @@ void RegisterProgrammerKinds() {
     const std::vector<THardware> kinds = {
         {true, "MORVEX ISP", ModeIsp, CreateDIDUVIProgrammer},
         {true, "MORVEX TPI", ModeTpi, CreateTPIProgrammer},
+        {true, "MORVEX JTAG", ModeJtag, CreateUSBJTAGProgrammer},
         {false, "UPDATER", ModeUpdater, CreateUpdater},
     };
     for (const THardware& kind : kinds) RegisterHardware(kind.Name, kind.Id, kind.Factory, kind.Visible);
