@@ -5,6 +5,7 @@
 #include "core/Exceptions.h"
 #include "programmers/ProgrammerGlobals.h"
 #include "programmers/ProgrammerHost.h"
+#include "programmers/UsbProgrammerSteps.h"
 
 namespace telvari {
 
@@ -23,20 +24,7 @@ constexpr TPinShort PinShorts[] = {
 
 }  // namespace
 
-TSmartUSB::TSmartUSB() {
-    UsbLink = true;
-    HasInformation = true;
-    HasOptions = true;
-    InProgMode = false;
-    DataOutPin = 5;
-    ClockPin = 7;
-    HandshakePin = 3;
-    DataInPin = 6;
-    EnablePin = 4;
-    ResetPin = 0;
-    FlashTimeOverride = 0;
-    EepromTimeOverride = 0;
-}
+TSmartUSB::TSmartUSB() { SetUsbLinkDefaults(*this); }
 
 std::unique_ptr<TISPProgrammer> CreateDIDUVIProgrammer() { return std::make_unique<TSmartUSB>(); }
 
@@ -54,26 +42,12 @@ void TSmartUSB::SetLinkType() { ProgrammerGlobals().LinkType = LinkUsbIsp; }
 
 void TSmartUSB::SendParameters(bool slow) { SendParametersWith(slow, UsbClockTable); }
 
-void TSmartUSB::ApplyTargetPower() {
-    std::uint8_t level = PowerLevelOff;
-    switch (ProgrammerGlobals().PowerSetting) {
-        case 1: level = PowerLevel5V; break;
-        case 2: level = PowerLevel3V3; break;
-        default: break;
-    }
-    Send({'q', level});
-    CheckReply();
-}
+void TSmartUSB::ApplyTargetPower() { SendTargetPower(*this, true); }
 
-void TSmartUSB::TargetPowerOff() {
-    Send({'q', PowerLevelOff});
-    CheckReply();
-}
+void TSmartUSB::TargetPowerOff() { SendTargetPower(*this, false); }
 
 void TSmartUSB::CheckTargetVoltage() {
-    Send({'r'});
-    if (ReadByte() != ReplyFailed) return;
-    if (ReadByte() != '-') return;
+    if (!TargetVoltageMissing(*this)) return;
     InProgMode = false;
     throw EISPException("Target Voltage not detected! Enable Power in Setup", HardwareName,
                         "Check Target is Powered or Enable Power Out in Setup");

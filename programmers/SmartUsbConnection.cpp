@@ -8,6 +8,7 @@
 #include "programmers/ProgrammerHost.h"
 #include "programmers/ReplyTable.h"
 #include "programmers/SmartUSB.h"
+#include "programmers/UsbProgrammerSteps.h"
 
 namespace telvari {
 
@@ -138,41 +139,14 @@ void TSmartUSB::ConnectTargetEx(bool askSwap, std::string& sig) {
     LastSignature = sig;
 
     const TDevice& device = SelectedDevice();
-    if (askSwap && !device.HasSignature(sig)) {
-        const std::string name = Host->DeviceNameFromSignature(sig);
-        if (name != device.Name && name != "Unknown") {
-            // The window switches devices only after this call has returned, since
-            // switching frees this programmer.
-            Host->OfferDeviceSwap(name + " detected." + "\r\n\r\n" + "Would you like to swap to this device?", sig);
-        } else {
-            CheckTargetVoltage();
-            LeaveProgMode();
-            EnterProgMode();
-        }
-    }
+    if (askSwap) JudgeOtherSignature(*this, device, sig);
     LastSignature = sig;
 }
 
 void TSmartUSB::ShowInformation(const std::string& fileVersion) {
     constexpr const char* NoTarget = "*Target device not responding";
     std::vector<std::string> lines{"======== General Information ======="};
-    std::string id;
-    CommandRead('S', 9, id);
-    lines.push_back("Programmer ID: " + id);
-
-    Send({'v'});
-    const std::uint8_t hardwareMajor = ReadByte();
-    const std::uint8_t hardwareMinor = ReadByte();
-    ReadByte();
-    lines.push_back("Hardware Version: " + std::to_string(hardwareMajor) + "." + std::to_string(hardwareMinor));
-
-    Send({'V'});
-    const std::uint8_t firmwareMajor = ReadByte();
-    const std::uint8_t firmwareMinor = ReadByte();
-    ReadByte();
-    char minor[3];
-    std::snprintf(minor, sizeof minor, "%02X", firmwareMinor);
-    const std::string firmware = std::to_string(firmwareMajor) + "." + minor;
+    const std::string firmware = ReadProgrammerVersions(*this, lines);
 
     bool notResponding = false;
     try {

@@ -1,6 +1,4 @@
-#include <random>
 #include <string>
-#include <vector>
 
 #include "core/Exceptions.h"
 #include "programmers/Clock.h"
@@ -8,13 +6,12 @@
 #include "programmers/ProgrammerHost.h"
 #include "programmers/SmartUSB.h"
 #include "programmers/UsbBridge.h"
+#include "programmers/UsbProgrammerSteps.h"
 
 namespace telvari {
 
 namespace {
 
-constexpr int LastSelectableEntry = 125;
-constexpr std::uint16_t LastSlot = UsbSerialSlots - 1;
 constexpr std::uint16_t IdentificationTimeout = 16;
 constexpr std::size_t IdentificationLength = 9;
 constexpr const char* NotResponding = "ISP is not responding, check your communications settings";
@@ -31,13 +28,7 @@ bool TSmartUSB::OpenProgrammer() {
     InProgMode = false;
     ChooseProgrammer();
 
-    if (Open_USB_Device_By_Serial_Number(Host->ConnectionText()) != BRIDGE_OK) {
-        Host->ShowMessage(TMessageIcon::Warning, "Programmer in Use or bad USB connection\r\nReplug device");
-        LastBridgeStatus = CloseFTDevice();
-        IsOpen = false;
-        throw EISPException(NotResponding, HardwareName, "USB Problem");
-    }
-    IsOpen = true;
+    OpenChosenProgrammer(*this, LastBridgeStatus);
     SetUpBridge();
 
     std::string id;
@@ -72,42 +63,8 @@ bool TSmartUSB::OpenProgrammer() {
 }
 
 void TSmartUSB::ChooseProgrammer() {
-    TProgrammerGlobals& globals = ProgrammerGlobals();
-    TUsbBridgeState& bridge = UsbBridge();
-    const int selected = Host->ConnectionIndex();
-    if (selected >= 0 && selected <= LastSelectableEntry) PortIndex = static_cast<std::uint16_t>(selected);
-    std::string previous = Host->ConnectionText();
-
-    // Several instances started together must not reach for the same programmer at once.
-    std::minstd_rand random(static_cast<std::uint32_t>(Clock().NowMicroseconds()));
-    WaitMs(std::uniform_int_distribution<int>(0, 499)(random));
-
-    bridge.UsbReportErrors = false;
     PortState = 0;
-    GetFTDeviceCount();
-    if (bridge.UsbDeviceCount == 0) throw EISPException("No USB devices found!", HardwareName, "Plug in Programmer");
-
-    if (PortIndex > LastSlot) PortIndex = 0;
-    globals.UsbSerials.fill(std::string());
-    for (std::uint32_t i = 0; i <= LastSlot; ++i) {
-        if (GetFTDeviceDescription(i) != BRIDGE_OK || bridge.UsbDeviceString != UsbProgrammerDescription) continue;
-        if (GetFTDeviceSerialNo(i) == BRIDGE_OK) globals.UsbSerials[i] = bridge.UsbDeviceString;
-    }
-    std::vector<std::string> entries;
-    for (const std::string& serial : globals.UsbSerials)
-        if (!serial.empty()) entries.push_back(serial);
-    Host->SetConnections(entries);
-
-    // PortIndex counts box entries, so that bridges of other products standing
-    // before or between the programmers cannot shift the choice.
-    if (previous.empty() && PortIndex < entries.size()) previous = entries[PortIndex];
-    for (std::size_t k = 0; k < entries.size(); ++k)
-        if (entries[k] == previous) PortIndex = static_cast<std::uint16_t>(k);
-    if (entries.empty())
-        throw EISPException("No more USB devices available! Unplug and plug in USB lead", HardwareName,
-                            "Check Programmer is plugged in or unplug and plug in");
-    if (PortIndex >= entries.size()) PortIndex = static_cast<std::uint16_t>(entries.size() - 1);
-    Host->SelectConnection(PortIndex);
+    ChooseUsbProgrammer(*this);
 }
 
 void TSmartUSB::ResetBridge() {

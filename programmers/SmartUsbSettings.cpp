@@ -1,4 +1,3 @@
-#include <charconv>
 #include <optional>
 
 #include "core/Device.h"
@@ -8,6 +7,7 @@
 #include "programmers/ProgrammerGlobals.h"
 #include "programmers/ProgrammerHost.h"
 #include "programmers/SmartUSB.h"
+#include "programmers/UsbProgrammerSteps.h"
 
 namespace telvari {
 
@@ -24,13 +24,6 @@ template <typename TFuse>
 std::optional<std::uint8_t> FuseDefault(const std::optional<TFuse>& fuse) {
     if (!fuse) return std::nullopt;
     return BinStrToByte(fuse->Default);
-}
-
-std::optional<int> DecimalNumber(const std::string& text) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-    return value;
 }
 
 }  // namespace
@@ -127,24 +120,9 @@ void TSmartUSB::SaveSettings() {
 
 void TSmartUSB::SetupDialog() {
     TProgrammerGlobals& globals = ProgrammerGlobals();
-    TIspSetupValues values;
-    values.LinkType = globals.LinkType;
+    TIspSetupValues values = IspSetupValuesOf(*this);
     values.SpeedAdvice = "You should change this if verify errors occur on slow targets or with low voltages.";
     values.SpeedListEnabled = true;
-    if (Device) {
-        values.DeviceFlashDelay = static_cast<std::uint8_t>(Device->FlashDelay);
-        values.DeviceEepromDelay = static_cast<std::uint8_t>(Device->EepromDelay);
-    }
-    values.PortIndex = PortIndex;
-    values.SpeedIndex = globals.SckSlowdown;
-    values.FlashTime = FlashTimeOverride;
-    values.EepromTime = EepromTimeOverride;
-    values.ResetDelay = globals.ResetDelay;
-    values.PartialWrite = globals.PartialWrite;
-    values.UsbLatencyText = std::to_string(globals.UsbLatency);
-    values.PlugAndProgDelay = globals.PlugAndProgDelay;
-    values.AutoSpeed = SpeedSearchPending;
-    values.PowerIndex = globals.PowerSetting;
     const std::uint8_t powerBefore = globals.PowerSetting;
     if (!Host->ExecuteIspSetup(values)) throw EAbort();
 
@@ -155,10 +133,7 @@ void TSmartUSB::SetupDialog() {
     globals.PartialWrite = values.PartialWrite;
     SpeedSearchPending = values.AutoSpeed;
     globals.PowerSetting = values.PowerIndex;
-    if (const auto latency = DecimalNumber(values.UsbLatencyText))
-        globals.UsbLatency = *latency;
-    else
-        Host->ShowMessage(TMessageIcon::Error, "USB latency must be a number. Value not changed");
+    TakeUsbLatency(*Host, values.UsbLatencyText);
     globals.PlugAndProgDelay = values.PlugAndProgDelay;
 
     SaveSettings();

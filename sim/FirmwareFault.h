@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace telvari::sim {
 
@@ -16,6 +18,25 @@ struct TFirmwareFault {
     std::uint8_t Value = 0;
     // How many commands it hits before it clears; a negative count never clears.
     int Times = 1;
+
+    // Spoils a command's answer, data first and reply byte last. A bare answer
+    // is read without the reply convention, so its first byte is the one spoilt.
+    void Apply(bool bare, std::vector<std::uint8_t>& answer) const {
+        switch (FaultKind) {
+            case Kind::ErrorCode:
+                answer = {'?', Value};
+                break;
+            case Kind::WrongFirstByte:
+                if (!answer.empty()) (bare ? answer.front() : answer.back()) = Value;
+                break;
+            case Kind::Silence:
+                answer.clear();
+                break;
+            case Kind::ShortRead:
+                answer.resize(answer.size() - std::min<std::size_t>(Value, answer.size()));
+                break;
+        }
+    }
 };
 
 }  // namespace telvari::sim

@@ -129,22 +129,7 @@ void TIspFirmware::ArgumentsComplete(std::vector<std::uint8_t>& reply) {
 }
 
 void TIspFirmware::Finish(std::vector<std::uint8_t> answer, std::vector<std::uint8_t>& reply) {
-    if (activeFault_) {
-        switch (fault_.FaultKind) {
-            case TFirmwareFault::Kind::ErrorCode:
-                answer = {'?', fault_.Value};
-                break;
-            case TFirmwareFault::Kind::WrongFirstByte:
-                if (!answer.empty()) (BareAnswer(command_) ? answer.front() : answer.back()) = fault_.Value;
-                break;
-            case TFirmwareFault::Kind::Silence:
-                answer.clear();
-                break;
-            case TFirmwareFault::Kind::ShortRead:
-                answer.resize(answer.size() - std::min<std::size_t>(fault_.Value, answer.size()));
-                break;
-        }
-    }
+    if (activeFault_) fault_.Apply(BareAnswer(command_), answer);
     reply.insert(reply.end(), answer.begin(), answer.end());
     command_ = 0;
     args_.clear();

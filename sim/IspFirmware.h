@@ -40,6 +40,8 @@ public:
     static std::uint32_t SckHzForFactor(std::uint8_t factor);
     std::uint8_t ClockFactor() const { return clockFactor_; }
     std::uint8_t PowerLevel() const { return powerLevel_; }
+    // The target has a supply, its own or the programmer's.
+    bool Powered() const { return selfPowered_ || powerLevel_ != 0; }
 
 private:
     enum class Stream { None, PageHeader, PageData, BlockHeader, BlockData };
@@ -51,7 +53,6 @@ private:
     // The command's effect and its answer, data first and reply byte last.
     std::vector<std::uint8_t> Execute();
 
-    bool Powered() const { return selfPowered_ || powerLevel_ != 0; }
     std::uint8_t Exchange(std::uint8_t byte);
     std::uint8_t Instruction(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d);
     void WaitMs(int ms);

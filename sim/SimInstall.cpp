@@ -1,5 +1,6 @@
 #include "sim/SimInstall.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include "programmers/ProgrammerGlobals.h"
 #include "programmers/UsbBridge.h"
 #include "sim/IspTargets.h"
+#include "sim/JtagFirmware.h"
 #include "sim/TpiTargets.h"
 #include "sim/UpdaterController.h"
 #include "sim/UpdiFirmware.h"
@@ -27,6 +29,7 @@ struct TLinkMaker {
 constexpr TLinkMaker LinkFirmware[] = {
     {LinkTpi, MakeTpiFirmware},
     {LinkUpdi, MakeUpdiFirmware},
+    {LinkUsbJtag, MakeJtagFirmware},
 };
 
 TLinkMaker MakerForLink(std::int32_t link) {
@@ -36,24 +39,37 @@ TLinkMaker MakerForLink(std::int32_t link) {
 }
 
 // A simulated programmer plays the kind that opened it: the firmware of the
-// link that the driver's open set gets the bytes. Each link's firmware is made
-// on its first use and kept, so its target keeps what was written to it while
-// kinds come and go.
+// link that the driver's open set gets the bytes. The JTAG open sets its link
+// only after it has probed the programmer, so a probe as the first command
+// after a reset claims the programmer for the JTAG firmware until the next
+// reset. Each link's firmware is made on its first use and kept, so its target
+// keeps what was written to it while kinds come and go.
 class TLinkFirmware final : public TFirmwareModel {
 public:
     explicit TLinkFirmware(std::string deviceName) : deviceName_(std::move(deviceName)) {}
 
     void OnWrite(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& reply) override {
+        if (fresh_) {
+            // Reset, sync and the stray byte of the JTAG open are no command.
+            const auto first = std::find_if(data.begin(), data.end(),
+                                            [](std::uint8_t b) { return b != 0xFF && b != '+' && b != 'R'; });
+            if (first != data.end()) {
+                fresh_ = false;
+                probedForJtag_ = *first == '#' || *first == '*';
+            }
+        }
         if (TFirmwareModel* firmware = Current()) firmware->OnWrite(data, reply);
     }
     void OnReset() override {
+        fresh_ = true;
+        probedForJtag_ = false;
         for (auto& entry : firmware_)
             if (entry.second) entry.second->OnReset();
     }
 
 private:
     TFirmwareModel* Current() {
-        const TLinkMaker maker = MakerForLink(ProgrammerGlobals().LinkType);
+        const TLinkMaker maker = MakerForLink(probedForJtag_ ? LinkUsbJtag : ProgrammerGlobals().LinkType);
         auto found = firmware_.find(maker.Link);
         if (found == firmware_.end()) found = firmware_.emplace(maker.Link, maker.Make(deviceName_)).first;
         return found->second.get();
@@ -61,6 +77,8 @@ private:
 
     std::string deviceName_;
     std::map<std::int32_t, std::shared_ptr<TFirmwareModel>> firmware_;
+    bool fresh_ = true;
+    bool probedForJtag_ = false;
 };
 
 std::shared_ptr<TFirmwareModel> MakeLinkFirmware(const std::string& deviceName) {

@@ -12,6 +12,9 @@ namespace telvari {
 void TMainWindow::RunCommand(const std::function<void()>& body) {
     ++commandDepth_;
     try {
+        // A command that ends one operation and goes on with the programmer stays
+        // locked until it returns; the hold is gone before a failure is reported.
+        THold hold(*this);
         body();
     } catch (const EAbort&) {
         // The silent abort is dropped without a report; whoever raised it may not have

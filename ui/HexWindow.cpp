@@ -16,10 +16,11 @@ QFont DumpFont() {
     font.setFixedPitch(true);
     // A bitmap-like face: every glyph pixel has exactly the colour of its status.
     font.setStyleHint(QFont::TypeWriter, QFont::NoAntialias);
-    if (QFontInfo(font).fixedPitch()) return font;
-    font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSize(10);
-    font.setStyleStrategy(QFont::NoAntialias);
+    if (!QFontInfo(font).fixedPitch()) {
+        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        font.setPointSize(10);
+        font.setStyleStrategy(QFont::NoAntialias);
+    }
     return font;
 }
 
@@ -104,7 +105,14 @@ QColor THexWindow::DigitColor(TProgStatus status) const {
     return dataColor_;
 }
 
-int THexWindow::CharWidth() const { return fontMetrics().horizontalAdvance(u'0'); }
+QSize THexWindow::sizeHint() const {
+    const int dump = 73 * CharWidth() + 2 * kMargin;
+    return {dump + verticalScrollBar()->sizeHint().width() + 2 * frameWidth(), 100};
+}
+
+// Unsmoothed outline faces fill their whole advance, so neighbouring digits
+// would touch; one pixel more per cell keeps "FF" readable.
+int THexWindow::CharWidth() const { return fontMetrics().horizontalAdvance(u'0') + 1; }
 
 int THexWindow::LineHeight() const { return fontMetrics().height(); }
 

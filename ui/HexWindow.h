@@ -79,6 +79,8 @@ public:
     // The text of the hint for the byte under the mouse, with "\r" between lines.
     QString HintText() const { return hint_; }
     QColor DigitColor(TProgStatus status) const;
+    // Wide enough for the whole dump, so a window sized by it shows the character pane.
+    QSize sizeHint() const override;
 
 protected:
     bool event(QEvent* event) override;

@@ -20,8 +20,11 @@ void THexWindow::paintEvent(QPaintEvent*) {
 
 void THexWindow::DrawCell(QPainter& painter, int x, int y, const QString& text, const QColor& colour) const {
     painter.setPen(colour);
-    painter.drawText(QRect(x, y, text.size() * CharWidth(), LineHeight()), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip,
-                     text);
+    // Character by character, so every glyph starts on its own cell.
+    const int cw = CharWidth();
+    for (int i = 0; i < text.size(); ++i)
+        painter.drawText(QRect(x + i * cw, y, cw, LineHeight()), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip,
+                         QString(text[i]));
 }
 
 void THexWindow::DrawRows(QPainter& painter) const {

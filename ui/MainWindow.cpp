@@ -21,7 +21,7 @@
 #include "core/Exceptions.h"
 #include "programmers/UsbBridge.h"
 #include "fuses/forms/HostFusePrompts.h"
-#include "ui/MemoryView.h"
+#include "ui/HexWindow.h"
 #include "ui/WindowHost.h"
 
 namespace telvari {
@@ -41,7 +41,8 @@ TMainWindow::TMainWindow(TPrompter& prompter, const std::filesystem::path& confi
     SetBridgeHost(host_.get());
     SetBusy(false);
     tabs_->setCurrentWidget(memoryTabs_[0]);
-    resize(629, 655);
+    // The designed size, widened where the desktop's fonts need more room.
+    resize(QSize(629, 655).expandedTo(sizeHint()));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     // Enabled states also follow changes no command reports (such as a tab shown).
@@ -51,6 +52,8 @@ TMainWindow::TMainWindow(TPrompter& prompter, const std::filesystem::path& confi
 }
 
 TMainWindow::~TMainWindow() {
+    // The hourglass belongs to the application: it must not outlive the window.
+    if (waitCursor_) QApplication::restoreOverrideCursor();
     SetBridgeHost(nullptr);
     // Drivers keep a pointer to the host; it goes before the programmer would.
     if (Programmer) {
@@ -67,7 +70,7 @@ QAction* TMainWindow::Action(const QString& name) const {
     return it->second;
 }
 
-QWidget* TMainWindow::Viewer(TMemory memory) const { return viewers_[static_cast<int>(memory)]; }
+THexWindow* TMainWindow::Viewer(TMemory memory) const { return viewers_[static_cast<int>(memory)]; }
 
 QWidget* TMainWindow::Tab(TMemory memory) const { return memoryTabs_[static_cast<int>(memory)]; }
 
@@ -134,7 +137,7 @@ void TMainWindow::BuildControls() {
         memoryTabs_[i] = new QWidget;
         auto* layout = new QVBoxLayout(memoryTabs_[i]);
         layout->setContentsMargins(2, 2, 2, 2);
-        viewers_[i] = new TMemoryView;
+        viewers_[i] = new THexWindow;
         layout->addWidget(viewers_[i]);
     }
     fuseTab_ = new QWidget;
@@ -272,14 +275,15 @@ void TMainWindow::EEPROMTabShow() {
         SetCaptionInfo("");
 }
 
-void TMainWindow::RepaintView(TMemory memory) { Viewer(memory)->update(); }
+void TMainWindow::RepaintView(TMemory memory) { Viewer(memory)->Redraw(); }
 
-void TMainWindow::ResetView(TMemory memory) { static_cast<TMemoryView*>(Viewer(memory))->SetData(&Image(memory)); }
+void TMainWindow::ResetView(TMemory memory) { Viewer(memory)->SetData(&Image(memory)); }
+
+void TMainWindow::ShowImage(TMemory memory, bool shown) { Viewer(memory)->SetData(shown ? &Image(memory) : nullptr); }
 
 void TMainWindow::ClearView(TMemory memory) {
-    auto* view = static_cast<TMemoryView*>(Viewer(memory));
-    if (view->Data()) view->Data()->Clear();
-    view->update();
+    Viewer(memory)->ClearData();
+    Viewer(memory)->Redraw();
 }
 
 bool TMainWindow::ViewOption(TViewOption option) const {

@@ -30,6 +30,7 @@ namespace telvari {
 class TFileCommands;
 class TFuseCommands;
 class TFuseEditorForm;
+class THexWindow;
 class TFusePrompts;
 class TPrompter;
 class TWindowHost;
@@ -121,8 +122,8 @@ public:
     QAction* Action(const QString& name) const;
     // The panel on the fuse tab that hosts the fuse editor.
     QWidget* FuseHost() const { return fuseHost_; }
-    // The widget shown on a memory tab (the hex view).
-    QWidget* Viewer(TMemory memory) const;
+    // The hex view on a memory tab.
+    THexWindow* Viewer(TMemory memory) const;
     THexList& Image(TMemory memory);
     QTabWidget* Tabs() const { return tabs_; }
     QWidget* Tab(TMemory memory) const;
@@ -239,10 +240,10 @@ private:
     void ShowLamp(const QString& fileName);
     void SetSelectorsEnabled(bool enabled);
     void Unlock();
-    void CarryOutPendingSwap();
-    void ApplyDeviceTabs(const TDevice& device);
     void InitializeProject(const QString& argument);
     void SetTabShown(QWidget* tab, bool shown, bool enabled);
+    // The view shows its image, or nothing.
+    void ShowImage(TMemory memory, bool shown);
     void RunMemoryCommand(TMemory memory, const std::function<void()>& call);
     void DeviceCommands();
     void ReleaseFuseEditors();
@@ -277,7 +278,7 @@ private:
     QPushButton* resetButton_ = nullptr;
     QTabWidget* tabs_ = nullptr;
     QWidget* memoryTabs_[4] = {};
-    QWidget* viewers_[4] = {};
+    THexWindow* viewers_[4] = {};
     QWidget* fuseTab_ = nullptr;
     QWidget* fuseHost_ = nullptr;
     QLabel* noFusesLabel_ = nullptr;

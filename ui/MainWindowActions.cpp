@@ -4,13 +4,14 @@
 #include <QMenuBar>
 #include <QPushButton>
 
+#include "ui/HexWindow.h"
 #include "ui/MainWindow.h"
 
 namespace telvari {
 
 namespace {
 
-struct TActionSpec {
+struct TActionEntry {
     const char* Name;
     const char* Caption;
     // Linux takes Ctrl+Alt+F-keys for its consoles: those actions get a Ctrl+Shift
@@ -20,7 +21,7 @@ struct TActionSpec {
 };
 
 // Every command of the window, by the name the commands look it up with.
-constexpr TActionSpec ActionSpecs[] = {
+constexpr TActionEntry ActionEntries[] = {
     {"LoadFlash", "&Flash...", "Ctrl+O", nullptr},
     {"LoadEEPROM", "&EEPROM...", "Ctrl+Alt+O", nullptr},
     {"LoadUser", "User Row...", nullptr, nullptr},
@@ -127,10 +128,10 @@ QAction* TMainWindow::AddAction(const QString& name, const QString& caption, con
 }
 
 void TMainWindow::BuildActions() {
-    for (const TActionSpec& spec : ActionSpecs) {
-        QAction* action = AddAction(spec.Name, spec.Caption, spec.Shortcut ? spec.Shortcut : "");
-        if (spec.Alternative)
-            action->setShortcuts({QKeySequence(spec.Shortcut), QKeySequence(spec.Alternative)});
+    for (const TActionEntry& entry : ActionEntries) {
+        QAction* action = AddAction(entry.Name, entry.Caption, entry.Shortcut ? entry.Shortcut : "");
+        if (entry.Alternative)
+            action->setShortcuts({QKeySequence(entry.Shortcut), QKeySequence(entry.Alternative)});
     }
     for (const char* name : {"PopUpWarnings1", "SignatureCheck1", "HardwareDiagnostics1", "FuseWarnings1"})
         Action(name)->setCheckable(true);

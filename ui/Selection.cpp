@@ -12,7 +12,6 @@
 #include "programmers/Hardware.h"
 #include "programmers/ProgrammerGlobals.h"
 #include "ui/MainWindow.h"
-#include "ui/MemoryView.h"
 #include "ui/Prompter.h"
 #include "ui/WindowHost.h"
 
@@ -95,8 +94,8 @@ void TMainWindow::SelectHardwareAndDevice(const std::string& deviceName, const s
     ProjectFileName.clear();
     SetTabShown(Tab(TMemory::Flash), hasFlash, hasFlash);
     SetTabShown(Tab(TMemory::EEPROM), hasEeprom, hasEeprom);
-    static_cast<TMemoryView*>(Viewer(TMemory::EEPROM))->SetData(hasEeprom ? &Project->EEPROM : nullptr);
-    static_cast<TMemoryView*>(Viewer(TMemory::Flash))->SetData(hasFlash ? &Project->Flash : nullptr);
+    ShowImage(TMemory::EEPROM, hasEeprom);
+    ShowImage(TMemory::Flash, hasFlash);
     if (hasFlash) tabs_->setCurrentWidget(Tab(TMemory::Flash));
     if (!updi) {
         SetTabShown(Tab(TMemory::UserRow), false, false);
@@ -106,12 +105,12 @@ void TMainWindow::SelectHardwareAndDevice(const std::string& deviceName, const s
     } else {
         Project->UserRow.SetSize(device->HasFeature(mask, UserRow64) ? 64 : device->EepromPageSize);
         SetTabShown(Tab(TMemory::UserRow), hasEeprom, hasEeprom);
-        static_cast<TMemoryView*>(Viewer(TMemory::UserRow))->SetData(hasEeprom ? &Project->UserRow : nullptr);
+        ShowImage(TMemory::UserRow, hasEeprom);
         Programmer->Has12VGenerator = false;
         const bool bootRow = device->HasFeature(mask, HasBootRow);
         Project->BootRow.SetSize(bootRow ? 64 : 0);
         SetTabShown(Tab(TMemory::BootRow), bootRow, bootRow);
-        static_cast<TMemoryView*>(Viewer(TMemory::BootRow))->SetData(bootRow ? &Project->BootRow : nullptr);
+        ShowImage(TMemory::BootRow, bootRow);
         Programmer->SaveSettings();
     }
 
@@ -193,8 +192,8 @@ void TMainWindow::USBconnectionChange() {
     if (!Programmer) return;
     const int previous = lastConnection_;
     lastConnection_ = usbConnection_->currentIndex();
-    // Reverting ends one frame and reconnects: the window stays locked throughout.
-    THold hold(*this);
+    // Reverting ends one frame and reconnects; the command's hold keeps the window
+    // locked throughout.
     StartOp("Swapping Programmer", "");
     try {
         Programmer->CloseProgrammer();

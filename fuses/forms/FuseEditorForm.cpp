@@ -9,9 +9,12 @@ namespace telvari {
 
 namespace {
 
-void Follow(QPushButton* button, const QAction* action) {
-    auto update = [button, action] {
-        button->setText(action->text());
+// The menu captions name only the memory ("Fuses" under Program and under
+// Read); standing alone, the buttons also name the command.
+void Follow(QPushButton* button, const QAction* action, const QString& command) {
+    auto update = [button, action, command] {
+        const QString caption = action->text();
+        button->setText(caption.startsWith(command) ? caption : command + caption);
         button->setEnabled(action->isEnabled());
     };
     update();
@@ -33,8 +36,8 @@ TFuseEditorForm::TFuseEditorForm(QWidget* parent)
 }
 
 void TFuseEditorForm::FollowCommands(const QAction* programFuses, const QAction* readFuses) {
-    Follow(programButton_, programFuses);
-    Follow(readButton_, readFuses);
+    Follow(programButton_, programFuses, QStringLiteral("Program "));
+    Follow(readButton_, readFuses, QStringLiteral("Read "));
 }
 
 void TFuseEditorForm::SetDialogRunner(TDialogRunner runner) { runner_ = std::move(runner); }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "e2e/WindowSimFixture.h"
+#include "ui/HexWindow.h"
 
 namespace telvari::test {
 namespace {
@@ -23,6 +24,46 @@ TEST_F(WindowSim, StartUpDetectsTheSimulatedTarget) {
     EXPECT_EQ(window->DeviceSelector()->currentText().toStdString(), window->Project->Device->Name);
     EXPECT_EQ(window->ConnectionSelector()->currentText(), "QT000001");
     EXPECT_TRUE(window->CanOperate());
+}
+
+TEST_F(WindowSim, FirstRunOffersTheDeviceFoundAndSwitchesAfterTheConnect) {
+    window->Deinitialize();
+    window.reset();
+    std::filesystem::remove_all(dir.Path() / "Vorla");
+    ResetProgrammerGlobals();
+    window = std::make_unique<TMainWindow>(prompter, dir.Path());
+    // The kind's first device is an older one: its slow speed is searched up first.
+    prompter.Expect(TScriptedPrompter::TKind::Message);
+    prompter.ExpectSwap(true, false);
+    window->RunCommand([this] { window->Initialize({}); });
+    EXPECT_EQ(prompter.Shown.back().Text, "ATmega328 detected.\r\n\r\nWould you like to swap to this device?");
+    EXPECT_EQ(window->Project->Device->Name, "ATmega328");
+    EXPECT_EQ(window->DeviceSelector()->currentText(), "ATmega328");
+    EXPECT_TRUE(LastLine().startsWith("ISP Initialized; Detected Device: ATmega328 with Signature: 1E950F - "));
+    EXPECT_FALSE(window->Busy());
+    EXPECT_TRUE(window->CanOperate());
+}
+
+TEST_F(WindowSim, KindWithoutItsProgrammerFailsRedAndSwitchingBackWorks) {
+    const auto choose = [this](const char* kind) {
+        window->HardwareSelector()->setCurrentText(kind);
+        emit window->HardwareSelector()->activated(window->HardwareSelector()->currentIndex());
+    };
+    // Only an ISP programmer is attached: the TPI driver gets no answer.
+    choose("MORVEX TPI");
+    EXPECT_EQ(window->Programmer->HardwareName, "MORVEX TPI");
+    EXPECT_EQ(window->LampName(), "redled1.jpg");
+    EXPECT_FALSE(window->Busy());
+    EXPECT_TRUE(window->HardwareSelector()->isEnabled());
+    // The TPI device is no ISP device: the ISP kind's first (older) device is taken,
+    // its speed searched up, and the device found is offered.
+    prompter.Expect(TScriptedPrompter::TKind::Message);
+    prompter.ExpectSwap(true, false);
+    choose("MORVEX ISP");
+    EXPECT_EQ(window->Project->Device->Name, "ATmega328");
+    EXPECT_TRUE(LastLine().startsWith("ISP Initialized; Detected Device: ATmega328 with Signature: 1E950F - "))
+        << LastLine().toStdString();
+    EXPECT_EQ(window->LampName(), "greenled1.jpg");
 }
 
 TEST_F(WindowSim, DeviceSwitchReconnects) {
@@ -42,7 +83,11 @@ TEST_F(WindowSim, DefaultSizeShowsEveryControlWhole) {
     window->show();
     QCoreApplication::processEvents();
     EXPECT_EQ(window->StatusList()->count(), lines) << "showing the window does not start it again";
-    EXPECT_EQ(window->size(), QSize(629, 655));
+    // The designed size, wider where the dump's font needs it: the character pane is never cut off.
+    EXPECT_EQ(window->height(), 655);
+    EXPECT_GE(window->width(), 629);
+    const THexWindow* dump = window->Viewer(TMemory::Flash);
+    EXPECT_GE(dump->viewport()->width(), 73 * dump->CharWidth() + 8);
     const auto* bar = window->findChild<QToolBar*>();
     ASSERT_NE(bar, nullptr);
     std::vector<QRect> placed;
@@ -57,8 +102,11 @@ TEST_F(WindowSim, DefaultSizeShowsEveryControlWhole) {
         placed.push_back(box);
     }
     const QTabBar* tabs = window->Tabs()->tabBar();
-    for (int i = 0; i < tabs->count(); ++i)
-        if (tabs->isTabVisible(i)) EXPECT_LE(tabs->tabRect(i).right(), tabs->width()) << i;
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (tabs->isTabVisible(i)) {
+            EXPECT_LE(tabs->tabRect(i).right(), tabs->width()) << i;
+        }
+    }
     if (const char* shot = std::getenv("TELVARI_SCREENSHOT")) window->grab().save(shot);
 }
 

@@ -154,8 +154,13 @@ TEST(FuseEditorForm, CommandButtonsFollowTheWindowsActionsAndSignalClicks) {
     auto* button1 = form->findChild<QPushButton*>("Button1");
     auto* button2 = form->findChild<QPushButton*>("Button2");
     EXPECT_FALSE(button2->isEnabled());
+    EXPECT_EQ(button1->text(), "Program Fuses");
+    EXPECT_EQ(button2->text(), "Read Fuses");
+    // The menus caption both commands by their memory only; the buttons still name the command.
     program.setText("Fuses/Lockbits");
-    EXPECT_EQ(button1->text(), "Fuses/Lockbits");
+    read.setText("Fuses");
+    EXPECT_EQ(button1->text(), "Program Fuses/Lockbits");
+    EXPECT_EQ(button2->text(), "Read Fuses");
     read.setEnabled(true);
     EXPECT_TRUE(button2->isEnabled());
 

@@ -199,6 +199,17 @@ TEST_F(DeviceCommands, ViewCommandsFollowTheTabs) {
     EXPECT_TRUE(window->Action("ViewFlash")->isChecked());
 }
 
+// Linux keeps Ctrl+Alt+F-keys for its consoles: the menu offers Ctrl+Shift, the
+// original still works where the desktop lets it through.
+TEST_F(DeviceCommands, ProgramShortcutsHaveAnAlternativeLinuxLeavesFree) {
+    for (const auto& [name, key] : {std::pair{"ProgramFlash", Qt::Key_F6}, std::pair{"ProgramEEPROM", Qt::Key_F7}}) {
+        const QList<QKeySequence> keys = window->Action(name)->shortcuts();
+        ASSERT_EQ(keys.size(), 2) << name;
+        EXPECT_EQ(keys[0], QKeySequence(Qt::CTRL | Qt::SHIFT | key)) << name;
+        EXPECT_EQ(keys[1], QKeySequence(Qt::CTRL | Qt::ALT | key)) << name;
+    }
+}
+
 TEST_F(DeviceCommands, IdleResetReopensAndReportsTheDevice) {
     window->SessionHeld = true;
     ProgrammerGlobals().SckSlowdown = 3;

@@ -93,6 +93,15 @@ TEST_F(Selection, KindChangeShowsTheTabsOfTheKind) {
     EXPECT_EQ(Target().Calls.back(), "ConnectTargetEx");
 }
 
+TEST_F(Selection, LeavingJtagForIspWarnsAboutPowerCycling) {
+    ChooseKind("MORVEX JTAG");
+    EXPECT_EQ(window->Programmer->HardwareName, "MORVEX JTAG");
+    prompter.Expect(TScriptedPrompter::TKind::Message);
+    ChooseKind("MORVEX ISP");
+    EXPECT_TRUE(prompter.Shown.back().Text.startsWith("When swapping between the JTAG Programmer and Serial Programmer, "));
+    EXPECT_EQ(window->Programmer->HardwareName, "MORVEX ISP");
+}
+
 TEST_F(Selection, UserRowCommandsRunForTheUpdiKind) {
     const TDevice* device = FindDevice(ModeUpdi, 46);
     ASSERT_NE(device, nullptr);
@@ -223,8 +232,10 @@ TEST_F(Selection, FailingConnectionRevertsToTheLastOne) {
     window->Host().SetConnections({"QT000001", "QT000002"});
     window->Host().SelectConnection(0);
     int opens = 0;
+    bool lockedWhileReopening = false;
     Target().Fail["OpenProgrammer"] = [&] {
         if (++opens == 1) throw EISPException("ISP is not responding, check your communications settings", "", "");
+        lockedWhileReopening = window->Busy() && !window->Action("ProgramFlash")->isEnabled();
     };
     window->StatusList()->clear();
     window->ConnectionSelector()->setCurrentIndex(1);
@@ -233,6 +244,7 @@ TEST_F(Selection, FailingConnectionRevertsToTheLastOne) {
     EXPECT_EQ(StatusLines(), (QStringList{"Swapping Programmer", "Reverting to last connection",
                                           "ISP Initialized; Detected Device: ATmega328 with Signature: 1E950F - 00:00"}));
     EXPECT_EQ(opens, 2);
+    EXPECT_TRUE(lockedWhileReopening) << "the failed first attempt does not unlock the window";
     EXPECT_FALSE(window->Busy());
 }
 
