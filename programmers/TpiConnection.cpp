@@ -5,6 +5,7 @@
 #include "programmers/Clock.h"
 #include "programmers/SmartTPI.h"
 #include "programmers/UpdiTpiSteps.h"
+#include "programmers/UsbProgrammerSteps.h"
 
 namespace telvari {
 
@@ -42,9 +43,7 @@ void TSmartTPI::ConnectTargetEx(bool askSwap, std::string& sig) {
     const TDevice& device = SelectedDevice();
     if ((device.ModeMask & ModeTpi) == 0) found.clear();
 
-    if (askSwap && !device.HasSignature(found)) {
-        OfferSwapOrReenter(*this, device, found);
-    }
+    if (askSwap) JudgeOtherSignature(*this, device, found);
     LastSignature = found;
     sig = found;
 }

@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "programmers/SmartTPI.h"
 #include "programmers/UpdiTpiSteps.h"
+#include "programmers/UsbProgrammerSteps.h"
 
 namespace telvari {
 
@@ -41,7 +42,7 @@ void TSmartTPI::SetupDialog() {
         LeaveProgMode();
         EnterProgMode();
     }
-    ApplyLatencyText(*this, values.UsbLatencyText);
+    TakeUsbLatency(*Host, values.UsbLatencyText);
     ReopenIfLinkChanged(*this, values);
 }
 

@@ -4,6 +4,7 @@
 #include "core/Exceptions.h"
 #include "programmers/SmartUPDI.h"
 #include "programmers/UpdiTpiSteps.h"
+#include "programmers/UsbProgrammerSteps.h"
 
 namespace telvari {
 

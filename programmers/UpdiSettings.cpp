@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "programmers/SmartUPDI.h"
 #include "programmers/UpdiTpiSteps.h"
+#include "programmers/UsbProgrammerSteps.h"
 
 namespace telvari {
 
@@ -46,7 +47,7 @@ void TSmartUPDI::SetupDialog() {
         LeaveProgMode();
         EnterProgMode();
     }
-    ApplyLatencyText(*this, values.UsbLatencyText);
+    TakeUsbLatency(*Host, values.UsbLatencyText);
     SaveSettings();
     ReopenIfLinkChanged(*this, values);
 }

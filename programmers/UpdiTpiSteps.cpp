@@ -1,9 +1,7 @@
 #include "programmers/UpdiTpiSteps.h"
 
 #include <array>
-#include <charconv>
 
-#include "core/Device.h"
 #include "core/Exceptions.h"
 #include "programmers/ProgrammerGlobals.h"
 #include "programmers/SmartUSB.h"
@@ -56,19 +54,6 @@ void EnterForConnect(TSmartUSB& link, const bool& locked, const char* noTargetHi
     }
 }
 
-void OfferSwapOrReenter(TSmartUSB& link, const TDevice& device, const std::string& sig) {
-    const std::string name = link.Host->DeviceNameFromSignature(sig);
-    if (name != device.Name && name != "Unknown") {
-        // The window switches devices only after the driver call has returned,
-        // since switching frees the programmer.
-        link.Host->OfferDeviceSwap(name + " detected." + "\r\n\r\n" + "Would you like to swap to this device?", sig);
-    } else {
-        link.CheckTargetVoltage();
-        link.LeaveProgMode();
-        link.EnterProgMode();
-    }
-}
-
 TUpdiSetupValues RunUpdiSetup(TSmartUSB& link) {
     TProgrammerGlobals& globals = ProgrammerGlobals();
     TUpdiSetupValues values;
@@ -83,15 +68,6 @@ TUpdiSetupValues RunUpdiSetup(TSmartUSB& link) {
     globals.PowerSetting = values.PowerIndex;
     link.Pulse12V = values.Pulse12V && values.Box12VEnabled;
     return values;
-}
-
-void ApplyLatencyText(TSmartUSB& link, const std::string& text) {
-    int latency = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), latency);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        link.Host->ShowMessage(TMessageIcon::Error, "USB latency must be a number. Value not changed");
-    else
-        ProgrammerGlobals().UsbLatency = latency;
 }
 
 void ReopenIfLinkChanged(TSmartUSB& link, const TUpdiSetupValues& values) {

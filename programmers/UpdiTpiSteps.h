@@ -1,13 +1,10 @@
 #pragma once
 
-#include <string>
-
 #include "programmers/ProgrammerHost.h"
 
 namespace telvari {
 
 class TSmartUSB;
-struct TDevice;
 
 // Steps the UPDI and TPI programmers take alike: their firmware judges the
 // target voltage and probes the 12 V generator the same way, and both kinds
@@ -21,15 +18,10 @@ bool ProbeGenerator(TSmartUSB& link);
 // target is in it. A target not found is reported locked when locked says so
 // after the failure, else as no target with noTargetHint.
 void EnterForConnect(TSmartUSB& link, const bool& locked, const char* noTargetHint);
-// What follows a signature that is not the selected device's: the swap offer for
-// another known device, else a fresh entry into programming mode.
-void OfferSwapOrReenter(TSmartUSB& link, const TDevice& device, const std::string& sig);
 
 // Shows the UPDI Setup dialog with the programmer's values and takes back the
 // clock, the power and the 12 V wish; Cancel raises the silent abort.
 TUpdiSetupValues RunUpdiSetup(TSmartUSB& link);
-// The latency text as the new latency; text that is no number is reported and changes nothing.
-void ApplyLatencyText(TSmartUSB& link, const std::string& text);
 // Reopens the link when the dialog changed how it runs.
 void ReopenIfLinkChanged(TSmartUSB& link, const TUpdiSetupValues& values);
 
