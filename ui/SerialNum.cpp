@@ -1,6 +1,5 @@
 #include "ui/SerialNum.h"
 
-#include <QAction>
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QGroupBox>

@@ -30,8 +30,6 @@ class TSerialNumbering {
 public:
     explicit TSerialNumbering(const TSerialNumberValues& values) : values_(values) {}
 
-    const TSerialNumberValues& Values() const { return values_; }
-
     // The mode list the dialog offers with that programmer kind.
     static std::vector<std::string> ModeNames(const std::string& hardwareName);
 
