@@ -12,6 +12,7 @@
 #include "ui/FuseCommands.h"
 #include "ui/MainWindow.h"
 #include "ui/Prompter.h"
+#include "ui/SerialNum.h"
 
 namespace telvari {
 
@@ -36,6 +37,7 @@ void TMainWindow::ConnectCommands() {
     DeviceCommands();
     FileCommands = new TFileCommands(*this);
     FuseCommands = new TFuseCommands(*this);
+    SerialNum = new TSerialNum(*this);
 }
 
 std::string TMainWindow::FileVersionText() const {
