@@ -43,7 +43,9 @@ void ApplyIspDefaults(TIspSetupValues& values) {
     values.FlashTime = values.DeviceFlashDelay;
     values.EepromTime = values.DeviceEepromDelay;
     values.ResetDelay = 50;
-    values.UsbLatencyText = "2";
+    // Not the 5 the dialog's text names. Built from a character: assigning the
+    // literal here trips a false overflow warning of GCC 12.
+    values.UsbLatencyText = std::string(1, '2');
     values.LatencyChanged = true;
     values.PlugAndProgDelay = 250;
     values.PartialWrite = true;
