@@ -10,6 +10,8 @@
 #include "sim/JtagFirmware.h"
 #include "sim/TpiFirmware.h"
 #include "sim/TpiTargets.h"
+#include "sim/UpdiFirmware.h"
+#include "sim/UpdiTarget.h"
 #include "ui/HexEdit.h"
 #include "ui/IspSetupDialog.h"
 #include "ui/UpdiSetupDialog.h"
@@ -37,6 +39,11 @@ protected:
     }
     static std::shared_ptr<sim::TFirmwareModel> Tpi(const TDevice& device) {
         auto firmware = std::make_shared<sim::TTpiFirmware>(sim::TpiTargetSpecFromDevice(device));
+        firmware->SetSelfPowered(true);
+        return firmware;
+    }
+    static std::shared_ptr<sim::TFirmwareModel> Updi(const TDevice& device) {
+        auto firmware = std::make_shared<sim::TUpdiFirmware>(sim::UpdiTargetSpecFromDevice(device));
         firmware->SetSelfPowered(true);
         return firmware;
     }
@@ -145,6 +152,25 @@ TEST_F(WindowSimKind, TpiSetupReopensOnlyForAChange) {
     EXPECT_EQ(window->Settings->GetInt("MORVEX TPI", "UPDICLOCK", -1), 3);
     EXPECT_EQ(bus.Device(0).Latency, ProgrammerGlobals().UsbLatency);
     EXPECT_FALSE(window->Busy());
+}
+
+TEST_F(WindowSimKind, UpdiSetupTakesANewLatencyThroughAReopen) {
+    const TDevice& device = Switch("MORVEX UPDI", ModeUpdi, &Updi);
+    prompter.ExpectDialog([&device](QDialog& shown) {
+        auto& dialog = static_cast<TUpdiForm&>(shown);
+        EXPECT_EQ(dialog.DeviceLabel->text().toStdString(), device.Name);
+        EXPECT_EQ(dialog.Label3->text(), "UPDI Clock Speed");
+        EXPECT_EQ(dialog.UpdiClock->itemText(0), "Fastest 1MHz");
+        EXPECT_EQ(dialog.Label2->text(), "QT000001");
+        dialog.USBLatency->setText("9");
+        return QDialog::Accepted;
+    });
+    window->Action("ProgrammerOptions")->trigger();
+    EXPECT_EQ(ProgrammerGlobals().UsbLatency, 9);
+    EXPECT_EQ(bus.Device(0).Latency, 9);
+    EXPECT_EQ(window->Settings->GetInt("MORVEX UPDI", "USBLATENCY", -1), 9);
+    EXPECT_TRUE(LastLine().startsWith("ISP Initialized; Detected Device: " + QString::fromStdString(device.Name)))
+        << LastLine().toStdString();
 }
 
 TEST_F(WindowSimKind, JtagSetupShowsFixedSpeedAndStoresTheTimings) {
