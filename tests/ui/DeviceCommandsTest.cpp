@@ -224,7 +224,7 @@ TEST_F(DeviceCommands, IdleResetReopensAndReportsTheDevice) {
 }
 
 TEST_F(DeviceCommands, SetupAndInformationEntryPoints) {
-    prompter.Expect(TScriptedPrompter::TKind::Message);
+    prompter.ExpectDialog([](QDialog&) { return QDialog::Rejected; });
     Trigger("ProgrammerOptions");
     EXPECT_EQ(LastLine(), "Options Cancelled");
     EXPECT_FALSE(window->Busy());
