@@ -17,7 +17,6 @@ public:
     explicit TChecksumCommands(TMainWindow& window);
 
     void ViewCheckSumExecute();
-    TCheckSumBox& CheckSumBox() { return *box_; }
 
 private:
     TMainWindow& window_;

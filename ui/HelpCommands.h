@@ -21,7 +21,6 @@ public:
     // Documents and pages open through this opener; tests put a recording one in
     // place (the caller keeps it alive), nullptr brings back the desktop's.
     void SetOpener(TDocumentOpener* opener) { opener_ = opener ? opener : &desktop_; }
-    TDocumentOpener& Opener() { return *opener_; }
 
     // Where readme.txt and the help file lie: the program's folder.
     QString ProgramFolder;

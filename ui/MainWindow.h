@@ -36,6 +36,7 @@ class THexWindow;
 class TFusePrompts;
 class THelpCommands;
 class TPrompter;
+class TSerialNum;
 class TWindowHost;
 
 // The four memory images and their tabs.
@@ -97,8 +98,9 @@ public:
     // The "Dont Ask Again" box of the "Different Device Detected!" dialog; always
     // the opposite of "Signature Check".
     bool DontAskAgain = false;
-    // The serial-number values the programmer kinds keep in their settings.
-    TSerialNumberValues SerialNumbers;
+    // The serial-number dialog; its values are the ones the programmer kinds and
+    // projects keep. Owned by the window as its child.
+    TSerialNum* SerialNum = nullptr;
     // The program's arguments after its name; the deferred start-up reads the first.
     QStringList StartArguments;
 

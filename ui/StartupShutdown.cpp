@@ -13,6 +13,7 @@
 #include "ui/HelpCommands.h"
 #include "ui/MainWindow.h"
 #include "ui/Prompter.h"
+#include "ui/SerialNum.h"
 
 namespace telvari {
 
@@ -40,6 +41,7 @@ void TMainWindow::ConnectCommands() {
     FI.SetExecutableFile(ProgramFileName());
     HelpCommands = new THelpCommands(*this);
     ChecksumCommands = new TChecksumCommands(*this);
+    SerialNum = new TSerialNum(*this);
 }
 
 std::string TMainWindow::FileVersionText() const { return FI.FileVersion; }

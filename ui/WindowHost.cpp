@@ -10,6 +10,7 @@
 #include "ui/InformationDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/Prompter.h"
+#include "ui/SerialNum.h"
 
 namespace telvari {
 
@@ -73,9 +74,9 @@ void TWindowHost::ShowInformation(const std::string& softwareRevision, const std
     dialog.ShowInfo(window_.Prompter(), softwareRevision, firmwareRevision, lines);
 }
 
-TSerialNumberValues TWindowHost::SerialNumberValues() { return window_.SerialNumbers; }
+TSerialNumberValues TWindowHost::SerialNumberValues() { return window_.SerialNum->Values(); }
 
-void TWindowHost::SetSerialNumberValues(const TSerialNumberValues& values) { window_.SerialNumbers = values; }
+void TWindowHost::SetSerialNumberValues(const TSerialNumberValues& values) { window_.SerialNum->SetValues(values); }
 
 void TWindowHost::Show12VState(const std::string& text) { window_.Label12v()->setText(QString::fromStdString(text)); }
 
