@@ -14,6 +14,7 @@
 #include "core/Settings.h"
 #include "programmers/ISPProgrammer.h"
 #include "programmers/ProgrammerHost.h"
+#include "ui/FileVersionInfo.h"
 
 class QAction;
 class QComboBox;
@@ -27,11 +28,13 @@ class QToolButton;
 
 namespace telvari {
 
+class TChecksumCommands;
 class TFileCommands;
 class TFuseCommands;
 class TFuseEditorForm;
 class THexWindow;
 class TFusePrompts;
+class THelpCommands;
 class TPrompter;
 class TSerialNum;
 class TWindowHost;
@@ -116,6 +119,10 @@ public:
     // The memory file and fuse commands; owned by the window as its children.
     TFileCommands* FileCommands = nullptr;
     TFuseCommands* FuseCommands = nullptr;
+    THelpCommands* HelpCommands = nullptr;
+    TChecksumCommands* ChecksumCommands = nullptr;
+    // The version strings of the program's own file.
+    TFileVersionInfo FI;
 
     // ---- access ---------------------------------------------------------------------
     TPrompter& Prompter() { return prompter_; }

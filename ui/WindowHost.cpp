@@ -5,8 +5,9 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QSignalBlocker>
-#include <QtDebug>
 
+#include "ui/DebugOutput.h"
+#include "ui/InformationDialog.h"
 #include "ui/IspSetupDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/Prompter.h"
@@ -87,9 +88,8 @@ void TWindowHost::ShowUsbParameters() {
 
 void TWindowHost::ShowInformation(const std::string& softwareRevision, const std::string& firmwareRevision,
                                   const std::vector<std::string>& lines) {
-    QString text = QString::fromStdString(softwareRevision + "\n" + firmwareRevision);
-    for (const std::string& line : lines) text += "\n" + QString::fromStdString(line);
-    window_.Prompter().ShowMessage(TMessageIcon::Information, text, "ISP Information");
+    TFISPStat dialog(&window_);
+    dialog.ShowInfo(window_.Prompter(), softwareRevision, firmwareRevision, lines);
 }
 
 TSerialNumberValues TWindowHost::SerialNumberValues() { return window_.SerialNum->Values(); }
@@ -98,6 +98,6 @@ void TWindowHost::SetSerialNumberValues(const TSerialNumberValues& values) { win
 
 void TWindowHost::Show12VState(const std::string& text) { window_.Label12v()->setText(QString::fromStdString(text)); }
 
-void TWindowHost::DebugLog(const std::string& text) { qDebug().noquote() << QString::fromStdString(text); }
+void TWindowHost::DebugLog(const std::string& text) { telvari::DebugLog(text); }
 
 }  // namespace telvari
