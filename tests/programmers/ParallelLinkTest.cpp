@@ -162,6 +162,13 @@ TEST_F(ParallelLinkTest, HandshakeFailuresNameTheirCause) {
          TimedOut},
         {"never ready", [](auto& p) { p.SetSilent(true); }, [](auto& l) { l.WriteByte('S'); }, TimedOut},
         {"nothing offered", [](auto&) {}, [](auto& l) { l.ReadByte(); }, CommFailed},
+        {"handshake held high while reading", [](auto&) {},
+         [this](auto& l) {
+             l.WriteCommand('V');
+             port->SetHandshakeStuck(true);
+             l.ReadByte();
+         },
+         CommFailed},
     };
     for (const TCase& c : cases) {
         Attach("ATmega328");
@@ -205,6 +212,14 @@ TEST_F(ParallelLinkTest, ConnectRecoversOnceByReopening) {
     link.LeaveProgMode();
     EXPECT_EQ(FailureOf([&] { link.ConnectTarget(); }), CommFailed);
     EXPECT_EQ(port->Restarts(), 3) << "one recovery only";
+}
+
+TEST_F(ParallelLinkTest, AMissingTargetPassesWithoutARecovery) {
+    ASSERT_TRUE(link.OpenProgrammer());
+    firmware->SetFault('P', {sim::TFirmwareFault::Kind::ErrorCode, 'C', 1});
+    EXPECT_THROW(link.ConnectTarget(), ETargetNotFound);
+    EXPECT_EQ(port->Restarts(), 1);
+    EXPECT_FALSE(link.InProgMode);
 }
 
 TEST_F(ParallelLinkTest, FlashRoundTripOverTheLink) {
