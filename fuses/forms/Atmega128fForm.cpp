@@ -21,7 +21,7 @@ constexpr const char* ClockSourceEmptyText = "Calibrated Internal RC Oscillator 
 }  // namespace
 
 TAtmega128fForm::TAtmega128fForm(const TDevice& device, std::uint16_t modeMask, TFusePrompts* prompts, QWidget* parent)
-    : TClassicFuseForm(device, modeMask, parent), model_(modeMask == ModeTpi, prompts) {
+    : TFamilyFuseForm(device, modeMask, {}, parent, modeMask == ModeTpi, prompts) {
     auto* pages = new QTabWidget(this);
     pages->setObjectName("FusePages");
     pages->setTabPosition(QTabWidget::East);
@@ -70,7 +70,7 @@ QWidget* TAtmega128fForm::BuildFusesTab() {
     auto* clock = new QVBoxLayout(clockGroup_);
     clockSource_ = NewChoiceList("ClockSource", clockGroup_);
     clockSource_->setPlaceholderText(tr(ClockSourceEmptyText));
-    connect(clockSource_, &QComboBox::activated, this, &TAtmega128fForm::ClockSourceChange);
+    connect(clockSource_, &QComboBox::activated, this, [this](int item) { ClockSourceChange(item); });
     label13_ = NewFamilyLabel({}, "Label13", clockGroup_);
     label3_ = NewFamilyLabel({}, "Label3", clockGroup_);
     cksel_ = NewCheckList("CKSEL", true, clockGroup_);
@@ -149,34 +149,25 @@ void TAtmega128fForm::SutListClick(QListWidgetItem* item) {
     myClick();
 }
 
-void TAtmega128fForm::ClockSourceChange(int item) {
-    const std::string bits = model_.ClockSourceBits(item);
-    SetLowFuse(model_.LowTemplate(), bits);
-}
-
 void TAtmega128fForm::SetLowFuse(const std::string& fuseTemplate, const std::string& bits) {
-    model_.SetLowFuse(fuseTemplate, bits);
     SetSummary(TClassicByte::Low, bits);
-    ShowControls();
+    Changed([&] { model_.SetLowFuse(fuseTemplate, bits); });
 }
 
 void TAtmega128fForm::SetExtFuse(const std::string& fuseTemplate, const std::string& bits) {
-    model_.SetExtFuse(fuseTemplate, bits);
     SetSummary(TClassicByte::Ext, bits);
-    ShowControls();
+    Changed([&] { model_.SetExtFuse(fuseTemplate, bits); });
 }
 
 void TAtmega128fForm::SetHighFuse(const std::string& fuseTemplate, const std::string& bits) {
-    model_.SetHighFuse(fuseTemplate, bits);
     SetSummary(TClassicByte::High, bits);
-    ShowControls();
+    Changed([&] { model_.SetHighFuse(fuseTemplate, bits); });
 }
 
 void TAtmega128fForm::SetLockBits(const std::string& lockTemplate, const std::string& bits) {
     ShowLockSelector(false);
-    model_.SetLockBits(lockTemplate, bits);
     SetSummary(TClassicByte::Lock, bits);
-    ShowControls();
+    Changed([&] { model_.SetLockBits(lockTemplate, bits); });
 }
 
 void TAtmega128fForm::SetLockBitsThrough(const std::string& lockTemplate, const std::string& bits) {
@@ -185,45 +176,30 @@ void TAtmega128fForm::SetLockBitsThrough(const std::string& lockTemplate, const 
     model_.RestoreLockTemplate(stored);
 }
 
-// Encoding may uncheck an option whose warning was answered No.
-std::string TAtmega128fForm::GetLowFuse() {
-    std::string bits = model_.GetLowFuse();
+std::string TAtmega128fForm::Shown(std::string bits) {
     ShowControls();
     return bits;
 }
 
-std::string TAtmega128fForm::GetExtFuse() {
-    std::string bits = model_.GetExtFuse();
-    ShowControls();
-    return bits;
-}
-
-std::string TAtmega128fForm::GetHighFuse() {
-    std::string bits = model_.GetHighFuse();
-    ShowControls();
-    return bits;
-}
-
+std::string TAtmega128fForm::GetLowFuse() { return Shown(model_.GetLowFuse()); }
+std::string TAtmega128fForm::GetExtFuse() { return Shown(model_.GetExtFuse()); }
+std::string TAtmega128fForm::GetHighFuse() { return Shown(model_.GetHighFuse()); }
 std::uint8_t TAtmega128fForm::GetLockByte() { return model_.GetLockByte(); }
 
 void TAtmega128fForm::SetBootSizeTexts(const std::string& text) {
-    model_.SetBootSizeTexts(text);
-    ShowControls();
+    Changed([&] { model_.SetBootSizeTexts(text); });
 }
 
 void TAtmega128fForm::SetClockSourceTexts(const std::string& text) {
-    model_.SetClockSourceTexts(text);
-    ShowControls();
+    Changed([&] { model_.SetClockSourceTexts(text); });
 }
 
 void TAtmega128fForm::SetBodLevelTexts(const std::string& text) {
-    model_.SetBodLevelTexts(text);
-    ShowControls();
+    Changed([&] { model_.SetBodLevelTexts(text); });
 }
 
 void TAtmega128fForm::SetUlpFrequencyTexts(const std::string& text) {
-    model_.SetUlpFrequencyTexts(text);
-    ShowControls();
+    Changed([&] { model_.SetUlpFrequencyTexts(text); });
 }
 
 }  // namespace telvari

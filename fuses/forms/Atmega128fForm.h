@@ -1,7 +1,7 @@
 #pragma once
 
 #include "fuses/Atmega128fModel.h"
-#include "fuses/forms/ClassicFuseForm.h"
+#include "fuses/forms/FamilyFuseForm.h"
 
 class QComboBox;
 class QGroupBox;
@@ -17,7 +17,7 @@ class TRadioGroup;
 // The classic editor of most ATtiny, ATmega, AT90CAN, AT90PWM and AT90USB devices:
 // general options, clock, start-up, brown-out and boot section on the tab
 // "Fuses", the lock and boot-lock modes on "Lockbits & Boot Options".
-class TAtmega128fForm : public TClassicFuseForm {
+class TAtmega128fForm : public TFamilyFuseForm<TAtmega128fModel> {
     Q_OBJECT
 
 public:
@@ -36,24 +36,21 @@ public:
     void SetClockSourceTexts(const std::string& text) override;
     void SetBodLevelTexts(const std::string& text) override;
     void SetUlpFrequencyTexts(const std::string& text) override;
-    const std::string& LowTemplate() const override { return model_.LowTemplate(); }
     const std::string& ExtTemplate() const override { return model_.ExtTemplate(); }
     const std::string& HighTemplate() const override { return model_.HighTemplate(); }
     const std::string& LockTemplate() const override { return model_.LockTemplate(); }
 
-    const TAtmega128fModel& Model() const { return model_; }
-
 private:
     QWidget* BuildFusesTab();
     QWidget* BuildLockTab();
-    void ShowControls();
+    void ShowControls() override;
+    // Encoding may uncheck an option whose warning was answered No.
+    std::string Shown(std::string bits);
     // A pick in a list or group: the model takes the item, the summary follows.
     void Picked(TFamilyChoice& choice, int index);
-    void ClockSourceChange(int item);
     void GeneralOptionsClick(QListWidgetItem* item);
     void SutListClick(QListWidgetItem* item);
 
-    TAtmega128fModel model_;
     QComboBox* lb_ = nullptr;
     QComboBox* bootBlockB0_ = nullptr;
     QComboBox* bootBlockB1_ = nullptr;

@@ -8,7 +8,7 @@
 namespace telvari {
 
 TF8535tiny22Form::TF8535tiny22Form(const TDevice& device, std::uint16_t modeMask, QWidget* parent)
-    : TClassicFuseForm(device, modeMask, parent) {
+    : TFamilyFuseForm(device, modeMask, {}, parent) {
     TF8535tiny22Controls& c = model_.Controls();
     auto* body = new QWidget(this);
     auto* column = new QVBoxLayout(body);
@@ -32,12 +32,5 @@ void TF8535tiny22Form::ShowControls() {
     fstrt_->Show(c.FSTRT);
     ShowCheck(spien_, c.SPIEN);
 }
-
-void TF8535tiny22Form::SetLowFuse(const std::string& fuseTemplate, const std::string& bits) {
-    model_.SetLowFuse(fuseTemplate, bits);
-    ShowControls();
-}
-
-std::string TF8535tiny22Form::GetLowFuse() { return model_.GetLowFuse(); }
 
 }  // namespace telvari

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "fuses/F8535tiny22Model.h"
-#include "fuses/forms/ClassicFuseForm.h"
+#include "fuses/forms/FamilyFuseForm.h"
 
 class QCheckBox;
 
@@ -10,22 +10,15 @@ namespace telvari {
 class TRadioGroup;
 
 // The classic editor of the ATtiny22, AT90S2323, AT90S2343 and AT90S8535.
-class TF8535tiny22Form : public TClassicFuseForm {
+class TF8535tiny22Form : public TFamilyFuseForm<TF8535tiny22Model> {
     Q_OBJECT
 
 public:
     TF8535tiny22Form(const TDevice& device, std::uint16_t modeMask, QWidget* parent = nullptr);
 
-    void SetLowFuse(const std::string& fuseTemplate, const std::string& bits) override;
-    std::string GetLowFuse() override;
-    const std::string& LowTemplate() const override { return model_.LowTemplate(); }
-
-    const TF8535tiny22Model& Model() const { return model_; }
-
 private:
-    void ShowControls();
+    void ShowControls() override;
 
-    TF8535tiny22Model model_;
     TRadioGroup* rcen_;
     TRadioGroup* fstrt_;
     QCheckBox* spien_;

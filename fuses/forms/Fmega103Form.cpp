@@ -9,7 +9,7 @@
 namespace telvari {
 
 TFmega103Form::TFmega103Form(const TDevice& device, std::uint16_t modeMask, QWidget* parent)
-    : TClassicFuseForm(device, modeMask, parent) {
+    : TFamilyFuseForm(device, modeMask, {}, parent) {
     TFmega103Controls& c = model_.Controls();
     auto* body = new QWidget(this);
     auto* column = new QVBoxLayout(body);
@@ -29,12 +29,5 @@ void TFmega103Form::ShowControls() {
     ShowChoice(startup_, c.Startup);
     eesave_->Show(c.EESAVE);
 }
-
-void TFmega103Form::SetLowFuse(const std::string& fuseTemplate, const std::string& bits) {
-    model_.SetLowFuse(fuseTemplate, bits);
-    ShowControls();
-}
-
-std::string TFmega103Form::GetLowFuse() { return model_.GetLowFuse(); }
 
 }  // namespace telvari

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "fuses/Fmega103Model.h"
-#include "fuses/forms/ClassicFuseForm.h"
+#include "fuses/forms/FamilyFuseForm.h"
 
 class QComboBox;
 
@@ -10,22 +10,15 @@ namespace telvari {
 class TRadioGroup;
 
 // The classic editor of the ATmega103: start-up time and EESAVE.
-class TFmega103Form : public TClassicFuseForm {
+class TFmega103Form : public TFamilyFuseForm<TFmega103Model> {
     Q_OBJECT
 
 public:
     TFmega103Form(const TDevice& device, std::uint16_t modeMask, QWidget* parent = nullptr);
 
-    void SetLowFuse(const std::string& fuseTemplate, const std::string& bits) override;
-    std::string GetLowFuse() override;
-    const std::string& LowTemplate() const override { return model_.LowTemplate(); }
-
-    const TFmega103Model& Model() const { return model_; }
-
 private:
-    void ShowControls();
+    void ShowControls() override;
 
-    TFmega103Model model_;
     QComboBox* startup_;
     TRadioGroup* eesave_;
 };

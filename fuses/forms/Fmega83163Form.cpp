@@ -5,7 +5,6 @@
 #include <QFont>
 #include <QGroupBox>
 #include <QLabel>
-#include <QListWidget>
 #include <QVBoxLayout>
 
 #include "fuses/FamilyLockBits.h"
@@ -34,7 +33,7 @@ QCheckBox* Check(const QString& caption, const char* name, TFamilyCheck& state, 
 }  // namespace
 
 TFmega83163Form::TFmega83163Form(const TDevice& device, std::uint16_t modeMask, QWidget* parent)
-    : TClassicFuseForm(device, modeMask, "VWXY", parent) {
+    : TFamilyFuseForm(device, modeMask, "VWXY", parent) {
     SetLockSelectorCaption(tr("ISP Lock bits:"));
     TFmega83163Controls& c = model_.Controls();
     auto* body = new QWidget(this);
@@ -66,14 +65,7 @@ TFmega83163Form::TFmega83163Form(const TDevice& device, std::uint16_t modeMask, 
     column->addWidget(label7_);
     column->addWidget(bootSize_);
 
-    auto* clock = new QGroupBox(tr("Clock Sources:"), body);
-    auto* clockColumn = new QVBoxLayout(clock);
-    clockSource_ = NewChoiceList("ClockSource", clock);
-    connect(clockSource_, &QComboBox::activated, this, &TFmega83163Form::ClockSourceChange);
-    cksel_ = NewCheckList("CKSEL", true, clock);
-    clockColumn->addWidget(clockSource_);
-    clockColumn->addWidget(cksel_);
-    column->addWidget(clock);
+    column->addWidget(NewClockGroup(tr("Clock Sources:"), body, clockSource_, cksel_));
 
     column->addWidget(Title(tr("Lockbits"), body));
     auto* bootLocks = new QGroupBox(tr("Boot Block Lock Bits:"), body);
@@ -105,45 +97,29 @@ void TFmega83163Form::ShowControls() {
     ShowChoice(bootBlockB1_, c.BootBlockB1);
 }
 
-void TFmega83163Form::ClockSourceChange(int item) {
-    const std::string bits = model_.ClockSourceBits(item);
-    SetLowFuse(model_.LowTemplate(), bits);
-}
-
-void TFmega83163Form::SetLowFuse(const std::string& fuseTemplate, const std::string& bits) {
-    model_.SetLowFuse(fuseTemplate, bits);
-    ShowControls();
-}
-
 void TFmega83163Form::SetHighFuse(const std::string& fuseTemplate, const std::string& bits) {
-    model_.SetHighFuse(fuseTemplate, bits);
-    ShowControls();
+    Changed([&] { model_.SetHighFuse(fuseTemplate, bits); });
 }
 
 void TFmega83163Form::SetLockBits(const std::string& lockTemplate, const std::string& bits) {
     TClassicFuseForm::SetLockBits(lockTemplate, bits);
-    model_.DecodeBootLocks(lockTemplate, bits);
-    ShowControls();
+    Changed([&] { model_.DecodeBootLocks(lockTemplate, bits); });
 }
 
 void TFmega83163Form::SetLockBitsThrough(const std::string& lockTemplate, const std::string& bits) {
     TClassicFuseForm::SetLockBitsThrough(lockTemplate, bits);
-    model_.DecodeBootLocks(lockTemplate, bits);
-    ShowControls();
+    Changed([&] { model_.DecodeBootLocks(lockTemplate, bits); });
 }
 
-std::string TFmega83163Form::GetLowFuse() { return model_.GetLowFuse(); }
 std::string TFmega83163Form::GetHighFuse() { return model_.GetHighFuse(); }
 std::uint8_t TFmega83163Form::GetLockByte() { return model_.GetLockByte(LockTemplate(), LockMode()); }
 
 void TFmega83163Form::SetBootSizeTexts(const std::string& text) {
-    model_.SetBootSizeTexts(text);
-    ShowControls();
+    Changed([&] { model_.SetBootSizeTexts(text); });
 }
 
 void TFmega83163Form::SetClockSourceTexts(const std::string& text) {
-    model_.SetClockSourceTexts(text);
-    ShowControls();
+    Changed([&] { model_.SetClockSourceTexts(text); });
 }
 
 }  // namespace telvari

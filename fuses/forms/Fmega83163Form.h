@@ -1,7 +1,7 @@
 #pragma once
 
 #include "fuses/Fmega83163Model.h"
-#include "fuses/forms/ClassicFuseForm.h"
+#include "fuses/forms/FamilyFuseForm.h"
 
 class QCheckBox;
 class QComboBox;
@@ -14,31 +14,24 @@ class TRadioGroup;
 
 // The classic editor of the ATmega161, ATmega163 and ATmega323: fuses, boot
 // section and the boot-lock modes beside the lock selector.
-class TFmega83163Form : public TClassicFuseForm {
+class TFmega83163Form : public TFamilyFuseForm<TFmega83163Model> {
     Q_OBJECT
 
 public:
     TFmega83163Form(const TDevice& device, std::uint16_t modeMask, QWidget* parent = nullptr);
 
-    void SetLowFuse(const std::string& fuseTemplate, const std::string& bits) override;
     void SetHighFuse(const std::string& fuseTemplate, const std::string& bits) override;
     void SetLockBits(const std::string& lockTemplate, const std::string& bits) override;
     void SetLockBitsThrough(const std::string& lockTemplate, const std::string& bits) override;
-    std::string GetLowFuse() override;
     std::string GetHighFuse() override;
     std::uint8_t GetLockByte() override;
     void SetBootSizeTexts(const std::string& text) override;
     void SetClockSourceTexts(const std::string& text) override;
-    const std::string& LowTemplate() const override { return model_.LowTemplate(); }
     const std::string& HighTemplate() const override { return model_.HighTemplate(); }
 
-    const TFmega83163Model& Model() const { return model_; }
-
 private:
-    void ShowControls();
-    void ClockSourceChange(int item);
+    void ShowControls() override;
 
-    TFmega83163Model model_;
     TRadioGroup* brownOut_;
     TRadioGroup* bodLevel_;
     QCheckBox* jtagen_;

@@ -2,8 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGroupBox>
-#include <QListWidget>
 #include <QVBoxLayout>
 
 #include "fuses/forms/FamilyWidgets.h"
@@ -15,7 +13,7 @@ TFtiny1011Form::TFtiny1011Form(const TDevice& device, std::uint16_t modeMask, QW
 
 TFtiny1011Form::TFtiny1011Form(const TDevice& device, std::uint16_t modeMask, bool withoutResetAndStartUp,
                                QWidget* parent)
-    : TClassicFuseForm(device, modeMask, parent), model_(device.Name, withoutResetAndStartUp) {
+    : TFamilyFuseForm(device, modeMask, {}, parent, device.Name, withoutResetAndStartUp) {
     setWindowTitle(tr("Tiny 10/11 Fuses"));
     TFtiny1011Controls& c = model_.Controls();
     auto* body = new QWidget(this);
@@ -36,14 +34,7 @@ TFtiny1011Form::TFtiny1011Form(const TDevice& device, std::uint16_t modeMask, bo
     startUp_ = radio(tr("Fast Start:"), "StartUp", c.StartUp);
     intCap_ = radio(tr("Int Cap"), "INtCap", c.INtCap);
 
-    auto* clock = new QGroupBox(tr("Clock Source"), body);
-    auto* clockColumn = new QVBoxLayout(clock);
-    clockSource_ = NewChoiceList("ClockSource", clock);
-    connect(clockSource_, &QComboBox::activated, this, &TFtiny1011Form::ClockSourceChange);
-    cksel_ = NewCheckList("CKSEL", true, clock);
-    clockColumn->addWidget(clockSource_);
-    clockColumn->addWidget(cksel_);
-    column->addWidget(clock);
+    column->addWidget(NewClockGroup(tr("Clock Source"), body, clockSource_, cksel_));
     AddEditorBody(body);
     ShowControls();
 }
@@ -60,21 +51,8 @@ void TFtiny1011Form::ShowControls() {
     ShowCheckList(cksel_, c.CKSEL);
 }
 
-void TFtiny1011Form::ClockSourceChange(int item) {
-    const std::string bits = model_.ClockSourceBits(item);
-    SetLowFuse(model_.LowTemplate(), bits);
-}
-
-void TFtiny1011Form::SetLowFuse(const std::string& fuseTemplate, const std::string& bits) {
-    model_.SetLowFuse(fuseTemplate, bits);
-    ShowControls();
-}
-
-std::string TFtiny1011Form::GetLowFuse() { return model_.GetLowFuse(); }
-
 void TFtiny1011Form::SetClockSourceTexts(const std::string& text) {
-    model_.SetClockSourceTexts(text);
-    ShowControls();
+    Changed([&] { model_.SetClockSourceTexts(text); });
 }
 
 TFtiny2Form::TFtiny2Form(const TDevice& device, std::uint16_t modeMask, QWidget* parent)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "fuses/Ftiny1011Model.h"
-#include "fuses/forms/ClassicFuseForm.h"
+#include "fuses/forms/FamilyFuseForm.h"
 
 class QCheckBox;
 class QComboBox;
@@ -12,28 +12,21 @@ namespace telvari {
 class TRadioGroup;
 
 // The classic editor of the ATtiny12 and ATtiny15: the low fuse byte.
-class TFtiny1011Form : public TClassicFuseForm {
+class TFtiny1011Form : public TFamilyFuseForm<TFtiny1011Model> {
     Q_OBJECT
 
 public:
     TFtiny1011Form(const TDevice& device, std::uint16_t modeMask, QWidget* parent = nullptr);
 
-    void SetLowFuse(const std::string& fuseTemplate, const std::string& bits) override;
-    std::string GetLowFuse() override;
     void SetClockSourceTexts(const std::string& text) override;
-    const std::string& LowTemplate() const override { return model_.LowTemplate(); }
-
-    const TFtiny1011Model& Model() const { return model_; }
 
 protected:
     // The AT90S2333 and AT90S4433 have no reset-pin or start-up choice.
     TFtiny1011Form(const TDevice& device, std::uint16_t modeMask, bool withoutResetAndStartUp, QWidget* parent);
 
 private:
-    void ShowControls();
-    void ClockSourceChange(int item);
+    void ShowControls() override;
 
-    TFtiny1011Model model_;
     QCheckBox* spien_;
     TRadioGroup* brownOut_;
     TRadioGroup* bodLevel_;
