@@ -261,3 +261,23 @@ TEST(FamilyFuseForms, ProgrammingRstdisblOrDwenAsksWhileTheWarningsAreOn) {
     EXPECT_EQ(editor.Form->findChild<QLabel*>("Label18")->text(), "High Fuse: 0x99");
     EXPECT_TRUE(prompts.Answers.empty());
 }
+
+// Hand-edited project files may carry anything: no family editor raises, and
+// encoding hands out only what its template allows.
+TEST(FamilyFuseForms, MalformedBitsOrTemplatesNeverRaise) {
+    for (const TFamilyRecord& r : FamilyRecords()) {
+        SCOPED_TRACE(r.Device->Name);
+        TFilledEditor editor = NewEditor(*r.Device, r.Mask);
+        for (const char* bits : {"", "garbage", "0101", "1111111100"}) {
+            EXPECT_NO_THROW(Fill(editor, [bits](const std::string&) { return std::string(bits); }));
+            EXPECT_NO_THROW(SetFormLockBits(*editor.Form, bits, "xxYXWVUT"));
+            EXPECT_NO_THROW(editor.Form->myClick());
+            EXPECT_EQ(editor.Form->GetLockByte(), 0xFF) << bits;
+        }
+        TClassicFuseForm& form = *editor.Form;
+        EXPECT_NO_THROW(form.SetLowFuse("", "01100010"));
+        EXPECT_NO_THROW(form.SetLockBits("", "11111100"));
+        EXPECT_EQ(form.GetLowFuse(), "");
+        EXPECT_EQ(form.GetLockByte(), 0xFF);
+    }
+}
