@@ -7,20 +7,18 @@
 #include "core/Exceptions.h"
 #include "programmers/Clock.h"
 #include "programmers/ProgrammerGlobals.h"
+#include "programmers/UpdiTpiSteps.h"
 #include "programmers/UsbBridge.h"
 
 namespace telvari {
 
 namespace {
 
-constexpr std::uint8_t GeneratorProbe = 0xA3;
-constexpr std::uint8_t GeneratorFitted = 0x8D;
 constexpr std::uint8_t Pulse12VOption = 0x02;
 // Speed bytes of the clock command by clock index: 230400, 115200, 57600 and 19200 baud.
 constexpr std::array<std::uint8_t, 4> SpeedBytes = {3, 8, 22, 81};
 constexpr std::uint8_t DefaultClockIndex = 1;
 constexpr std::uint16_t BlockReplyTimeout = 64;
-constexpr const char* NoVoltage = "Target Voltage not detected! Enable Power in Setup";
 
 std::uint8_t Low(int value) { return static_cast<std::uint8_t>(value); }
 std::uint8_t High(int value) { return static_cast<std::uint8_t>(value >> 8); }
@@ -40,28 +38,9 @@ void TSmartTPI::ResetProgrammerHardware() {
     ApplyTargetPower();
 }
 
-void TSmartTPI::CheckTargetVoltage() {
-    if (ProgrammerGlobals().PowerSetting != 0) return;
-    Send({'r'});
-    const std::uint8_t answer = ReadByte();
-    if (answer == ReplyOk) return;
-    if (answer == ReplyFailed) {
-        ReadByte();
-        InProgMode = false;
-        throw EISPException(NoVoltage, HardwareName, "Enable Power in Setup or Check Target is Powered");
-    }
-    // Whatever else came must not be taken for the answer to the next command.
-    PurgeReceive();
-    throw EISPException(NoVoltage, HardwareName, "**Check Target is Powered or Enable Power in Setup");
-}
+void TSmartTPI::CheckTargetVoltage() { CheckTargetVoltageByReply(*this); }
 
-bool TSmartTPI::Probe12V() {
-    SendEach({GeneratorProbe});
-    const std::uint8_t answer = ReadByte();
-    CheckReply();
-    if (answer != GeneratorFitted) Pulse12V = false;
-    return answer == GeneratorFitted;
-}
+bool TSmartTPI::Probe12V() { return ProbeGenerator(*this); }
 
 void TSmartTPI::SetClock() {
     const std::uint8_t speed = SpeedBytes[UpdiClock < SpeedBytes.size() ? UpdiClock : DefaultClockIndex];

@@ -3,8 +3,9 @@
 #include "core/Device.h"
 #include "core/Exceptions.h"
 #include "programmers/Clock.h"
-#include "programmers/ProgrammerHost.h"
 #include "programmers/SmartTPI.h"
+#include "programmers/UpdiTpiSteps.h"
+#include "programmers/UsbProgrammerSteps.h"
 
 namespace telvari {
 
@@ -36,36 +37,13 @@ void TSmartTPI::ReadSignature(std::string& sig) {
 
 void TSmartTPI::ConnectTargetEx(bool askSwap, std::string& sig) {
     Has12VGenerator = Probe12V();
-    if (InProgMode) {
-        CheckTargetVoltage();
-    } else {
-        try {
-            EnterProgMode();
-        } catch (const ETargetNotFound&) {
-            if (TpiLocked)
-                throw EISPException("Target Device is Locked. Use Erase to clear lockbits", HardwareName,
-                                    "Only Erase Function and Auto Program Erase work on locked device");
-            throw EISPException("No Target: Check Connections and Reset Programmer", HardwareName,
-                                "This may be due a bad connection or 12V entry needed");
-        }
-    }
+    EnterForConnect(*this, TpiLocked, "This may be due a bad connection or 12V entry needed");
     std::string found;
     ReadSignature(found);
     const TDevice& device = SelectedDevice();
     if ((device.ModeMask & ModeTpi) == 0) found.clear();
 
-    if (askSwap && !device.HasSignature(found)) {
-        const std::string name = Host->DeviceNameFromSignature(found);
-        if (name != device.Name && name != "Unknown") {
-            // The window switches devices only after this call has returned, since
-            // switching frees this programmer.
-            Host->OfferDeviceSwap(name + " detected." + "\r\n\r\n" + "Would you like to swap to this device?", found);
-        } else {
-            CheckTargetVoltage();
-            LeaveProgMode();
-            EnterProgMode();
-        }
-    }
+    if (askSwap) JudgeOtherSignature(*this, device, found);
     LastSignature = found;
     sig = found;
 }

@@ -1,11 +1,10 @@
-#include <charconv>
 #include <string>
 
 #include "core/Exceptions.h"
 #include "core/Settings.h"
-#include "programmers/ProgrammerGlobals.h"
-#include "programmers/ProgrammerHost.h"
 #include "programmers/SmartTPI.h"
+#include "programmers/UpdiTpiSteps.h"
+#include "programmers/UsbProgrammerSteps.h"
 
 namespace telvari {
 
@@ -34,20 +33,8 @@ void TSmartTPI::SaveSettings() {
 }
 
 void TSmartTPI::SetupDialog() {
-    TProgrammerGlobals& globals = ProgrammerGlobals();
     const bool pulseBefore = Pulse12V;
-    TUpdiSetupValues values;
-    values.HardwareName = HardwareName;
-    values.Has12VGenerator = Has12VGenerator;
-    values.ClockIndex = UpdiClock;
-    values.PowerIndex = globals.PowerSetting;
-    values.UsbLatencyText = std::to_string(globals.UsbLatency);
-    values.Pulse12V = Pulse12V;
-    if (!Host->ExecuteUpdiSetup(values)) throw EAbort();
-
-    UpdiClock = values.ClockIndex;
-    globals.PowerSetting = values.PowerIndex;
-    Pulse12V = values.Pulse12V && values.Box12VEnabled;
+    const TUpdiSetupValues values = RunUpdiSetup(*this);
     Need12V = values.Box12VEnabled;
     SaveSettings();
     LoadSettings();
@@ -55,17 +42,8 @@ void TSmartTPI::SetupDialog() {
         LeaveProgMode();
         EnterProgMode();
     }
-    const std::string& text = values.UsbLatencyText;
-    int latency = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), latency);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        Host->ShowMessage(TMessageIcon::Error, "USB latency must be a number. Value not changed");
-    else
-        globals.UsbLatency = latency;
-    if (values.LatencyChanged || values.ClockChanged || values.PowerChanged) {
-        CloseProgrammer();
-        OpenProgrammer();
-    }
+    TakeUsbLatency(*Host, values.UsbLatencyText);
+    ReopenIfLinkChanged(*this, values);
 }
 
 }  // namespace telvari

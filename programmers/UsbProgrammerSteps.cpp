@@ -89,7 +89,10 @@ bool TargetVoltageMissing(TSmartParallel& link) {
 }
 
 void JudgeOtherSignature(TSmartParallel& programmer, const TDevice& device, const std::string& sig) {
-    if (device.HasSignature(sig)) return;
+    if (!device.HasSignature(sig)) OfferSwapOrReenter(programmer, device, sig);
+}
+
+void OfferSwapOrReenter(TSmartParallel& programmer, const TDevice& device, const std::string& sig) {
     const std::string name = programmer.Host->DeviceNameFromSignature(sig);
     if (name != device.Name && name != "Unknown") {
         // The window switches devices only after this call has returned, since

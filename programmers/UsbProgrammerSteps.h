@@ -29,6 +29,8 @@ bool TargetVoltageMissing(TSmartParallel& link);
 // device it names, or, when it names no other device, programming mode is
 // entered afresh.
 void JudgeOtherSignature(TSmartParallel& programmer, const TDevice& device, const std::string& sig);
+// The same for a signature already found wanting, whatever device it names.
+void OfferSwapOrReenter(TSmartParallel& programmer, const TDevice& device, const std::string& sig);
 
 // Link defaults of a USB programmer: the identification it expects, the pin
 // roles of the bridge, no time overrides, setup and information available.

@@ -12,6 +12,7 @@
 #include "sim/JtagFirmware.h"
 #include "sim/TpiTargets.h"
 #include "sim/UpdaterController.h"
+#include "sim/UpdiFirmware.h"
 
 namespace telvari::sim {
 
@@ -27,6 +28,7 @@ struct TLinkMaker {
 // The links with a firmware of their own; the ISP firmware serves every other link.
 constexpr TLinkMaker LinkFirmware[] = {
     {LinkTpi, MakeTpiFirmware},
+    {LinkUpdi, MakeUpdiFirmware},
     {LinkUsbJtag, MakeJtagFirmware},
 };
 

@@ -14,7 +14,7 @@ using TFirmwareFactory = std::function<std::shared_ptr<TFirmwareModel>(const std
 
 // The firmware that InstallBridgeFromEnvironment plugs into each programmer:
 // unless another was set, one that answers with the command set of the kind
-// that opened it (the ISP, the TPI or the JTAG firmware); nullptr restores that.
+// that opened it (the ISP, UPDI, TPI or JTAG firmware); nullptr restores that.
 void SetSimFirmwareFactory(TFirmwareFactory factory);
 
 // With TELVARI_BRIDGE=sim: puts a simulated bus in place of libftdi1, with

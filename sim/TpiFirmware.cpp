@@ -12,8 +12,15 @@ constexpr std::uint8_t GeneratorProbe = 0xA3;
 constexpr std::uint8_t GeneratorFitted = 0x8D;
 constexpr std::uint8_t Pulse12VOption = 0x02;
 
-// Header bytes of each command; -1 for letters the firmware does not know.
-int HeaderLength(std::uint8_t command) {
+bool Reads(std::uint8_t command) {
+    return command == GeneratorProbe || command == '%' || command == '{' || command == 'm';
+}
+
+}  // namespace
+
+TTpiFirmware::TTpiFirmware(TTpiTargetSpec target) : target_(std::move(target)) {}
+
+int TTpiFirmware::HeaderLength(std::uint8_t command) const {
     switch (command) {
         case GeneratorProbe: case '<': case '>': case '%': case 'r':
         case 'S': case 'V': case 'v': case ':': case ';': case 'R': case '+':
@@ -31,73 +38,22 @@ int HeaderLength(std::uint8_t command) {
     }
 }
 
-bool Reads(std::uint8_t command) {
-    return command == GeneratorProbe || command == '%' || command == '{' || command == 'm';
-}
-
-}  // namespace
-
-TTpiFirmware::TTpiFirmware(TTpiTargetSpec target) : target_(std::move(target)) {}
-
 void TTpiFirmware::OnReset() {
-    command_ = 0;
-    args_.clear();
-    need_ = 0;
-    data_ = false;
-    activeFault_ = false;
+    TCommandFirmware::OnReset();
     target_.Leave();
 }
 
-void TTpiFirmware::OnWrite(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& reply) {
-    for (std::uint8_t byte : data) Feed(byte, reply);
-}
-
-void TTpiFirmware::Feed(std::uint8_t byte, std::vector<std::uint8_t>& reply) {
-    if (command_ == 0) {
-        Begin(byte, reply);
-        return;
-    }
-    args_.push_back(byte);
-    if (--need_ != 0) return;
-    if (data_) Finish(reply);
-    else HeaderComplete(reply);
-}
-
-void TTpiFirmware::Begin(std::uint8_t command, std::vector<std::uint8_t>& reply) {
-    const int count = HeaderLength(command);
-    // Unknown bytes are dropped without an answer, so stray bytes cannot leave
-    // anything in the receive queue.
-    if (count < 0) return;
-    command_ = command;
-    args_.clear();
-    data_ = false;
-    auto found = faults_.find(command);
-    activeFault_ = found != faults_.end();
-    if (activeFault_) {
-        fault_ = found->second;
-        if (found->second.Times > 0 && --found->second.Times == 0) faults_.erase(found);
-    }
-    need_ = static_cast<std::size_t>(count);
-    if (need_ == 0) HeaderComplete(reply);
-}
-
-void TTpiFirmware::HeaderComplete(std::vector<std::uint8_t>& reply) {
-    std::size_t announced = 0;
-    if (command_ == '}') announced = args_[2];
-    if (command_ == 'M') announced = Word(0);
-    if (announced == 0) {
-        Finish(reply);
-        return;
-    }
-    data_ = true;
-    need_ = announced;
+std::size_t TTpiFirmware::Announced() const {
+    if (command_ == '}') return args_[2];
+    if (command_ == 'M') return Word(0);
+    return 0;
 }
 
 std::uint16_t TTpiFirmware::Word(std::size_t at) const {
     return static_cast<std::uint16_t>(args_[at] | (args_[at + 1] << 8));
 }
 
-void TTpiFirmware::Finish(std::vector<std::uint8_t>& reply) {
+void TTpiFirmware::Answer(std::vector<std::uint8_t>& reply) {
     const bool refused = activeFault_ && fault_.FaultKind == TFirmwareFault::Kind::ErrorCode;
     TAnswer answer = refused && !Reads(command_) ? TAnswer{} : Execute();
     if (activeFault_) {
@@ -120,11 +76,6 @@ void TTpiFirmware::Finish(std::vector<std::uint8_t>& reply) {
     if (activeFault_ && fault_.FaultKind == TFirmwareFault::Kind::ShortRead)
         bytes.resize(bytes.size() - std::min<std::size_t>(fault_.Value, bytes.size()));
     reply.insert(reply.end(), bytes.begin(), bytes.end());
-    command_ = 0;
-    args_.clear();
-    need_ = 0;
-    data_ = false;
-    activeFault_ = false;
 }
 
 TTpiFirmware::TAnswer TTpiFirmware::Read(std::uint16_t address, std::size_t count) {

@@ -1,12 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "sim/FirmwareFault.h"
-#include "sim/FirmwareModel.h"
+#include "sim/CommandFirmware.h"
 #include "sim/TpiTarget.h"
 
 namespace telvari::sim {
@@ -20,18 +18,15 @@ namespace telvari::sim {
 // command that reads still sends what it read, any other command has no effect.
 // WrongFirstByte spoils the reply's first byte, ShortRead drops the answer's
 // last bytes, Silence drops it all.
-class TTpiFirmware final : public TFirmwareModel {
+class TTpiFirmware final : public TCommandFirmware {
 public:
     explicit TTpiFirmware(TTpiTargetSpec target);
 
-    void OnWrite(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& reply) override;
     // The programmer's controller restarts and lets go of the target.
     void OnReset() override;
 
     TTpiTarget& Target() { return target_; }
 
-    void SetFault(std::uint8_t command, TFirmwareFault fault) { faults_[command] = fault; }
-    void ClearFaults() { faults_.clear(); }
     // The target board has its own supply; without it only the programmer's power feeds it.
     void SetSelfPowered(bool powered) { selfPowered_ = powered; }
     // A 12 V generator is fitted: the probe says so and the entry can pulse RESET.
@@ -47,10 +42,9 @@ private:
         std::vector<std::uint8_t> Reply;
     };
 
-    void Feed(std::uint8_t byte, std::vector<std::uint8_t>& reply);
-    void Begin(std::uint8_t command, std::vector<std::uint8_t>& reply);
-    void HeaderComplete(std::vector<std::uint8_t>& reply);
-    void Finish(std::vector<std::uint8_t>& reply);
+    int HeaderLength(std::uint8_t command) const override;
+    std::size_t Announced() const override;
+    void Answer(std::vector<std::uint8_t>& reply) override;
     TAnswer Execute();
     // Data bytes read from the target, or 0xFF each and "?" "C" without a target.
     TAnswer Read(std::uint16_t address, std::size_t count);
@@ -62,15 +56,6 @@ private:
     std::uint16_t Word(std::size_t at) const;
 
     TTpiTarget target_;
-    std::map<std::uint8_t, TFirmwareFault> faults_;
-    bool activeFault_ = false;
-    TFirmwareFault fault_;
-
-    std::uint8_t command_ = 0;
-    std::vector<std::uint8_t> args_;
-    std::size_t need_ = 0;
-    // The header is in and the data bytes it announced are coming.
-    bool data_ = false;
 
     std::uint8_t speed_ = 0;
     std::uint8_t option_ = 0;

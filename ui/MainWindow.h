@@ -14,6 +14,7 @@
 #include "core/Settings.h"
 #include "programmers/ISPProgrammer.h"
 #include "programmers/ProgrammerHost.h"
+#include "ui/FileVersionInfo.h"
 
 class QAction;
 class QComboBox;
@@ -27,12 +28,15 @@ class QToolButton;
 
 namespace telvari {
 
+class TChecksumCommands;
 class TFileCommands;
 class TFuseCommands;
 class TFuseEditorForm;
 class THexWindow;
 class TFusePrompts;
+class THelpCommands;
 class TPrompter;
+class TSerialNum;
 class TWindowHost;
 
 // The four memory images and their tabs.
@@ -94,8 +98,9 @@ public:
     // The "Dont Ask Again" box of the "Different Device Detected!" dialog; always
     // the opposite of "Signature Check".
     bool DontAskAgain = false;
-    // The serial-number values the programmer kinds keep in their settings.
-    TSerialNumberValues SerialNumbers;
+    // The serial-number dialog; its values are the ones the programmer kinds and
+    // projects keep. Owned by the window as its child.
+    TSerialNum* SerialNum = nullptr;
     // The program's arguments after its name; the deferred start-up reads the first.
     QStringList StartArguments;
 
@@ -114,6 +119,10 @@ public:
     // The memory file and fuse commands; owned by the window as its children.
     TFileCommands* FileCommands = nullptr;
     TFuseCommands* FuseCommands = nullptr;
+    THelpCommands* HelpCommands = nullptr;
+    TChecksumCommands* ChecksumCommands = nullptr;
+    // The version strings of the program's own file.
+    TFileVersionInfo FI;
 
     // ---- access ---------------------------------------------------------------------
     TPrompter& Prompter() { return prompter_; }

@@ -83,9 +83,9 @@ constexpr TActionEntry ActionEntries[] = {
     {"SerialNumbers", "Serial Numbers", nullptr, nullptr},
     {"HelpTopics", "Help Topics", "F1", nullptr},
     {"HardwareManual", "Hardware Manual", nullptr, nullptr},
-    {"Readme", "&Readme", nullptr, nullptr},
-    {"HomePage", "Home Page", nullptr, nullptr},
-    {"SoftwareUpdates", "Software Updates", nullptr, nullptr},
+    {"ViewReadMe", "&Readme", nullptr, nullptr},
+    {"Homepage1", "Home Page", nullptr, nullptr},
+    {"Checkforupdate1", "Check for update", nullptr, nullptr},
     {"About", "&About", nullptr, nullptr},
     {"FirmwareUpdate", "Firmware Update", nullptr, nullptr},
     {"ClearFlashBuffer", "Clear Flash Buffer", nullptr, nullptr},
@@ -201,10 +201,15 @@ void TMainWindow::BuildMenus() {
     support->menuAction()->setVisible(false);
 
     QMenu* help = bar->addMenu("&Help");
-    for (const char* name : {"HelpTopics", "HardwareManual", "Readme", "HomePage", "SoftwareUpdates", "About"})
-        help->addAction(Action(name));
+    for (const char* name : {"HelpTopics", "HardwareManual", "ViewReadMe"}) help->addAction(Action(name));
     help->addSeparator();
     help->addAction(Action("FirmwareUpdate"));
+    QMenu* online = help->addMenu("Online");
+    online->setObjectName("Online1");
+    online->addAction(Action("Homepage1"));
+    online->addAction(Action("Checkforupdate1"));
+    help->addSeparator();
+    help->addAction(Action("About"));
 
     AddContextMenu(Viewer(TMemory::Flash),
                    {{"Reload Flash File", "ReloadFlash"}, {"Load New Flash File", "LoadFlash"},

@@ -1,6 +1,5 @@
 #include <QAction>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -8,10 +7,13 @@
 #include "core/ProgStatus.h"
 #include "core/TextHelpers.h"
 #include "programmers/Hardware.h"
+#include "ui/ChecksumCommands.h"
 #include "ui/FileCommands.h"
 #include "ui/FuseCommands.h"
+#include "ui/HelpCommands.h"
 #include "ui/MainWindow.h"
 #include "ui/Prompter.h"
+#include "ui/SerialNum.h"
 
 namespace telvari {
 
@@ -36,11 +38,13 @@ void TMainWindow::ConnectCommands() {
     DeviceCommands();
     FileCommands = new TFileCommands(*this);
     FuseCommands = new TFuseCommands(*this);
+    FI.SetExecutableFile(ProgramFileName());
+    HelpCommands = new THelpCommands(*this);
+    ChecksumCommands = new TChecksumCommands(*this);
+    SerialNum = new TSerialNum(*this);
 }
 
-std::string TMainWindow::FileVersionText() const {
-    return QCoreApplication::applicationVersion().toStdString();
-}
+std::string TMainWindow::FileVersionText() const { return FI.FileVersion; }
 
 void TMainWindow::Initialize(const QStringList& arguments) {
     // Runs once, whether the first show or a caller started it.

@@ -5,12 +5,19 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QSignalBlocker>
-#include <QtDebug>
 
+#include "ui/DebugOutput.h"
+#include "ui/InformationDialog.h"
+#include "ui/IspSetupDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/Prompter.h"
+#include "ui/SerialNum.h"
+#include "ui/UpdiSetupDialog.h"
+#include "ui/UsbParametersDialog.h"
 
 namespace telvari {
+
+TWindowHost::TWindowHost(TMainWindow& window) : window_(window), usbParameters_(new TUSBtestfrm(&window)) {}
 
 void TWindowHost::ProcessMessages() { QCoreApplication::processEvents(); }
 
@@ -56,29 +63,41 @@ std::string TWindowHost::DeviceNameFromSignature(const std::string& signature) {
     return window_.DeviceNameFromSignature(signature);
 }
 
-bool TWindowHost::ExecuteIspSetup(TIspSetupValues&) {
-    window_.Prompter().ShowMessage(TMessageIcon::Information, "The setup dialog of this programmer is not available yet.");
-    return false;
+bool TWindowHost::ExecuteIspSetup(TIspSetupValues& values) {
+    Tfbrenlow dialog(&window_);
+    dialog.OnAdvanced = [this] { ShowUsbParameters(); };
+    return dialog.Execute(window_.Prompter(), values, QString::fromStdString(ConnectionText()));
 }
 
-bool TWindowHost::ExecuteUpdiSetup(TUpdiSetupValues&) {
-    window_.Prompter().ShowMessage(TMessageIcon::Information, "The setup dialog of this programmer is not available yet.");
-    return false;
+bool TWindowHost::ExecuteUpdiSetup(TUpdiSetupValues& values) {
+    const TDevice* device = window_.Project ? window_.Project->Device : nullptr;
+    const std::uint16_t mask = window_.Programmer ? window_.Programmer->GetHardwareId() : 0;
+    TUpdiForm dialog(&window_);
+    return dialog.Execute(window_.Prompter(), values, device, mask, QString::fromStdString(ConnectionText()));
+}
+
+void TWindowHost::ShowUsbParameters() {
+    if (!usbParameters_->Execute(window_.Prompter()) || !window_.Programmer) return;
+    // Runs from a button of an open dialog: a failing reopen is reported by the
+    // central handler instead of unwinding through the dialog's event loop.
+    window_.RunCommand([this] {
+        window_.Programmer->CloseProgrammer();
+        window_.Programmer->OpenProgrammer();
+    });
 }
 
 void TWindowHost::ShowInformation(const std::string& softwareRevision, const std::string& firmwareRevision,
                                   const std::vector<std::string>& lines) {
-    QString text = QString::fromStdString(softwareRevision + "\n" + firmwareRevision);
-    for (const std::string& line : lines) text += "\n" + QString::fromStdString(line);
-    window_.Prompter().ShowMessage(TMessageIcon::Information, text, "ISP Information");
+    TFISPStat dialog(&window_);
+    dialog.ShowInfo(window_.Prompter(), softwareRevision, firmwareRevision, lines);
 }
 
-TSerialNumberValues TWindowHost::SerialNumberValues() { return window_.SerialNumbers; }
+TSerialNumberValues TWindowHost::SerialNumberValues() { return window_.SerialNum->Values(); }
 
-void TWindowHost::SetSerialNumberValues(const TSerialNumberValues& values) { window_.SerialNumbers = values; }
+void TWindowHost::SetSerialNumberValues(const TSerialNumberValues& values) { window_.SerialNum->SetValues(values); }
 
 void TWindowHost::Show12VState(const std::string& text) { window_.Label12v()->setText(QString::fromStdString(text)); }
 
-void TWindowHost::DebugLog(const std::string& text) { qDebug().noquote() << QString::fromStdString(text); }
+void TWindowHost::DebugLog(const std::string& text) { telvari::DebugLog(text); }
 
 }  // namespace telvari

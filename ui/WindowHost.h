@@ -5,11 +5,12 @@
 namespace telvari {
 
 class TMainWindow;
+class TUSBtestfrm;
 
 // What the drivers reach of the main window.
 class TWindowHost : public TProgrammerHost {
 public:
-    explicit TWindowHost(TMainWindow& window) : window_(window) {}
+    explicit TWindowHost(TMainWindow& window);
 
     void ProcessMessages() override;
     void AddStatusLine(const std::string& line) override;
@@ -32,8 +33,14 @@ public:
     void Show12VState(const std::string& text) override;
     void DebugLog(const std::string& text) override;
 
+    // The USB parameters dialog; on OK the current programmer is reopened.
+    void ShowUsbParameters();
+    TUSBtestfrm& UsbParameters() { return *usbParameters_; }
+
 private:
     TMainWindow& window_;
+    // A child of the window, which frees it.
+    TUSBtestfrm* usbParameters_;
 };
 
 }  // namespace telvari

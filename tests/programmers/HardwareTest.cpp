@@ -2,6 +2,7 @@
 
 #include "core/Exceptions.h"
 #include "core/HexList.h"
+#include "core/Device.h"
 #include "programmers/Hardware.h"
 #include "programmers/ISPProgrammer.h"
 
@@ -119,6 +120,40 @@ TEST_F(HardwareTest, OperationsAKindLacksRaiseWithTheKindsName) {
             EXPECT_EQ(e.Detail, "MORVEX ISP");
         }
     }
+}
+
+}  // namespace
+}  // namespace telvari
+
+namespace telvari {
+namespace {
+
+TEST(ProgrammerKinds, FiveKindsInSelectorOrderWithTheirDrivers) {
+    ResetHardwareRegistry();
+    RegisterProgrammerKinds();
+    const struct {
+        const char* name;
+        std::uint16_t mask;
+        bool visible;
+        bool information;
+    } expected[] = {{"MORVEX ISP", ModeIsp, true, true},
+                    {"MORVEX UPDI", ModeUpdi, true, true},
+                    {"MORVEX TPI", ModeTpi, true, true},
+                    {"MORVEX JTAG", ModeJtag, true, true},
+                    {"UPDATER", ModeUpdater, false, false}};
+    ASSERT_EQ(HardwareRegistry().LastIndex(), 4);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(expected[i].name);
+        const THardware kind = GetHardware(i);
+        EXPECT_EQ(kind.Name, expected[i].name);
+        EXPECT_EQ(HardwareId(i), expected[i].mask);
+        EXPECT_EQ(kind.Visible, expected[i].visible);
+        const std::unique_ptr<TISPProgrammer> programmer = CreateHardware(i);
+        EXPECT_EQ(programmer->HardwareName, expected[i].name);
+        EXPECT_EQ(programmer->GetHardwareId(), expected[i].mask);
+        EXPECT_EQ(programmer->HasInformation, expected[i].information);
+    }
+    ResetHardwareRegistry();
 }
 
 }  // namespace

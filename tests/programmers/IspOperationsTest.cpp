@@ -8,35 +8,10 @@
 #include "core/Exceptions.h"
 #include "core/HexList.h"
 #include "programmers/IspRig.h"
+#include "programmers/TestImages.h"
 
 namespace telvari::test {
 namespace {
-
-struct TRegion {
-    std::uint32_t Offset;
-    std::uint32_t Length;
-};
-
-// Bytes that are never 0xFF, so that every region is a data region.
-std::uint8_t Pattern(std::uint32_t address) { return static_cast<std::uint8_t>((address * 7 + address / 251) % 255); }
-// Differs from the pattern and is not 0xFF either.
-std::uint8_t Other(std::uint32_t address) { return static_cast<std::uint8_t>((Pattern(address) + 1) % 255); }
-
-THexList Filled(std::uint32_t size, const std::vector<TRegion>& regions) {
-    THexList image;
-    image.SetSize(size);
-    for (const TRegion& r : regions)
-        for (std::uint32_t a = r.Offset; a < r.Offset + r.Length && a < size; ++a) image.SetValue(a, Pattern(a));
-    return image;
-}
-
-Bytes ValuesOf(const THexList& image) { return Bytes(image.Values().begin(), image.Values().end()); }
-
-bool AllStatus(const THexList& image, TProgStatus status) {
-    for (std::uint32_t a = 0; a < image.GetSize(); ++a)
-        if (image.GetStatus(a) != status) return false;
-    return true;
-}
 
 // The writes from the first one that starts with `first` on.
 std::vector<Bytes> From(std::vector<Bytes> writes, std::uint8_t first) {

@@ -3,33 +3,10 @@
 #include <algorithm>
 
 #include "programmers/UpdaterFixture.h"
+#include "programmers/TestImages.h"
 
 namespace telvari::test {
 namespace {
-
-struct TRegion {
-    std::uint32_t Offset;
-    std::uint32_t Length;
-};
-
-// Never 0xFF, so that every region holds data.
-std::uint8_t Pattern(std::uint32_t address) { return static_cast<std::uint8_t>((address * 11 + address / 253) % 255); }
-
-THexList Filled(std::uint32_t size, const std::vector<TRegion>& regions) {
-    THexList image;
-    image.SetSize(size);
-    for (const TRegion& r : regions)
-        for (std::uint32_t a = r.Offset; a < r.Offset + r.Length && a < size; ++a) image.SetValue(a, Pattern(a));
-    return image;
-}
-
-Bytes ValuesOf(const THexList& image) { return Bytes(image.Values().begin(), image.Values().end()); }
-
-bool AllStatus(const THexList& image, TProgStatus status) {
-    for (std::uint32_t a = 0; a < image.GetSize(); ++a)
-        if (image.GetStatus(a) != status) return false;
-    return true;
-}
 
 int FramesStarting(const std::vector<Bytes>& frames, std::initializer_list<std::uint8_t> firsts) {
     return static_cast<int>(std::count_if(frames.begin(), frames.end(), [&](const Bytes& f) {

@@ -224,14 +224,14 @@ TEST_F(DeviceCommands, IdleResetReopensAndReportsTheDevice) {
 }
 
 TEST_F(DeviceCommands, SetupAndInformationEntryPoints) {
-    prompter.Expect(TScriptedPrompter::TKind::Message);
+    prompter.ExpectDialog([](QDialog&) { return QDialog::Rejected; });
     Trigger("ProgrammerOptions");
     EXPECT_EQ(LastLine(), "Options Cancelled");
     EXPECT_FALSE(window->Busy());
 
-    prompter.Expect(TScriptedPrompter::TKind::Message);
+    prompter.ExpectDialog([](QDialog&) { return QDialog::Accepted; });
     Trigger("ProgrammerStatus");
-    EXPECT_EQ(prompter.Shown.back().Caption, "ISP Information");
+    EXPECT_EQ(prompter.Shown.back().Text, "ISP Information");
     EXPECT_EQ(LastLine(), "Status: Operation Complete - 00:00");
 }
 

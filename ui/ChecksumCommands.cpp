@@ -1,0 +1,22 @@
+#include "ui/ChecksumCommands.h"
+
+#include "ui/ChecksumDialog.h"
+#include "ui/HexWindow.h"
+#include "ui/MainWindow.h"
+
+namespace telvari {
+
+TChecksumCommands::TChecksumCommands(TMainWindow& window)
+    : QObject(&window), window_(window), box_(new TCheckSumBox(&window)) {
+    window.OnTriggered("ViewCheckSum", [this] { ViewCheckSumExecute(); });
+    // Before the start-up has made the project the Flash view shows no image.
+    window.SetEnabledRule("ViewCheckSum", [&window] { return window.Viewer(TMemory::Flash)->Data() != nullptr; });
+}
+
+void TChecksumCommands::ViewCheckSumExecute() {
+    THexList* flash = window_.Viewer(TMemory::Flash)->Data();
+    if (!flash) return;
+    box_->Execute(window_.Prompter(), flash, window_.Viewer(TMemory::EEPROM)->Data());
+}
+
+}  // namespace telvari
