@@ -155,6 +155,36 @@ TEST_F(AutoProgramSim, WithNothingChosenTheOptionsAreAskedAndTheRunDoesWhatWasCh
     EXPECT_TRUE(LastLine().startsWith("Auto Program: Complete (1 devices programmed this session - "));
 }
 
+// The fuses are written first and the target restarted, so the later steps work
+// with the new fuses in effect.
+TEST_F(AutoProgramSim, FusesFirstReconnectsAndTheRunGoesOn) {
+    SetFormLowFuseBits(Classic(), "11100010");
+    SetFormLockBits(Classic(), "11111100", "");
+    Choose({apFusesFirst, apLockBits});
+    const int first = LinesBefore();
+
+    Run();
+
+    EXPECT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
+    EXPECT_EQ(firmware->Target().LowFuse(), 0xE2);
+    EXPECT_EQ(firmware->Target().LockByte(), 0xFC);
+    EXPECT_EQ(LinesFrom(first).filter("Fuses: Programmed/Verified").size(), 1);
+    EXPECT_FALSE(window->Programmer->SpeedSearchPending);
+    ExpectReleased();
+}
+
+// Only a lower-case "elf" in the remembered name takes the ELF path.
+TEST_F(AutoProgramSim, AnElfNameInCapitalsIsReloadedThroughTheMemoryFiles) {
+    RememberFlashFile();
+    window->ElfFileName = (dir.Path() / "BOARD.ELF").string();
+    Choose({apReloadFiles});
+
+    Run();
+
+    EXPECT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
+    EXPECT_EQ(window->Image(TMemory::Flash).GetValue(15), 0x0F);
+}
+
 TEST_F(AutoProgramSim, RunsThatStoppedCountTowardsTheDevicesProgrammed) {
     Choose({apProgramFlash});
     Run();

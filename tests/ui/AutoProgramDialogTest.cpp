@@ -78,5 +78,28 @@ TEST_F(AutoProgramDialogTest, ADeviceWithoutFlashPagesShowsTheCombinedFlashStep)
     EXPECT_EQ(window->Settings->GetInt("PROJECT", "Version", 0), 0);
 }
 
+// Fuses cannot be written to a locked UPDI target before it is erased.
+TEST_F(AutoProgramDialogTest, FusesFirstOnALockedUpdiDeviceStopsTheRun) {
+    Select("ATtiny1614", "MORVEX UPDI");
+    Programmer().HardwareName = "MORVEX UPDI";
+    Programmer().DeviceLocked = true;
+    TAutoProgramChecks checks{};
+    checks[apFusesFirst] = checks[apRun] = true;
+    SaveAutoProgramOptions(*window->Settings, checks);
+    window->Settings->SetValue("PROJECT", "Version", 2, 1);
+    Programmer().Log.clear();
+
+    Trigger("AutoProgram");
+
+    EXPECT_EQ(LastStatusLine(), "AutoProgram: Cannot Program Fuses First on Locked Device");
+    EXPECT_EQ(window->HintLabel()->text(), "HINT: Erase must be done first");
+    EXPECT_EQ(window->LampName(), "redled1.jpg");
+    EXPECT_EQ(Programmer().Log, (std::vector<std::string>{"connect"}));
+    EXPECT_FALSE(window->Busy());
+    EXPECT_FALSE(window->SessionHeld);
+    EXPECT_FALSE(Programmer().InAutoProgram);
+    EXPECT_FALSE(Programmer().AllowLocked);
+}
+
 }  // namespace
 }  // namespace telvari::test
