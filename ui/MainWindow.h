@@ -28,6 +28,7 @@ class QToolButton;
 
 namespace telvari {
 
+class TAutoProgramCommands;
 class TChecksumCommands;
 class TFileCommands;
 class TFuseCommands;
@@ -115,12 +116,16 @@ public:
     std::function<void(const std::string& fileName)> LoadProject;
     // Readies the serial-number values of the programmer kind just selected.
     std::function<void()> SerialNumbersForKind;
+    // Loads an ELF or combined hex file; false, with the failure reported, when it
+    // could not be loaded. The ELF commands install it.
+    std::function<bool(const std::string& fileName)> LoadElfFile;
 
     // The memory file and fuse commands; owned by the window as its children.
     TFileCommands* FileCommands = nullptr;
     TFuseCommands* FuseCommands = nullptr;
     THelpCommands* HelpCommands = nullptr;
     TChecksumCommands* ChecksumCommands = nullptr;
+    TAutoProgramCommands* AutoProgramCommands = nullptr;
     // The version strings of the program's own file.
     TFileVersionInfo FI;
 
@@ -159,6 +164,9 @@ public:
     void OnTriggered(const QString& name, std::function<void()> body);
     void SetEnabledRule(const QString& name, std::function<bool()> rule);
     void SetCheckedRule(const QString& name, std::function<bool()> rule);
+    // Runs the command's body as a step of a larger command: its exceptions go to
+    // the caller instead of the central handler.
+    void Perform(const QString& name);
     // Applies every enabled and checked rule.
     void UpdateActions();
     // Runs one command: exceptions go to AppException, the silent abort unlocks the
@@ -279,6 +287,7 @@ private:
     std::map<QAction*, std::function<bool()>> enabledRules_;
     std::map<QAction*, std::function<bool()>> checkedRules_;
     std::map<QAction*, bool> handled_;
+    std::map<QAction*, std::function<void()>> bodies_;
 
     QComboBox* hardwareSelector_ = nullptr;
     QComboBox* deviceSelector_ = nullptr;

@@ -241,8 +241,14 @@ void TMainWindow::BuildMenus() {
 void TMainWindow::OnTriggered(const QString& name, std::function<void()> body) {
     QAction* action = Action(name);
     handled_[action] = true;
+    bodies_[action] = body;
     connect(action, &QAction::triggered, this, [this, body = std::move(body)] { RunCommand(body); });
     UpdateActions();
+}
+
+void TMainWindow::Perform(const QString& name) {
+    const auto body = bodies_.find(Action(name));
+    if (body != bodies_.end()) body->second();
 }
 
 void TMainWindow::SetEnabledRule(const QString& name, std::function<bool()> rule) {

@@ -7,6 +7,7 @@
 #include "core/ProgStatus.h"
 #include "core/TextHelpers.h"
 #include "programmers/Hardware.h"
+#include "ui/AutoProgramCommands.h"
 #include "ui/ChecksumCommands.h"
 #include "ui/FileCommands.h"
 #include "ui/FuseCommands.h"
@@ -42,6 +43,7 @@ void TMainWindow::ConnectCommands() {
     HelpCommands = new THelpCommands(*this);
     ChecksumCommands = new TChecksumCommands(*this);
     SerialNum = new TSerialNum(*this);
+    AutoProgramCommands = new TAutoProgramCommands(*this);
 }
 
 std::string TMainWindow::FileVersionText() const { return FI.FileVersion; }

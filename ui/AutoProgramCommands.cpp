@@ -1,0 +1,260 @@
+#include "ui/AutoProgramCommands.h"
+
+#include <QAction>
+#include <algorithm>
+#include <exception>
+
+#include "core/Device.h"
+#include "programmers/Clock.h"
+#include "programmers/ProgrammerGlobals.h"
+#include "ui/AutoProgramDialog.h"
+#include "ui/FileCommands.h"
+#include "ui/FuseCommands.h"
+#include "ui/MainWindow.h"
+#include "ui/SerialNum.h"
+
+namespace telvari {
+
+namespace {
+
+constexpr unsigned UpdiFuseBlock = 27;
+constexpr unsigned BootRowFeature = 46;
+
+struct TEmptyImageStop {
+    TMemory Memory;
+    const char* Message;
+    const char* Hint;
+};
+
+TEmptyImageStop EmptyImageStop(int item) {
+    switch (item) {
+    case apProgramFlash:
+        return {TMemory::Flash, "Flash Buffer is Empty",
+                "The flash buffer contains all FFh values and this is the default state of an erased AVR"};
+    case apProgramEEPROM:
+        return {TMemory::EEPROM, "EEPROM Buffer is Empty",
+                "The EEPROM buffer contains all FFh values and this is the default state of an erased AVR"};
+    case apUserRow:
+        return {TMemory::UserRow, "User Buffer is Empty",
+                "The User buffer contains all FFh values and this is the default state of an erased AVR"};
+    default:
+        return {TMemory::BootRow, "Bootrow Buffer is Empty",
+                "The Bootrow buffer contains all FFh values and this is the default state of an erased AVR"};
+    }
+}
+
+// The session flags are cleared on every way out of a run, the normal end, a stop
+// and an exception alike.
+class TSessionRelease {
+public:
+    explicit TSessionRelease(TMainWindow& window) : window_(window) {}
+    ~TSessionRelease() { Release(); }
+    TSessionRelease(const TSessionRelease&) = delete;
+    TSessionRelease& operator=(const TSessionRelease&) = delete;
+    void Release() {
+        window_.SessionHeld = false;
+        if (!window_.Programmer) return;
+        window_.Programmer->InAutoProgram = false;
+        window_.Programmer->AllowLocked = false;
+    }
+
+private:
+    TMainWindow& window_;
+};
+
+}  // namespace
+
+TAutoProgramCommands::TAutoProgramCommands(TMainWindow& window) : QObject(&window), window_(window) {
+    window.OnTriggered("AutoProgram", [this] { AutoProgramExecute(); });
+    window.OnTriggered("AutoProgramOptions", [this] { AutoProgramoptionsExecute(); });
+    window.SetEnabledRule("AutoProgramOptions",
+                          [&window] { return window.Programmer && window.Project && window.Project->Device; });
+    window.Action("AutoProgramOptions")->setStatusTip("Auto Program Options");
+}
+
+void TAutoProgramCommands::AutoProgramExecute() {
+    TMainWindow& w = window_;
+    w.AutoProgramRunning = true;
+    w.ShowTotalTime = false;
+    w.SerialIncremented = false;
+    if (w.SessionHeld || !w.Programmer) return;
+    TISPProgrammer& programmer = *w.Programmer;
+    programmer.AllowLocked = true;
+    w.StartOp("Auto Programming Device");
+    if (w.ReconnectBeforeAutoProgram) {
+        w.ReconnectBeforeAutoProgram = false;
+        if (programmer.IsOpen) programmer.CloseProgrammer();
+        programmer.OpenProgrammer();
+        std::string sig;
+        programmer.ConnectTargetEx(true, sig);
+    } else {
+        programmer.ConnectTarget();
+    }
+
+    TAutoProgramDialog dialog(w.Prompter(), &w);
+    TSessionRelease release(w);
+    HoldSession(true);
+    dialog.SetChecks(LoadAutoProgramOptionsByVersion(*w.Settings));
+    ++w.DevicesProgrammed;
+    TAutoProgramChecks checks = dialog.Checks();
+    if (std::ranges::none_of(checks, [](bool checked) { return checked; })) {
+        Execute(dialog);
+        checks = dialog.Checks();
+    }
+    if (checks[apReloadFiles] && !ReloadFiles()) return;
+    if (checks[apFusesFirst] && !ProgramFusesFirst()) return;
+    if (!RunSteps(checks)) return;
+
+    release.Release();
+    if (ProgrammerGlobals().LinkType == LinkUsbJtag) programmer.LeaveProgMode();
+    w.AutoProgramRunning = false;
+    w.ShowTotalTime = true;
+    Clock().WaitMicroseconds(1000);
+    w.EndOp("Auto Program: Complete (" + std::to_string(w.DevicesProgrammed) + " devices programmed this session");
+    w.ShowTotalTime = false;
+}
+
+void TAutoProgramCommands::AutoProgramoptionsExecute() {
+    TMainWindow& w = window_;
+    TAutoProgramDialog dialog(w.Prompter(), &w);
+    // The choices belong to the open project, also when the dialog is not confirmed.
+    struct TMarkProject {
+        TMainWindow& Window;
+        ~TMarkProject() {
+            if (!Window.ProjectFileName.empty()) Window.ProjectModified = true;
+        }
+    } mark{w};
+    dialog.LoadOptions(*w.Settings);
+    const TDevice& device = *w.Project->Device;
+    const std::uint16_t mask = w.Programmer->GetHardwareId();
+    const TAutoProgramChecks available = AutoProgramAvailable(device, mask);
+    for (int i = 0; i < AutoProgramItemCount; ++i) dialog.SetItemEnabled(i, available[static_cast<std::size_t>(i)]);
+    dialog.SetItemCaption(apProgramFuses,
+                          device.HasFeature(mask, UpdiFuseBlock) ? "Program Fuses/Lock" : "Program Fuses");
+    dialog.SaveOptions(*w.Settings);
+    Execute(dialog);
+}
+
+bool TAutoProgramCommands::Execute(TAutoProgramDialog& dialog) {
+    const TDevice* device = window_.Project ? window_.Project->Device : nullptr;
+    const TISPProgrammer* programmer = window_.Programmer.get();
+    return dialog.Execute(device && device->FlashPageSize == 0, *window_.Settings,
+                          AutoProgramSpeedLines(ProgrammerGlobals().LinkType, ProgrammerGlobals().SckSlowdown,
+                                                programmer ? programmer->UpdiClock : 0));
+}
+
+void TAutoProgramCommands::HoldSession(bool held) {
+    window_.SessionHeld = held;
+    window_.Programmer->InAutoProgram = held;
+}
+
+bool TAutoProgramCommands::ReloadFiles() {
+    TMainWindow& w = window_;
+    TVorlaProject& project = *w.Project;
+    const bool anyName = !project.Flash.FileName.empty() || !w.FlashFileName.empty() ||
+                         !project.EEPROM.FileName.empty() || !w.EEPROMFileName.empty() || !w.ElfFileName.empty() ||
+                         !project.UserRow.FileName.empty();
+    if (!anyName) {
+        w.FailOp("File Reloading - Warning: no filenames saved ");
+        return false;
+    }
+    if (w.ElfFileName.find("elf") != std::string::npos) {
+        if (w.LoadElfFile) return w.LoadElfFile(w.ElfFileName);
+        // Without an ELF reader the run cannot have the files it was set up with.
+        w.FailOp("");
+        return false;
+    }
+    // A memory without a file is left as it is; a file that will not load stops the run.
+    const std::pair<TMemoryKind, bool> reloads[] = {
+        {TMemoryKind::Flash, !project.Flash.FileName.empty() || !w.FlashFileName.empty()},
+        {TMemoryKind::EEPROM, !project.EEPROM.FileName.empty() || !w.EEPROMFileName.empty()},
+        {TMemoryKind::UserRow, !project.UserRow.FileName.empty() || !w.UserRowFileName.empty()}};
+    for (const auto& [kind, named] : reloads)
+        if (!w.FileCommands->Reload(kind) && named) return false;
+    return true;
+}
+
+bool TAutoProgramCommands::ProgramFusesFirst() {
+    TMainWindow& w = window_;
+    TISPProgrammer& programmer = *w.Programmer;
+    if (programmer.HardwareName == "MORVEX UPDI" && programmer.DeviceLocked) {
+        w.FailOp("AutoProgram: Cannot Program Fuses First on Locked Device", "Erase must be done first");
+        return false;
+    }
+    // New fuse values take effect only after a reset, so the target is restarted and
+    // connected again also when the programming failed half way.
+    std::exception_ptr failure;
+    try {
+        w.FuseCommands->ProgramFusesExecute();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    programmer.RunTarget();
+    HoldSession(false);
+    programmer.SpeedSearchPending = true;
+    programmer.ConnectTarget();
+    HoldSession(true);
+    programmer.SpeedSearchPending = false;
+    if (failure) std::rethrow_exception(failure);
+    return true;
+}
+
+bool TAutoProgramCommands::IncrementSerialNumber() {
+    TMainWindow& w = window_;
+    if (!w.SerialNum->IncrementSerialNumber()) {
+        // The serial-number dialog has told why; the run only turns red.
+        w.FailOp("");
+        return false;
+    }
+    for (const TMemory memory : {TMemory::Flash, TMemory::EEPROM, TMemory::UserRow}) w.RepaintView(memory);
+    w.ShowTab(w.Tab(TMemory::Flash));
+    w.SerialIncremented = true;
+    return true;
+}
+
+bool TAutoProgramCommands::ProgramUnlessEmpty(int item) {
+    const TEmptyImageStop stop = EmptyImageStop(item);
+    if (window_.Image(stop.Memory).GetLastUsedAddress() != -1) return true;
+    window_.FailOp(stop.Message, stop.Hint);
+    return false;
+}
+
+bool TAutoProgramCommands::RunSteps(const TAutoProgramChecks& checks) {
+    TMainWindow& w = window_;
+    const TDevice& device = *w.Project->Device;
+    const bool hasEEPROM = device.EepromSize > 0;
+    const auto checked = [&checks](int item) { return checks[static_cast<std::size_t>(item)]; };
+    if (checked(apReadEEPROM) && hasEEPROM) w.Perform("ReadEEPROM");
+    if (checked(apErase)) w.Perform("DeviceErase");
+    if (checked(apCalibration)) {
+        if (!w.FuseCommands->CopyCalibrationBytes()) return false;
+        w.ShowTab(w.Tab(TMemory::Flash));
+    }
+    if (checked(apSerialNumber) && !IncrementSerialNumber()) return false;
+    if (checked(apProgramFlash)) {
+        if (!ProgramUnlessEmpty(apProgramFlash)) return false;
+        w.Perform("ProgramFlash");
+    }
+    if (checked(apVerifyFlash)) w.Perform("VerifyFlash");
+    if (checked(apProgramEEPROM) && hasEEPROM) {
+        if (!ProgramUnlessEmpty(apProgramEEPROM)) return false;
+        w.Perform("ProgramEEPROM");
+    }
+    if (checked(apVerifyEEPROM) && hasEEPROM) w.Perform("Verifyeeprom");
+    if (checked(apUserRow)) {
+        if (!ProgramUnlessEmpty(apUserRow)) return false;
+        w.Perform("ProgramUser");
+        w.Perform("VerifyUser");
+    }
+    if (checked(apBootRow) && device.HasFeature(w.Programmer->GetHardwareId(), BootRowFeature)) {
+        if (!ProgramUnlessEmpty(apBootRow)) return false;
+        w.Perform("ProgramBootrow");
+        w.Perform("VerifyBootrow");
+    }
+    if (checked(apProgramFuses)) w.FuseCommands->ProgramFusesExecute();
+    if (checked(apLockBits)) w.FuseCommands->ProgramLockbitsExecute();
+    if (checked(apRun)) w.Perform("DeviceRun");
+    return true;
+}
+
+}  // namespace telvari

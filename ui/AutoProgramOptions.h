@@ -1,0 +1,57 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace telvari {
+
+struct TDevice;
+class TISPSettings;
+
+// The steps of an auto-program run, in the order they run; each is kept under
+// its index as key of the AUTOPROGRAM section.
+enum TAutoProgramItem : int {
+    apReloadFiles = 0,
+    apFusesFirst,
+    apReadEEPROM,
+    apErase,
+    apCalibration,
+    apSerialNumber,
+    apProgramFlash,
+    apVerifyFlash,
+    apProgramEEPROM,
+    apVerifyEEPROM,
+    apUserRow,
+    apBootRow,
+    apProgramFuses,
+    apLockBits,
+    apRun,
+};
+
+inline constexpr int AutoProgramItemCount = 15;
+using TAutoProgramChecks = std::array<bool, AutoProgramItemCount>;
+
+// The captions of the options list.
+const std::array<std::string, AutoProgramItemCount>& AutoProgramCaptions();
+
+// The fifteen keys "0" to "14", each False when absent.
+TAutoProgramChecks LoadAutoProgramOptions(const TISPSettings& settings);
+// Group 1 for new keys; a key read from a project keeps the project's group.
+void SaveAutoProgramOptions(TISPSettings& settings, const TAutoProgramChecks& checks);
+// Projects written before the fifteen-key layout kept twelve keys in another
+// order; PROJECT/Version tells which layout the section holds.
+TAutoProgramChecks LoadAutoProgramOptionsByVersion(const TISPSettings& settings);
+
+// Which items the device offers with the programmer's mode mask.
+TAutoProgramChecks AutoProgramAvailable(const TDevice& device, std::uint16_t mask);
+
+// The options dialog's three lines about the programming speed of the current link.
+struct TAutoProgramSpeedLines {
+    std::string Speed;
+    std::string Advice;
+    std::string Explanation;
+};
+TAutoProgramSpeedLines AutoProgramSpeedLines(std::int32_t linkType, int sckSlowdown, int updiClock);
+
+}  // namespace telvari
