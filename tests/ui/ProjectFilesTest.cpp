@@ -47,6 +47,10 @@ public:
         Questions.push_back(text);
         return OkAnswer;
     }
+    bool AskYesNo(TMessageIcon, const QString& text, const QString&) override {
+        Questions.push_back(text);
+        return true;
+    }
 };
 
 std::string ReadAll(const std::filesystem::path& path) {
@@ -103,7 +107,7 @@ protected:
         return File(name);
     }
     void SaveThroughMenu(const std::string& path) {
-        prompter.FileAnswers.push_back({QString::fromStdString(path)});
+        prompter.FileAnswers.push_front({QString::fromStdString(path)});
         window->Action("SaveWorkspace")->trigger();
     }
     void LoadThroughMenu(const std::string& path) {
@@ -331,6 +335,29 @@ TEST_F(ProjectFilesTest, CancelledDialogsDoNothing) {
     SaveThroughMenu("");
     EXPECT_EQ(static_cast<std::size_t>(window->StatusList()->count()), lines);
     EXPECT_FALSE(std::filesystem::exists(File(".prj")));
+}
+
+// Data that no file holds yet is saved to a file first, so that the project can name it.
+TEST_F(ProjectFilesTest, UnsavedFlashDataIsSavedBeforeTheProject) {
+    Select("ATmega328", "MORVEX ISP");
+    window->Project->Flash.SetValue(0x10, 0x42);
+    prompter.FileAnswers.push_back({QString::fromStdString(File("data.hex"))});
+    SaveThroughMenu(File("data.prj"));
+    EXPECT_EQ(prompter.FileCalls.size(), 2u);
+    EXPECT_TRUE(std::filesystem::exists(File("data.hex")));
+    EXPECT_NE(ReadAll(File("data.prj")).find("FLASHFILE=" + File("data.hex") + "\r\n"), std::string::npos);
+    EXPECT_EQ(LastStatusLine(), "Workspace Saved successfully - 00:00");
+}
+
+TEST_F(ProjectFilesTest, ShutdownSavesTheModifiedProject) {
+    Select("ATmega328", "MORVEX ISP");
+    window->ProjectFileName = File("open.prj");
+    window->ProjectModified = true;
+    prompter.FileAnswers.push_back({QString::fromStdString(File("open.prj"))});
+    window->Deinitialize();
+    ASSERT_EQ(prompter.Questions.size(), 1u);
+    EXPECT_EQ(prompter.FileCalls.back().FileName.toStdString(), File("open.prj"));
+    EXPECT_NE(ReadAll(File("open.prj")).find("DEVICE=ATmega328\r\nHARDWARE=MORVEX ISP\r\n"), std::string::npos);
 }
 
 class ProjectCommandLineTest : public ProjectFilesTest {
