@@ -13,6 +13,8 @@
 #include "ui/FuseCommands.h"
 #include "ui/HelpCommands.h"
 #include "ui/MainWindow.h"
+#include "ui/ProjectCommands.h"
+#include "ui/ProjectFile.h"
 #include "ui/Prompter.h"
 #include "ui/SerialNum.h"
 
@@ -44,6 +46,7 @@ void TMainWindow::ConnectCommands() {
     ChecksumCommands = new TChecksumCommands(*this);
     SerialNum = new TSerialNum(*this);
     AutoProgramCommands = new TAutoProgramCommands(*this);
+    new TProjectCommands(*this);
 }
 
 std::string TMainWindow::FileVersionText() const { return FI.FileVersion; }
@@ -80,6 +83,10 @@ void TMainWindow::InitializeProject(const QString& argument) {
             LoadProject(file.toStdString());
         } catch (const EAbort&) {
             throw;
+        } catch (const EProjectFileUnusable& e) {
+            // Nothing of the file was used: no project is open.
+            FailOp(e.what(), "");
+            return;
         } catch (const std::exception& e) {
             ProjectFileName = file.toStdString();
             FailOp(e.what(), "");

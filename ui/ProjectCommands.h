@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <string>
+
+namespace telvari {
+
+class TMainWindow;
+
+// The project file commands: "Load Project Settings" and "Save Project
+// Settings" of the File menu, and the window's hooks that load a project named
+// on the command line and save the open project at shutdown.
+//
+// A project is one INI file kept in the settings store's project group: the
+// selection, the memory files, fuses, serial numbers, speed and the sections
+// other parts keep there (auto program, calibration).
+class TProjectCommands : public QObject {
+    Q_OBJECT
+
+public:
+    // Connects the actions and installs the hooks; the window owns the object.
+    explicit TProjectCommands(TMainWindow& window);
+
+    void LoadWorkSpaceExecute();
+    void SaveWorkspaceExecute();
+
+    // Raises on failure, after the parts that could be loaded are in place: a
+    // file that is no usable project raises EProjectFileUnusable before anything
+    // changes; otherwise EAbortOp carries the collected messages.
+    void LoadProject(const std::string& fileName);
+    // A write failure raises EISPException; the file on disk stays as it was.
+    void SaveProject(const std::string& fileName);
+
+private:
+    void LoadMemoryFiles(std::string& pendingError);
+    void LoadFuses();
+    void LoadSerialNumbersAndOptions();
+    void SaveMemoryFiles();
+    void SaveFuses();
+    void WriteStore(const std::string& fileName);
+
+    TMainWindow& window_;
+};
+
+}  // namespace telvari
