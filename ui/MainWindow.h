@@ -30,6 +30,7 @@ namespace telvari {
 
 class TChecksumCommands;
 class TFileCommands;
+class TFirmwareUpdateCommands;
 class TFuseCommands;
 class TFuseEditorForm;
 class THexWindow;
@@ -121,6 +122,7 @@ public:
     TFuseCommands* FuseCommands = nullptr;
     THelpCommands* HelpCommands = nullptr;
     TChecksumCommands* ChecksumCommands = nullptr;
+    TFirmwareUpdateCommands* FirmwareUpdateCommands = nullptr;
     // The version strings of the program's own file.
     TFileVersionInfo FI;
 

@@ -9,6 +9,7 @@
 #include "programmers/Hardware.h"
 #include "ui/ChecksumCommands.h"
 #include "ui/FileCommands.h"
+#include "ui/FirmwareUpdateCommands.h"
 #include "ui/FuseCommands.h"
 #include "ui/HelpCommands.h"
 #include "ui/MainWindow.h"
@@ -41,6 +42,7 @@ void TMainWindow::ConnectCommands() {
     FI.SetExecutableFile(ProgramFileName());
     HelpCommands = new THelpCommands(*this);
     ChecksumCommands = new TChecksumCommands(*this);
+    FirmwareUpdateCommands = new TFirmwareUpdateCommands(*this);
     SerialNum = new TSerialNum(*this);
 }
 
