@@ -31,6 +31,7 @@ namespace telvari {
 class TAutoProgramCommands;
 class TChecksumCommands;
 class TFileCommands;
+class TFirmwareUpdateCommands;
 class TFuseCommands;
 class TFuseEditorForm;
 class THexWindow;
@@ -126,6 +127,7 @@ public:
     THelpCommands* HelpCommands = nullptr;
     TChecksumCommands* ChecksumCommands = nullptr;
     TAutoProgramCommands* AutoProgramCommands = nullptr;
+    TFirmwareUpdateCommands* FirmwareUpdateCommands = nullptr;
     // The version strings of the program's own file.
     TFileVersionInfo FI;
 

@@ -10,6 +10,7 @@
 #include "ui/AutoProgramCommands.h"
 #include "ui/ChecksumCommands.h"
 #include "ui/FileCommands.h"
+#include "ui/FirmwareUpdateCommands.h"
 #include "ui/FuseCommands.h"
 #include "ui/HelpCommands.h"
 #include "ui/MainWindow.h"
@@ -44,6 +45,7 @@ void TMainWindow::ConnectCommands() {
     FI.SetExecutableFile(ProgramFileName());
     HelpCommands = new THelpCommands(*this);
     ChecksumCommands = new TChecksumCommands(*this);
+    FirmwareUpdateCommands = new TFirmwareUpdateCommands(*this);
     SerialNum = new TSerialNum(*this);
     AutoProgramCommands = new TAutoProgramCommands(*this);
     new TProjectCommands(*this);

@@ -136,6 +136,8 @@ TEST_F(Frame, FailurePopsUpOnlyWithPopUpWarnings) {
 
 TEST_F(Frame, CentralHandlerReportsEachClass) {
     Start();
+    // Only the report counts here; the update a mismatch starts has tests of its own.
+    window->FirmwareUpdateRequired = nullptr;
     struct Case {
         std::function<void()> raise;
         const char* line;

@@ -1,0 +1,186 @@
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "e2e/WindowSimFixture.h"
+#include "sim/PinTarget.h"
+#include "sim/UpdaterController.h"
+#include "ui/FirmwareUpdateCommands.h"
+#include "ui/FirmwareUpdateDialog.h"
+#include "ui/FirmwareUpdateMaker.h"
+
+namespace telvari::test {
+namespace {
+
+using TKind = TScriptedPrompter::TKind;
+
+constexpr const char* Hint = "Unplug extra USB and Use Help Menu -> Firmware Update or Click Reset";
+
+// The window over a simulated programmer whose own controller sits on the
+// bridge's pins, with an update file in the program's folder.
+class FirmwareUpdateSim : public WindowSim {
+protected:
+    void SetUp() override {
+        WindowSim::SetUp();
+        bus.Device(0).Pins = controller;
+        Commands().ProgramFolder = QString::fromStdString(dir.Path().string());
+        for (std::size_t i = 0; i < Firmware.size(); ++i) Firmware[i] = static_cast<std::uint8_t>(i * 31 + 17);
+        WriteLines(UpdateFileName(), MakeUpdateFile("0373", Firmware));
+        window->UpdateActions();
+    }
+    TFirmwareUpdateCommands& Commands() { return *window->FirmwareUpdateCommands; }
+    std::string UpdateFileName() const { return (dir.Path() / "diduvi0373.upd").string(); }
+    sim::TAvrTarget& Controller() { return controller->Target(); }
+
+    // The operator agrees and clicks Update clicks times before closing the dialog.
+    void RunUpdate(int clicks) {
+        prompter.Expect(TKind::YesNo);
+        prompter.ExpectDialog([this, clicks](QDialog&) {
+            TUpdateForm& form = Commands().Form();
+            EXPECT_EQ(form.Label6->text(), "New Firmware Version : 0373");
+            EXPECT_EQ(form.Label2->text(), "QT000001");
+            for (int i = 0; i < clicks; ++i) {
+                form.UpdateButton->click();
+                Results << form.Label3->text();
+            }
+            return QDialog::Accepted;
+        });
+        window->Action("FirmwareUpdate")->trigger();
+    }
+    // The window's programmer reads the target again.
+    void ExpectProgrammerWorks() {
+        TargetFlash()[0] = 0x5A;
+        window->Action("ReadFlash")->trigger();
+        EXPECT_EQ(window->Image(TMemory::Flash).GetValue(0), 0x5A);
+    }
+
+    std::shared_ptr<sim::TPinTarget> controller = sim::MakeProgrammerController();
+    std::vector<std::uint8_t> Firmware = std::vector<std::uint8_t>(5000);
+    QStringList Results;
+};
+
+TEST_F(FirmwareUpdateSim, UpdateWritesTheFirmwareAndTheWindowReconnects) {
+    // The factory controller runs on the right clock already; its high fuse marks
+    // that the update leaves the fuses alone.
+    Controller().HighFuse() = 0x99;
+    EXPECT_TRUE(window->Action("FirmwareUpdate")->isEnabled());
+    const int first = window->StatusList()->count();
+    RunUpdate(1);
+    EXPECT_EQ(Results, QStringList{"Firmware Update Finished"});
+    EXPECT_FALSE(Commands().Form().UpdateButton->isEnabled());
+    EXPECT_EQ(Commands().Form().Label4->text(), "Firmware Update Finished");
+    EXPECT_EQ(prompter.Shown.front().Text,
+              "The firmware updater will pop up automatically if a firmware update is required.\r\r"
+              "Do you want to continue?");
+    const std::vector<std::uint8_t>& flash = Controller().Flash();
+    for (std::size_t a = 0; a < flash.size(); ++a)
+        ASSERT_EQ(flash[a], a < Firmware.size() ? Firmware[a] : 0xFF) << "address " << a;
+    EXPECT_EQ(Controller().LowFuse(), 0x6F);
+    EXPECT_EQ(Controller().HighFuse(), 0x99);
+    EXPECT_EQ(Controller().LockByte(), 0xFC);
+    const QStringList lines = LinesFrom(first);
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_TRUE(lines.first().startsWith("Firmware Update: Running Wizard")) << lines.first().toStdString();
+    EXPECT_TRUE(LastLine().startsWith("Firmware Update: Complete - ")) << LastLine().toStdString();
+    EXPECT_FALSE(window->Busy());
+    ExpectProgrammerWorks();
+}
+
+TEST_F(FirmwareUpdateSim, ControllerOnAnotherClockGetsItsFusesSet) {
+    Controller().LowFuse() = 0xE1;
+    Controller().HighFuse() = 0x99;
+    RunUpdate(1);
+    EXPECT_EQ(Results, QStringList{"Firmware Update Finished"});
+    EXPECT_EQ(Controller().LowFuse(), 0x6F);
+    EXPECT_EQ(Controller().HighFuse(), 0xD9);
+}
+
+TEST_F(FirmwareUpdateSim, VersionMismatchAsksForTheUpdateWithoutAQuestion) {
+    prompter.Expect(TKind::Message);
+    prompter.ExpectDialog([this](QDialog&) {
+        Commands().Form().UpdateButton->click();
+        return QDialog::Accepted;
+    });
+    window->RunCommand([this] { window->FirmwareUpdateRequired(); });
+    EXPECT_EQ(prompter.Shown.front().Text, "Your ISP needs a firmware update\r\rClick OK to do firmware update");
+    EXPECT_TRUE(LastLine().startsWith("Firmware Update: Complete - ")) << LastLine().toStdString();
+}
+
+TEST_F(FirmwareUpdateSim, FailedAttemptsSayWhyUntilTheThirdAndTheWindowReportsTheFailure) {
+    // Another chip on the programmer's pins: its signature is not the controller's.
+    controller = std::make_shared<sim::TPinTarget>(sim::TargetSpecFromDevice(*sim::FindSimDevice("ATmega328")));
+    bus.Device(0).Pins = controller;
+    const std::vector<std::uint8_t> before = Controller().Flash();
+    RunUpdate(3);
+    EXPECT_EQ(Results, (QStringList{"Can not read device signature", "Can not read device signature",
+                                    "Close Software, Unplug Programmer\rand Try Update Again"}));
+    EXPECT_TRUE(Commands().Form().Label3->styleSheet().contains("blue"));
+    EXPECT_TRUE(Commands().Form().UpdateButton->isEnabled());
+    EXPECT_EQ(Controller().Flash(), before);
+    EXPECT_TRUE(LastLine().startsWith("Firmware Update: Failed")) << LastLine().toStdString();
+    EXPECT_FALSE(LastLine().contains("Complete"));
+    EXPECT_FALSE(window->Busy());
+    ExpectProgrammerWorks();
+}
+
+TEST_F(FirmwareUpdateSim, ClosingWithoutAnUpdateIsAFailure) {
+    RunUpdate(0);
+    EXPECT_TRUE(LastLine().startsWith("Firmware Update: Failed")) << LastLine().toStdString();
+    ExpectProgrammerWorks();
+}
+
+// Refusals before the dialog leave the programmer closed; Reset brings it back.
+TEST_F(FirmwareUpdateSim, UnusableSetupsAreRefusedBeforeTheDialog) {
+    struct TCase {
+        const char* Name;
+        std::function<void()> Arrange;
+        bool Agree;
+        bool ErrorBox;
+        std::string Status;
+        std::string HintText;
+    };
+    const std::string missing = "Firmware Update: Failed. Can not find " + UpdateFileName();
+    const std::vector<std::string> good = MakeUpdateFile("0373", Firmware);
+    std::vector<std::string> corrupt = good;
+    corrupt[2] = corrupt[3];
+    TCase cases[] = {
+        {"declined", [] {}, false, false, "Firmware Updater: Cancelled", ""},
+        {"no file", [this] { std::filesystem::remove(UpdateFileName()); }, true, false, missing, ""},
+        {"corrupt file", [&] { WriteLines(UpdateFileName(), corrupt); }, true, false,
+         "Firmware Update: Failed - Corrupt Updates File", Hint},
+        {"wrong version", [&] { WriteLines(UpdateFileName(), MakeUpdateFile("0374", Firmware)); }, true, false,
+         "Firmware Update: Failed - Firmware update file has wrong version number", Hint},
+        {"second bridge device", [this] { bus.AddForeignDevice("USB Serial Converter", "FT0042"); }, true, true,
+         "Firmware Update: Failed - Only one Vorla USB device should be connected", Hint},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteLines(UpdateFileName(), good);
+        c.Arrange();
+        window->UpdateActions();
+        // The action's own check hides the command while the file is missing.
+        if (!std::filesystem::exists(UpdateFileName())) {
+            EXPECT_FALSE(window->Action("FirmwareUpdate")->isEnabled());
+            window->Action("FirmwareUpdate")->setEnabled(true);
+        }
+        prompter.Expect(TKind::YesNo, c.Agree);
+        if (c.ErrorBox) prompter.Expect(TKind::Message);
+        window->Action("FirmwareUpdate")->trigger();
+        if (c.ErrorBox) {
+            EXPECT_EQ(prompter.Shown.back().Text, "Only one Vorla USB device should be connected");
+        }
+        EXPECT_EQ(LastLine().toStdString(), c.Status);
+        if (!c.HintText.empty()) {
+            EXPECT_EQ(window->HintLabel()->text().toStdString(), "HINT: " + c.HintText);
+        }
+        EXPECT_FALSE(window->Busy());
+        EXPECT_TRUE(prompter.Done());
+    }
+    window->Action("ResetIt")->trigger();
+    ExpectProgrammerWorks();
+}
+
+}  // namespace
+}  // namespace telvari::test
