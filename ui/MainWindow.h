@@ -29,6 +29,7 @@ class QToolButton;
 namespace telvari {
 
 class TChecksumCommands;
+class TElfCommands;
 class TFileCommands;
 class TFuseCommands;
 class TFuseEditorForm;
@@ -121,6 +122,7 @@ public:
     TFuseCommands* FuseCommands = nullptr;
     THelpCommands* HelpCommands = nullptr;
     TChecksumCommands* ChecksumCommands = nullptr;
+    TElfCommands* ElfCommands = nullptr;
     // The version strings of the program's own file.
     TFileVersionInfo FI;
 

@@ -8,6 +8,7 @@
 #include "core/TextHelpers.h"
 #include "programmers/Hardware.h"
 #include "ui/ChecksumCommands.h"
+#include "ui/ElfCommands.h"
 #include "ui/FileCommands.h"
 #include "ui/FuseCommands.h"
 #include "ui/HelpCommands.h"
@@ -37,6 +38,7 @@ void TMainWindow::ConnectCommands() {
     });
     DeviceCommands();
     FileCommands = new TFileCommands(*this);
+    ElfCommands = new TElfCommands(*this);
     FuseCommands = new TFuseCommands(*this);
     FI.SetExecutableFile(ProgramFileName());
     HelpCommands = new THelpCommands(*this);
