@@ -143,7 +143,10 @@ TElfCommands::TLoadResult TElfCommands::LoadElf() {
     std::string converted = elf;
     if (Upper(std::filesystem::path(elf).extension().string()).find("ELF") != std::string::npos) {
         converted = AppDataFolder() + "elf.hex";
-        if (!ExecuteAndWait("avr-objcopy", {"-O", "ihex", elf, converted}).Succeeded()) {
+        // An absolute path cannot start with "-", so a file name never reads as an option.
+        std::error_code ec;
+        const std::string input = std::filesystem::absolute(elf, ec).string();
+        if (ec || !ExecuteAndWait("avr-objcopy", {"-O", "ihex", input, converted}).Succeeded()) {
             window_.FailOp("Error: Unable to convert ELF file");
             window_.Project->Flash.MarkAllFailed();
             return TLoadResult::Refused;

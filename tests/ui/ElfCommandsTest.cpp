@@ -132,6 +132,21 @@ TEST_F(ElfCommandsTest, ElfFileFillsMemoriesAndFuses) {
     EXPECT_EQ(Status(), "ELF File Loaded");
 }
 
+TEST_F(ElfCommandsTest, FileNameThatLooksLikeAnOptionIsStillTheInput) {
+    Select("ATmega328", "MORVEX ISP");
+    const std::string built = BuildElf("fixture.elf");
+    if (built.empty()) GTEST_SKIP() << "avr-gcc is not installed";
+    std::filesystem::copy_file(built, dir.File("--version.elf"));
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    window->ElfFileName = "--version.elf";
+    const bool loaded = Elf().ReloadElfExecute();
+    std::filesystem::current_path(previous);
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(Status(), "ELF File Loaded");
+    EXPECT_EQ(window->Project->Flash.GetValue(0), 0x0C);
+}
+
 TEST_F(ElfCommandsTest, BrokenElfChangesNothing) {
     Select("ATmega328", "MORVEX ISP");
     const std::string good = BuildElf("good.elf");
