@@ -284,5 +284,29 @@ TEST_F(ElfCommandsTest, SaveWritesEverySectionAndReadsBack) {
     EXPECT_FALSE(window->Busy());
 }
 
+TEST_F(ElfCommandsTest, UpdiSaveCarriesTheEditorFusesAndReadsBack) {
+    struct Case {
+        const char* device;
+        const char* lockSection;
+    };
+    for (const Case& c : {Case{"ATtiny1614", ":02000004008377\r\n:01000000C53A\r\n"},
+                          Case{"AVR128DA32", ":02000004008377\r\n:04000000C5C5C5C5E8\r\n"}}) {
+        Select(c.device, "MORVEX UPDI");
+        UpdiForm().SetFuseText(1, "64");
+        UpdiForm().RefreshControls();
+        const std::string path = dir.File(std::string(c.device) + ".hex");
+        elfPrompter.FileAnswers.push_back({QString::fromStdString(path)});
+        ASSERT_TRUE(Elf().SaveAllExecute());
+        EXPECT_NE(ReadBytes(path).find(c.lockSection), std::string::npos) << c.device << "\n" << ReadBytes(path);
+        EXPECT_EQ(Programmer().UpdiFuses[1], 0x64) << c.device;
+
+        UpdiForm().SetFuseText(1, "00");
+        UpdiForm().RefreshControls();
+        EXPECT_TRUE(Load(path)) << c.device;
+        EXPECT_EQ(UpdiForm().FuseText(1), "64") << c.device;
+        EXPECT_TRUE(elfPrompter.Messages.empty()) << c.device;
+    }
+}
+
 }  // namespace
 }  // namespace telvari
