@@ -5,7 +5,8 @@
 
 namespace telvari {
 
-TClassicFuseModel::TClassicFuseModel() : lock_(std::string{LockLetterLB1, LockLetterLB2}) {}
+TClassicFuseModel::TClassicFuseModel(std::string_view otherLockLetters)
+    : lock_(std::string{LockLetterLB1, LockLetterLB2} + std::string(otherLockLetters)) {}
 
 TFuseByteBits& TClassicFuseModel::Fuse(TClassicFuse fuse) {
     switch (fuse) {

@@ -17,7 +17,9 @@ enum class TClassicFuse { Low, Ext, High };
 // until the first Set.
 class TClassicFuseModel {
 public:
-    TClassicFuseModel();
+    // Lock letters besides LB1 and LB2 that another control of the editor handles
+    // are left out of the lock byte's letters.
+    explicit TClassicFuseModel(std::string_view otherLockLetters = {});
 
     void SetFuse(TClassicFuse fuse, std::string_view fuseTemplate, std::string_view bits);
     std::string GetFuse(TClassicFuse fuse) const;

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/FuseInfo.h"
+#include "core/TextHelpers.h"
 #include "fuses/forms/EditBinaryForm.h"
 
 namespace telvari {
@@ -35,13 +36,19 @@ QLabel* NewLabel(const QString& text, const char* name, QWidget* parent) {
 }  // namespace
 
 TClassicFuseForm::TClassicFuseForm(const TDevice& device, std::uint16_t modeMask, QWidget* parent)
+    : TClassicFuseForm(device, modeMask, {}, parent) {}
+
+TClassicFuseForm::TClassicFuseForm(const TDevice& device, std::uint16_t modeMask, std::string_view familyLockLetters,
+                                   QWidget* parent)
     : TFuseEditorForm(parent),
       layouts_(ClassicLayouts(device, modeMask)),
+      model_(familyLockLetters),
       lowGroup_(NewGroup(tr("Low Fuse"), "LowFuseGroup", this)),
       extGroup_(NewGroup(tr("Extended Fuse"), "ExtFuseGroup", this)),
       highGroup_(NewGroup(tr("High Fuse"), "HighFuseGroup", this)),
       lockGroup_(NewGroup(tr("Lock Bits"), "LockBitGroup", this)),
       securitySelector_(new QComboBox(this)),
+      securityLabel_(NewLabel(tr("Lock bits:"), "Label1", this)),
       lowSummary_(NewLabel(tr("Low Fuse: Nil"), "Label17", this)),
       extSummary_(NewLabel(tr("Ext Fuse: Nil"), "Label19", this)),
       highSummary_(NewLabel(tr("High Fuse: Nil"), "Label18", this)),
@@ -63,7 +70,7 @@ TClassicFuseForm::TClassicFuseForm(const TDevice& device, std::uint16_t modeMask
     connect(defaults, &QPushButton::clicked, this, &TClassicFuseForm::DefaultsButton1Click);
 
     auto* lockRow = new QHBoxLayout;
-    lockRow->addWidget(NewLabel(tr("Lock bits:"), "Label1", this));
+    lockRow->addWidget(securityLabel_);
     lockRow->addWidget(securitySelector_, 1);
 
     auto* summary = new QHBoxLayout;
@@ -144,6 +151,29 @@ std::uint8_t TClassicFuseForm::GetLockByte() { return model_.GetLockByte(); }
 void TClassicFuseForm::SetBootSizeTexts(const std::string&) {}
 void TClassicFuseForm::SetClockSourceTexts(const std::string&) {}
 void TClassicFuseForm::SetBodLevelTexts(const std::string&) {}
+void TClassicFuseForm::SetUlpFrequencyTexts(const std::string&) {}
+
+void TClassicFuseForm::AddEditorBody(QWidget* body) {
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    column->insertWidget(column->indexOf(highGroup_) + 1, body);
+}
+
+void TClassicFuseForm::ShowLockSelector(bool shown) {
+    securityLabel_->setVisible(shown);
+    securitySelector_->setVisible(shown);
+}
+
+void TClassicFuseForm::SetLockSelectorCaption(const QString& caption) { securityLabel_->setText(caption); }
+
+void TClassicFuseForm::SetSummary(TClassicByte byte, const std::string& bits) {
+    const QString hex = QString::fromStdString(BinStrToHexStr(bits));
+    switch (byte) {
+        case TClassicByte::Low: lowSummary_->setText(tr("Low Fuse: 0x") + hex); break;
+        case TClassicByte::Ext: extSummary_->setText(tr("Ext Fuse: 0x") + hex); break;
+        case TClassicByte::High: highSummary_->setText(tr("High Fuse: 0x") + hex); break;
+        case TClassicByte::Lock: lockSummary_->setText(tr("Lock Bits: 0x") + hex); break;
+    }
+}
 
 const std::string& TClassicFuseForm::LowTemplate() const { return model_.Fuse(TClassicFuse::Low).Template(); }
 const std::string& TClassicFuseForm::ExtTemplate() const { return model_.Fuse(TClassicFuse::Ext).Template(); }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/Device.h"
 #include "fuses/ClassicFuseModel.h"
@@ -45,6 +47,7 @@ public:
     virtual void SetBootSizeTexts(const std::string& text);
     virtual void SetClockSourceTexts(const std::string& text);
     virtual void SetBodLevelTexts(const std::string& text);
+    virtual void SetUlpFrequencyTexts(const std::string& text);
 
     // Refreshes the summary row.
     void myClick();
@@ -52,10 +55,24 @@ public:
     void DefaultsButton1Click();
     void EditHexButtonClick();
 
-    const std::string& LowTemplate() const;
-    const std::string& ExtTemplate() const;
-    const std::string& HighTemplate() const;
-    const std::string& LockTemplate() const;
+    virtual const std::string& LowTemplate() const;
+    virtual const std::string& ExtTemplate() const;
+    virtual const std::string& HighTemplate() const;
+    virtual const std::string& LockTemplate() const;
+
+protected:
+    // For the editors of a device family, which show the fuse bytes with controls
+    // of their own; lock letters besides LB1 and LB2 that they handle are left out
+    // of the lock check boxes.
+    TClassicFuseForm(const TDevice& device, std::uint16_t modeMask, std::string_view familyLockLetters,
+                     QWidget* parent);
+    // Puts the family's controls where the bit check boxes stand.
+    void AddEditorBody(QWidget* body);
+    void ShowLockSelector(bool shown);
+    void SetLockSelectorCaption(const QString& caption);
+    std::optional<TLockMode> LockMode() const { return model_.LockMode(); }
+    // The summary label of a byte: its title, "0x" and the bits as hex digits.
+    void SetSummary(TClassicByte byte, const std::string& bits);
 
 private:
     void Apply(const TClassicSet& set);
@@ -70,6 +87,7 @@ private:
     QGroupBox* highGroup_;
     QGroupBox* lockGroup_;
     QComboBox* securitySelector_;
+    QLabel* securityLabel_;
     QLabel* lowSummary_;
     QLabel* extSummary_;
     QLabel* highSummary_;

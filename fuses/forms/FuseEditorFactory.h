@@ -24,7 +24,8 @@ struct TFuseEditorContext {
 };
 
 // Creates the editor form a device names, owned by the parent: the UPDI kind
-// gives a TUpdiFusesForm, every classic kind a TClassicFuseForm.
+// gives a TUpdiFusesForm, every classic kind a TClassicFuseForm or the family
+// editor derived from it.
 TFuseEditorForm* CreateFuseEditor(TFuseEditorKind kind, const TFuseEditorContext& context, QWidget* parent);
 
 }  // namespace telvari

@@ -13,7 +13,6 @@
 #include "DeviceCases.h"
 #include "fuses/forms/ClassicFuseForm.h"
 #include "fuses/forms/EditBinaryForm.h"
-#include "fuses/forms/FuseEditorFactory.h"
 #include "fuses/forms/HexByteEdit.h"
 
 using namespace telvari;
@@ -21,12 +20,9 @@ using namespace telvari::test;
 
 namespace {
 
+// The classic editor itself, also for devices whose family editor the factory would give.
 std::unique_ptr<TClassicFuseForm> ClassicForm(const std::string& device) {
-    const TDevice& d = DeviceNamed(device);
-    TFuseEditorForm* form = CreateFuseEditor(d.FuseEditor, {d, ModeIsp}, nullptr);
-    auto* classic = qobject_cast<TClassicFuseForm*>(form);
-    EXPECT_NE(classic, nullptr);
-    return std::unique_ptr<TClassicFuseForm>(classic);
+    return std::make_unique<TClassicFuseForm>(DeviceNamed(device), ModeIsp);
 }
 
 QCheckBox* Bit(QWidget& form, char letter) {
