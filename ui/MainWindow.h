@@ -30,6 +30,7 @@ namespace telvari {
 
 class TAutoProgramCommands;
 class TChecksumCommands;
+class TElfCommands;
 class TFileCommands;
 class TFirmwareUpdateCommands;
 class TFuseCommands;
@@ -128,6 +129,7 @@ public:
     TChecksumCommands* ChecksumCommands = nullptr;
     TAutoProgramCommands* AutoProgramCommands = nullptr;
     TFirmwareUpdateCommands* FirmwareUpdateCommands = nullptr;
+    TElfCommands* ElfCommands = nullptr;
     // The version strings of the program's own file.
     TFileVersionInfo FI;
 

@@ -9,6 +9,7 @@
 #include "programmers/Hardware.h"
 #include "ui/AutoProgramCommands.h"
 #include "ui/ChecksumCommands.h"
+#include "ui/ElfCommands.h"
 #include "ui/FileCommands.h"
 #include "ui/FirmwareUpdateCommands.h"
 #include "ui/FuseCommands.h"
@@ -41,6 +42,7 @@ void TMainWindow::ConnectCommands() {
     });
     DeviceCommands();
     FileCommands = new TFileCommands(*this);
+    ElfCommands = new TElfCommands(*this);
     FuseCommands = new TFuseCommands(*this);
     FI.SetExecutableFile(ProgramFileName());
     HelpCommands = new THelpCommands(*this);

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <string>
+
+namespace telvari {
+
+class TMainWindow;
+struct TCombinedSplit;
+
+// Loading ELF and combined hex files into all memories and fuse editors at once,
+// and saving every memory with the fuses, lock and signature as one combined hex
+// file, bound to the window's File menu actions.
+class TElfCommands : public QObject {
+    Q_OBJECT
+
+public:
+    // Connects the actions and their enabled rules; the window owns the object.
+    explicit TElfCommands(TMainWindow& window);
+
+    bool LoadELF1Execute();
+    bool ReloadElfExecute();
+    bool SaveAllExecute();
+
+    // Loads the file that the window's ElfFileName names; true when every memory
+    // loaded.
+    bool LoadElfFile();
+    void SaveCombinedHex(const std::string& fileName);
+
+    // The folder of the converter's output and the per-memory temporary files.
+    static std::string AppDataFolder();
+
+private:
+    enum class TLoadResult { Refused, Loaded, LoadedWithFailures };
+
+    TLoadResult LoadElf();
+    bool CheckFuseCount(const TCombinedSplit& split, const std::string& converted);
+    void CheckSignature(const TCombinedSplit& split);
+    void ApplyFuses(const TCombinedSplit& split);
+    void ApplyClassicFuses(const TCombinedSplit& split);
+    bool LoadMemories(TCombinedSplit& split);
+    bool Updi() const;
+
+    TMainWindow& window_;
+    QString saveName_;
+};
+
+}  // namespace telvari
