@@ -104,9 +104,12 @@ void TProjectCommands::LoadProject(const std::string& fileName) {
     w.KeepOldProgrammer = false;
     w.ProjectFileName = fileName;
 
-    // The ELF file itself is loaded by the ELF commands; the project keeps its name.
+    // An ELF or combined hex file stands for all four memory files.
     w.ElfFileName = settings.GetString("CONFIG", "ELFFILENAME", "");
-    if (w.ElfFileName.empty()) LoadMemoryFiles(pendingError);
+    if (w.ElfFileName.empty())
+        LoadMemoryFiles(pendingError);
+    else if (w.LoadElfFile)
+        w.LoadElfFile(w.ElfFileName);
 
     w.Programmer->LoadSettings();
     LoadFuses();

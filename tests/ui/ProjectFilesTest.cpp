@@ -18,6 +18,7 @@
 #include "programmers/ProgrammerGlobals.h"
 #include "ui/CommandsFakeProgrammer.h"
 #include "ui/CommandsScriptedPrompter.h"
+#include "ui/ElfCommands.h"
 #include "ui/MainWindow.h"
 #include "ui/QtTestApp.h"
 #include "ui/SerialNum.h"
@@ -393,6 +394,34 @@ TEST_F(ProjectCommandLineTest, MalformedFileStartsWithTheLastSelectionAndNoProje
     ASSERT_TRUE(window->Programmer);
     EXPECT_TRUE(window->ProjectFileName.empty());
     EXPECT_TRUE(Programmer().Log.empty());
+    EXPECT_FALSE(window->Busy());
+}
+
+}  // namespace
+}  // namespace telvari::test
+
+namespace telvari::test {
+namespace {
+
+// A project that names a combined hex file fills the memories from it, not from the memory file keys.
+TEST_F(ProjectFilesTest, ElfFileNameLoadsTheCombinedFile) {
+    Select("ATmega328", "MORVEX ISP");
+    for (std::uint32_t a = 0; a < 4; ++a) window->Project->Flash.SetValue(a, static_cast<std::uint8_t>(0x10 + a));
+    window->Project->EEPROM.SetValue(2, 0x5A);
+    const std::string combined = File("all.hex");
+    window->ElfCommands->SaveCombinedHex(combined);
+    const std::string other = HexFile("other.hex", ":0400000001020304F2\r\n:00000001FF\r\n");
+    WriteAll(dir.Path() / "elf.prj", "[CONFIG]\r\nHARDWARE=MORVEX ISP\r\nDEVICE=ATmega328\r\nELFFILENAME=" + combined +
+                                         "\r\nFLASHFILE=" + other + "\r\n");
+
+    Select("ATmega328", "MORVEX ISP");
+    ASSERT_EQ(window->Project->Flash.GetValue(0), 0xFF);
+    LoadThroughMenu(File("elf.prj"));
+
+    EXPECT_EQ(window->ElfFileName, combined);
+    for (std::uint32_t a = 0; a < 4; ++a) EXPECT_EQ(window->Project->Flash.GetValue(a), 0x10 + a) << a;
+    EXPECT_EQ(window->Project->EEPROM.GetValue(2), 0x5A);
+    EXPECT_TRUE(window->FlashFileName.empty());
     EXPECT_FALSE(window->Busy());
 }
 
