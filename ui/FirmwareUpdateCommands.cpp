@@ -9,6 +9,7 @@
 #include "core/Exceptions.h"
 #include "programmers/SmartParallel.h"
 #include "ui/FirmwareUpdateDialog.h"
+#include "ui/FirmwareUpdateFile.h"
 #include "ui/MainWindow.h"
 #include "ui/Prompter.h"
 
@@ -67,6 +68,10 @@ void TFirmwareUpdateCommands::FirmwareUpdate1Click(bool fromAction) {
     char digits[5];
     std::snprintf(digits, sizeof digits, "%04X", static_cast<unsigned>(ExpectedFirmwareVersion));
     update.VersionText = digits;
+    // The pass phrase is configuration, not code: a site whose update files were
+    // made with another phrase sets it in the settings file.
+    update.PassPhrase =
+        window_.Settings->GetString(UpdatePassPhraseSection, UpdatePassPhraseKey, UpdatePassPhrase);
     update.FileName = QDir(ProgramFolder).filePath(QString("diduvi%1.upd").arg(digits)).toStdString();
     if (!QFileInfo::exists(QString::fromStdString(update.FileName))) {
         window_.FailOp("Firmware Update: Failed. Can not find " + update.FileName);

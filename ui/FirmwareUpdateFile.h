@@ -7,8 +7,11 @@
 
 namespace telvari {
 
-// The pass phrase the update files are enciphered with; the tool that makes
-// them uses the same one, so it is part of the file format, not a secret.
+// The pass phrase the update files are enciphered with, kept in the global
+// settings (section and key below) with this default; the tool that makes the
+// files must use the same one.
+inline constexpr const char* UpdatePassPhraseSection = "FIRMWAREUPDATE";
+inline constexpr const char* UpdatePassPhraseKey = "PASSPHRASE";
 inline constexpr const char* UpdatePassPhrase = "kT7#Qm2!vR9@xL4$pW8%nZ3^bH6&jF1*d";
 
 // MD5 of the lines as one text, each line followed by CR LF, as Base64 text.

@@ -9,6 +9,7 @@
 #include "sim/UpdaterController.h"
 #include "ui/FirmwareUpdateCommands.h"
 #include "ui/FirmwareUpdateDialog.h"
+#include "ui/FirmwareUpdateFile.h"
 #include "ui/FirmwareUpdateMaker.h"
 
 namespace telvari::test {
@@ -86,6 +87,20 @@ TEST_F(FirmwareUpdateSim, UpdateWritesTheFirmwareAndTheWindowReconnects) {
     EXPECT_TRUE(LastLine().startsWith("Firmware Update: Complete - ")) << LastLine().toStdString();
     EXPECT_FALSE(window->Busy());
     ExpectProgrammerWorks();
+}
+
+// Files made with another pass phrase are refused until the setting names it.
+TEST_F(FirmwareUpdateSim, PassPhraseComesFromTheSettings) {
+    const std::string phrase = "another phrase of 33 characters!!";
+    WriteLines(UpdateFileName(), MakeUpdateFile("0373", Firmware, phrase));
+    prompter.Expect(TKind::YesNo);
+    window->Action("FirmwareUpdate")->trigger();
+    EXPECT_EQ(LastLine().toStdString(), "Firmware Update: Failed - Firmware update file has wrong version number");
+
+    window->Settings->SetValue(UpdatePassPhraseSection, UpdatePassPhraseKey, phrase, 1);
+    RunUpdate(1);
+    EXPECT_EQ(Results, QStringList{"Firmware Update Finished"});
+    EXPECT_EQ(Controller().Flash()[1], Firmware[1]);
 }
 
 TEST_F(FirmwareUpdateSim, ControllerOnAnotherClockGetsItsFusesSet) {

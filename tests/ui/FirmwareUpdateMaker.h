@@ -83,10 +83,11 @@ inline std::vector<std::string> MakeUpdateLines(const std::vector<std::string>& 
 }
 
 // An update file for that version carrying the firmware as Intel HEX.
-inline std::vector<std::string> MakeUpdateFile(const std::string& version, const std::vector<std::uint8_t>& firmware) {
+inline std::vector<std::string> MakeUpdateFile(const std::string& version, const std::vector<std::uint8_t>& firmware,
+                                               const std::string& passPhrase = UpdatePassPhrase) {
     std::vector<std::string> plain{version};
     for (const std::string& line : IntelHexLines(firmware)) plain.push_back(line);
-    return MakeUpdateLines(plain);
+    return MakeUpdateLines(plain, passPhrase);
 }
 
 inline void WriteLines(const std::string& path, const std::vector<std::string>& lines) {
