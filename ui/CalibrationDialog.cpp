@@ -9,6 +9,7 @@
 #include "core/Device.h"
 #include "ui/CalibrationPlacement.h"
 #include "ui/HexEdit.h"
+#include "ui/OkCancelRow.h"
 #include "ui/Prompter.h"
 
 namespace telvari {
@@ -44,17 +45,7 @@ Tcalibrcform::Tcalibrcform(const TDevice& device, QWidget* parent) : QDialog(par
     row->addWidget(HexEdit1);
     layout->addLayout(row);
 
-    auto* buttons = new QHBoxLayout;
-    OkButton = new QPushButton("OK", this);
-    OkButton->setDefault(true);
-    CancelButton = new QPushButton("Cancel", this);
-    // Escape rejects a QDialog, which is the cancel key.
-    connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addStretch();
-    buttons->addWidget(OkButton);
-    buttons->addWidget(CancelButton);
-    layout->addLayout(buttons);
+    layout->addLayout(OkCancelRow(this, OkButton, CancelButton));
 }
 
 void Tcalibrcform::Prepare(int flashSize, int eepromSize, int location, int mode) {

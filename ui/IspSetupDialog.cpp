@@ -13,6 +13,7 @@
 
 #include "ui/HexEdit.h"
 #include "ui/IspSetupRules.h"
+#include "ui/OkCancelRow.h"
 #include "ui/Prompter.h"
 #include "ui/SetupDialogControls.h"
 
@@ -88,24 +89,16 @@ Tfbrenlow::Tfbrenlow(QWidget* parent) : QDialog(parent) {
     PandP = NewDecimalEntry(this, 0, 10000);
     box->addWidget(PandP);
 
-    auto* buttons = new QHBoxLayout;
-    OkButton = new QPushButton("Ok", this);
-    OkButton->setDefault(true);
-    CancelButton = new QPushButton("Cancel", this);
+    QHBoxLayout* buttons = OkCancelRow(this, OkButton, CancelButton, QStringLiteral("Ok"));
     DefaultsButton = new QPushButton("Defaults", this);
     AdvancedButton = new QPushButton("Advanced", this);
     AdvancedButton->hide();
-    connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(DefaultsButton, &QPushButton::clicked, this, [this] { Button3Click(); });
     connect(AdvancedButton, &QPushButton::clicked, this, [this] {
         if (OnAdvanced) OnAdvanced();
     });
-    buttons->addWidget(DefaultsButton);
-    buttons->addWidget(AdvancedButton);
-    buttons->addStretch();
-    buttons->addWidget(OkButton);
-    buttons->addWidget(CancelButton);
+    buttons->insertWidget(0, AdvancedButton);
+    buttons->insertWidget(0, DefaultsButton);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(columns);

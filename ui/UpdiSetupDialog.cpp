@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "core/Device.h"
+#include "ui/OkCancelRow.h"
 #include "ui/Prompter.h"
 #include "ui/SetupDialogControls.h"
 #include "ui/UpdiSetupRules.h"
@@ -66,16 +67,7 @@ TUpdiForm::TUpdiForm(QWidget* parent) : QDialog(parent) {
     panelLayout->addWidget(Label5);
     layout->addWidget(Panel2);
 
-    auto* buttons = new QHBoxLayout;
-    OkButton = new QPushButton("OK", this);
-    OkButton->setDefault(true);
-    CancelButton = new QPushButton("Cancel", this);
-    connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addStretch();
-    buttons->addWidget(OkButton);
-    buttons->addWidget(CancelButton);
-    layout->addLayout(buttons);
+    layout->addLayout(OkCancelRow(this, OkButton, CancelButton));
 }
 
 void TUpdiForm::Fill(const TUpdiSetupValues& values, const TDevice* device, std::uint16_t modeMask,

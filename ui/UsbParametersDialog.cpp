@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "ui/HexEdit.h"
+#include "ui/OkCancelRow.h"
 #include "ui/Prompter.h"
 #include "ui/SetupDialogControls.h"
 
@@ -29,15 +30,7 @@ TUSBtestfrm::TUSBtestfrm(QWidget* parent) : QDialog(parent) {
     form->addRow("OutBuffer Size", OutBuffSize);
     form->addRow("USB Timeout delay", Timeoutdelay);
 
-    auto* buttons = new QHBoxLayout;
-    OkButton = new QPushButton("OK", this);
-    OkButton->setDefault(true);
-    CancelButton = new QPushButton("Cancel", this);
-    connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addStretch();
-    buttons->addWidget(OkButton);
-    buttons->addWidget(CancelButton);
+    QHBoxLayout* buttons = OkCancelRow(this, OkButton, CancelButton);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
