@@ -29,6 +29,7 @@ class QToolButton;
 namespace telvari {
 
 class TAutoProgramCommands;
+class TPlugAndProgCommands;
 class TChecksumCommands;
 class TElfCommands;
 class TFileCommands;
@@ -128,6 +129,7 @@ public:
     THelpCommands* HelpCommands = nullptr;
     TChecksumCommands* ChecksumCommands = nullptr;
     TAutoProgramCommands* AutoProgramCommands = nullptr;
+    TPlugAndProgCommands* PlugAndProgCommands = nullptr;
     TFirmwareUpdateCommands* FirmwareUpdateCommands = nullptr;
     TElfCommands* ElfCommands = nullptr;
     // The version strings of the program's own file.

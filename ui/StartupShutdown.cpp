@@ -8,6 +8,7 @@
 #include "core/TextHelpers.h"
 #include "programmers/Hardware.h"
 #include "ui/AutoProgramCommands.h"
+#include "ui/PlugAndProgCommands.h"
 #include "ui/ChecksumCommands.h"
 #include "ui/ElfCommands.h"
 #include "ui/FileCommands.h"
@@ -50,6 +51,7 @@ void TMainWindow::ConnectCommands() {
     FirmwareUpdateCommands = new TFirmwareUpdateCommands(*this);
     SerialNum = new TSerialNum(*this);
     AutoProgramCommands = new TAutoProgramCommands(*this);
+    PlugAndProgCommands = new TPlugAndProgCommands(*this);
     new TProjectCommands(*this);
 }
 

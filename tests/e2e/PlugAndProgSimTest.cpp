@@ -1,0 +1,142 @@
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <fstream>
+
+#include "e2e/WindowSimFixture.h"
+#include "ui/AutoProgramOptions.h"
+#include "ui/PlugAndProgCommands.h"
+#include "ui/PlugAndProgForm.h"
+
+namespace telvari::test {
+namespace {
+
+// The plug-and-program mode through the window's F8 action on the simulated
+// ATmega328. An operator, run from the mode's own message processing, plugs
+// boards in when the window asks for one and pulls them out when told to.
+class PlugAndProgSim : public WindowSim {
+protected:
+    void SetUp() override {
+        WindowSim::SetUp();
+        for (int i = 0; i < AutoProgramItemCount; ++i) window->Settings->SetValue("AUTOPROGRAM", std::to_string(i), false, 1);
+        window->Settings->SetValue("PROJECT", "Version", 2, 1);
+        const auto path = dir.Path() / "board.hex";
+        std::ofstream(path) << ":10000000000102030405060708090A0B0C0D0E0F78\n:00000001FF\n";
+        window->FlashFileName = path.string();
+    }
+    void Choose(std::initializer_list<int> items) {
+        for (const int item : items) window->Settings->SetValue("AUTOPROGRAM", std::to_string(item), true, 1);
+    }
+    TPlugnprog& Form() { return *window->PlugAndProgCommands->Form(); }
+    QString State() { return Form().Label1->text(); }
+
+    // Runs the mode with that many fresh boards; Cancel is pressed when none is left.
+    void Run(int boards) {
+        boardsLeft = boards;
+        QTimer operatorTimer;
+        operatorTimer.setInterval(0);
+        QObject::connect(&operatorTimer, &QTimer::timeout, [this] { Act(); });
+        operatorTimer.start();
+        window->Action("PlugAndProgram")->trigger();
+    }
+    void Act() {
+        // A loop that never gets where the operator expects it is stopped.
+        if (++polls > 100000) {
+            ADD_FAILURE() << "the mode did not come round to " << boardsLeft << " more boards";
+            Form().Button1->click();
+        }
+        if (!Form().isVisible()) return;
+        if (State() == "Programming in progress") {
+            if (cancelWhileProgramming) Form().Button1->click();
+            return;
+        }
+        if (State() == "Unplug ISP cable to program a target") {
+            if (plugged) unplugged.push_back(TargetFlash()[1]);
+            plugged = false;
+            firmware->SetSelfPowered(false);
+            return;
+        }
+        // The driver's waits run the operator too; one board per request.
+        if (State() != "Waiting for Target Board" || plugged) return;
+        if (boardsLeft == 0) {
+            Form().Button1->click();
+            return;
+        }
+        --boardsLeft;
+        plugged = true;
+        std::fill(TargetFlash().begin(), TargetFlash().end(), 0x00);
+        firmware->SetSelfPowered(true);
+    }
+
+    int boardsLeft = 0;
+    int polls = 0;
+    bool plugged = false;
+    bool cancelWhileProgramming = false;
+    // Flash byte 1 of each board as it was pulled out.
+    std::vector<std::uint8_t> unplugged;
+};
+
+TEST_F(PlugAndProgSim, BoardsAreProgrammedOneAfterAnotherUntilCancelled) {
+    Choose({apReloadFiles, apErase, apProgramFlash, apVerifyFlash});
+    ProgrammerGlobals().PlugAndProgDelay = 400;
+    const int first = window->StatusList()->count();
+    const std::int64_t start = clock.Peek();
+
+    // The fixture's target is powered already: it is not programmed before it is
+    // pulled out and a fresh board comes.
+    Run(2);
+
+    EXPECT_EQ(unplugged, (std::vector<std::uint8_t>{0x01, 0x01}));
+    const QStringList lines = LinesFrom(first);
+    EXPECT_EQ(lines.first(), "Prug and Prog Mode");
+    EXPECT_EQ(lines.filter("Auto Programming Device").size(), 2);
+    EXPECT_EQ(lines.filter("Auto Program: Complete (1 devices programmed this session - ").size(), 1);
+    EXPECT_EQ(lines.filter("Auto Program: Complete (2 devices programmed this session - ").size(), 1);
+    // The status list drops the empty detail after the "!".
+    EXPECT_EQ(LastLine(), "Plug and Prog: Aborted");
+    EXPECT_EQ(window->LampName(), "redled1.jpg");
+    EXPECT_GE(clock.Peek() - start, 2 * 400'000);
+    EXPECT_FALSE(Form().isVisible());
+    EXPECT_FALSE(window->Busy());
+    EXPECT_FALSE(window->SessionHeld);
+    EXPECT_FALSE(window->AutoProgramRunning);
+    EXPECT_TRUE(window->Action("PlugAndProgram")->isEnabled());
+    EXPECT_TRUE(window->Action("ResetIt")->isEnabled());
+}
+
+TEST_F(PlugAndProgSim, ACancelWhileProgrammingLetsTheBoardFinishAndCountsOn) {
+    Choose({apReloadFiles, apErase, apProgramFlash});
+    window->DevicesProgrammed = 4;
+    cancelWhileProgramming = true;
+
+    Run(3);
+
+    EXPECT_EQ(boardsLeft, 2);
+    EXPECT_EQ(TargetFlash()[1], 0x01);
+    EXPECT_TRUE(LastLine().startsWith("Auto Program: Complete (5 devices programmed this session - "))
+        << LastLine().toStdString();
+    EXPECT_EQ(window->LampName(), "greenled1.jpg");
+    EXPECT_FALSE(Form().isVisible());
+    EXPECT_FALSE(window->Busy());
+}
+
+TEST_F(PlugAndProgSim, AFailingBoardEndsTheModeWithItsError) {
+    // Without an erase the zeros of the new board survive the programming.
+    Choose({apReloadFiles, apProgramFlash, apVerifyFlash});
+    const int first = window->StatusList()->count();
+
+    Run(2);
+
+    EXPECT_EQ(boardsLeft, 1) << "a second board was taken";
+    EXPECT_TRUE(LastLine().startsWith("Plug and Prog: Flash: Verif")) << LastLine().toStdString();
+    EXPECT_EQ(window->LampName(), "redled1.jpg");
+    EXPECT_TRUE(LinesFrom(first).filter("Auto Program: Complete").isEmpty());
+    EXPECT_FALSE(Form().isVisible());
+    EXPECT_FALSE(window->Busy());
+    EXPECT_FALSE(window->SessionHeld);
+    EXPECT_FALSE(window->Programmer->InAutoProgram);
+    EXPECT_TRUE(window->Action("ResetIt")->isEnabled());
+}
+
+}  // namespace
+}  // namespace telvari::test

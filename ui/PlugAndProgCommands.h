@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+
+#include "ui/AutoProgramOptions.h"
+
+namespace telvari {
+
+class TMainWindow;
+class TPlugnprog;
+
+// The Device menu's plug-and-program mode: a polling loop on the window's thread
+// that programs each target board as it is plugged in and powered.
+class TPlugAndProgCommands : public QObject {
+    Q_OBJECT
+
+public:
+    // Connects the action; the window owns the object.
+    explicit TPlugAndProgCommands(TMainWindow& window);
+
+    void PlugandProgramMode1Click();
+    TPlugnprog* Form() const { return form_; }
+
+private:
+    // Whether the cycle ended without an error; an error has ended the mode.
+    bool ProgramBoard();
+    void RunSteps(const TAutoProgramChecks& checks);
+    void Step(const char* text);
+    bool Cancelled() const;
+    void WaitWhilePresent(bool present);
+
+    TMainWindow& window_;
+    TPlugnprog* form_;
+};
+
+}  // namespace telvari

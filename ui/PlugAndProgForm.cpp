@@ -1,0 +1,28 @@
+#include "ui/PlugAndProgForm.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace telvari {
+
+TPlugnprog::TPlugnprog(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint) {
+    setWindowTitle("Plug and Program Mode");
+    auto* layout = new QVBoxLayout(this);
+    Label1 = new QLabel(this);
+    QFont bold = Label1->font();
+    bold.setBold(true);
+    Label1->setFont(bold);
+    DeviceID = new QLabel(this);
+    QFont boldItalic = bold;
+    boldItalic.setItalic(true);
+    DeviceID->setFont(boldItalic);
+    Operation = new QLabel(this);
+    for (QLabel* label : {Label1, DeviceID, Operation}) label->setAlignment(Qt::AlignCenter);
+    Label2 = new QLabel("Target must be powered externally. Set Power Off in Setup . ", this);
+    Button1 = new QPushButton("Cancel", this);
+    for (QWidget* w : std::initializer_list<QWidget*>{Label1, DeviceID, Operation, Label2, Button1}) layout->addWidget(w);
+    connect(Button1, &QPushButton::clicked, this, [this] { ModalResult = mrCancel; });
+}
+
+}  // namespace telvari
