@@ -16,6 +16,7 @@
 #include "ui/HelpCommands.h"
 #include "ui/MainWindow.h"
 #include "ui/ProjectCommands.h"
+#include "ui/SupportCommands.h"
 #include "ui/ProjectFile.h"
 #include "ui/Prompter.h"
 #include "ui/SerialNum.h"
@@ -51,6 +52,7 @@ void TMainWindow::ConnectCommands() {
     SerialNum = new TSerialNum(*this);
     AutoProgramCommands = new TAutoProgramCommands(*this);
     new TProjectCommands(*this);
+    new TSupportCommands(*this);
 }
 
 std::string TMainWindow::FileVersionText() const { return FI.FileVersion; }
