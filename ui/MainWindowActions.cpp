@@ -81,6 +81,14 @@ constexpr TActionEntry ActionEntries[] = {
     {"HardwareDiagnostics1", "Hardware Diagnostics", nullptr, nullptr},
     {"FuseWarnings1", "Fuse Warnings", nullptr, nullptr},
     {"SerialNumbers", "Serial Numbers", nullptr, nullptr},
+    {"RandomData1", "Random Data", nullptr, nullptr},
+    {"PageFile", "Generate Paged Test File", nullptr, nullptr},
+    {"FillWithXPagesofData1", "Fill With X Pages of Data", nullptr, nullptr},
+    {"EncodeFile1", "Encode File", nullptr, nullptr},
+    {"Copydevicelisttoclipboard1", "Copy device list to clipboard.", nullptr, nullptr},
+    {"Programming1", "Programming", nullptr, nullptr},
+    {"NewZcommand1", "New 'Z' command", nullptr, nullptr},
+    {"USBconfig1", "USBconfig", nullptr, nullptr},
     {"HelpTopics", "Help Topics", "F1", nullptr},
     {"HardwareManual", "Hardware Manual", nullptr, nullptr},
     {"ViewReadMe", "&Readme", nullptr, nullptr},
@@ -198,7 +206,15 @@ void TMainWindow::BuildMenus() {
 
     bar->addAction(Action("SerialNumbers"));
     QMenu* support = bar->addMenu("Support");
+    support->setObjectName("Support1");
     support->menuAction()->setVisible(false);
+    QMenu* generate = support->addMenu("Generate Test Files");
+    for (const char* name : {"RandomData1", "PageFile", "FillWithXPagesofData1"}) generate->addAction(Action(name));
+    QMenu* build = support->addMenu("Build Tools");
+    for (const char* name : {"EncodeFile1", "Copydevicelisttoclipboard1"}) build->addAction(Action(name));
+    QMenu* routines = support->addMenu("Test Routines");
+    for (const char* name : {"Programming1", "NewZcommand1"}) routines->addAction(Action(name));
+    support->addAction(Action("USBconfig1"));
 
     QMenu* help = bar->addMenu("&Help");
     for (const char* name : {"HelpTopics", "HardwareManual", "ViewReadMe"}) help->addAction(Action(name));

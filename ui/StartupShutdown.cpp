@@ -17,6 +17,7 @@
 #include "ui/HelpCommands.h"
 #include "ui/MainWindow.h"
 #include "ui/ProjectCommands.h"
+#include "ui/SupportCommands.h"
 #include "ui/ProjectFile.h"
 #include "ui/Prompter.h"
 #include "ui/SerialNum.h"
@@ -53,6 +54,7 @@ void TMainWindow::ConnectCommands() {
     AutoProgramCommands = new TAutoProgramCommands(*this);
     PlugAndProgCommands = new TPlugAndProgCommands(*this);
     new TProjectCommands(*this);
+    new TSupportCommands(*this);
 }
 
 std::string TMainWindow::FileVersionText() const { return FI.FileVersion; }
