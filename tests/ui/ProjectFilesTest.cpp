@@ -4,8 +4,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "core/Device.h"
 #include "core/Exceptions.h"
@@ -54,17 +52,6 @@ public:
     }
 };
 
-std::string ReadAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteAll(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 class ProjectFilesTest : public ::testing::Test {
 protected:
     TempDir dir;
@@ -104,7 +91,7 @@ protected:
     }
     std::string File(const char* name) const { return (dir.Path() / name).string(); }
     std::string HexFile(const char* name, const char* records) const {
-        WriteAll(dir.Path() / name, records);
+        WriteBytes(dir.Path() / name, records);
         return File(name);
     }
     void SaveThroughMenu(const std::string& path) {
@@ -147,7 +134,7 @@ TEST_F(ProjectFilesTest, WholeClassicConfigurationRoundTrips) {
     EXPECT_FALSE(window->ProjectModified);
     EXPECT_EQ(prompter.FileCalls.back().Title, "Saving Project");
     EXPECT_EQ(prompter.FileCalls.back().Filter, "Project File (*.prj)|*.prj");
-    const std::string text = ReadAll(File("setup.prj"));
+    const std::string text = ReadBytes(File("setup.prj"));
     EXPECT_NE(text.find("[CONFIG]\r\nDEVICE=ATmega328\r\nHARDWARE=MORVEX ISP\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("FLASHFILE=" + flash + "\r\n"), std::string::npos);
     EXPECT_NE(text.find("SERIALNUMBER=4000000000\r\n"), std::string::npos);
@@ -203,7 +190,7 @@ TEST_F(ProjectFilesTest, UpdiFusesAndRowFilesRoundTrip) {
     ASSERT_NE(fuses, TUpdiFuseValues{});
     SaveThroughMenu(File("updi.prj"));
     ASSERT_EQ(LastStatusLine(), "Workspace Saved successfully - 00:00");
-    EXPECT_NE(ReadAll(File("updi.prj")).find("USERFILE=" + user + "\r\n"), std::string::npos);
+    EXPECT_NE(ReadBytes(File("updi.prj")).find("USERFILE=" + user + "\r\n"), std::string::npos);
 
     window->Programmer->UpdiFuses = {};
     window->UserRowFileName.clear();
@@ -222,7 +209,7 @@ TEST_F(ProjectFilesTest, WindowsProjectFileIsReadAndWrittenBackUnchanged) {
     const std::string windowsText =
         "[Config]\r\nHardware=MORVEX UPDI\r\nDevice=ATmega4809\r\nFlashFile=C:\\Work\\Blink\\blink.hex\r\n"
         "[Notes]\r\nAuthor=Q. Person\r\n[AutoProgram]\r\n0=True\r\n1=True\r\n10=True\r\n";
-    WriteAll(dir.Path() / "win.prj", windowsText);
+    WriteBytes(dir.Path() / "win.prj", windowsText);
     LoadThroughMenu(File("win.prj"));
     EXPECT_EQ(LastStatusLine(), "Cannot Open Flash file");
     EXPECT_EQ(window->LampName(), "redled1.jpg");
@@ -235,7 +222,7 @@ TEST_F(ProjectFilesTest, WindowsProjectFileIsReadAndWrittenBackUnchanged) {
     EXPECT_EQ(window->Programmer->UpdiFuses, unlocked);
 
     SaveThroughMenu(File("win.prj"));
-    const std::string text = ReadAll(File("win.prj"));
+    const std::string text = ReadBytes(File("win.prj"));
     EXPECT_NE(text.find("[Config]\r\nHardware=MORVEX UPDI\r\nDevice=ATmega4809\r\n"
                         "FlashFile=C:\\Work\\Blink\\blink.hex\r\n"),
               std::string::npos)
@@ -257,7 +244,7 @@ TEST_F(ProjectFilesTest, WindowsProjectFileIsReadAndWrittenBackUnchanged) {
 
 TEST_F(ProjectFilesTest, FailuresAreCollectedAndTheLaterOneWins) {
     Select("ATmega328", "MORVEX ISP");
-    WriteAll(dir.Path() / "gone.prj", "[CONFIG]\r\nHARDWARE=MORVEX ISP\r\nDEVICE=ATmega328\r\nEEPROMFILE=" +
+    WriteBytes(dir.Path() / "gone.prj", "[CONFIG]\r\nHARDWARE=MORVEX ISP\r\nDEVICE=ATmega328\r\nEEPROMFILE=" +
                                           File("no.eep") + "\r\nFLASHFILE=" + File("no.hex") + "\r\n");
     LoadThroughMenu(File("gone.prj"));
     EXPECT_EQ(LastStatusLine(), "Cannot Open Flash file");
@@ -272,7 +259,7 @@ TEST_F(ProjectFilesTest, FailuresAreCollectedAndTheLaterOneWins) {
 
 TEST_F(ProjectFilesTest, HardwareMismatchCancelledStopsBeforeTheSelection) {
     Select("ATmega328", "MORVEX ISP");
-    WriteAll(dir.Path() / "tpi.prj", "[CONFIG]\r\nHARDWARE=MORVEX TPI\r\nDEVICE=ATtiny10\r\n");
+    WriteBytes(dir.Path() / "tpi.prj", "[CONFIG]\r\nHARDWARE=MORVEX TPI\r\nDEVICE=ATtiny10\r\n");
     prompter.OkAnswer = false;
     LoadThroughMenu(File("tpi.prj"));
     EXPECT_EQ(LastStatusLine(), "Hardware mismatch, user cancelled");
@@ -301,7 +288,7 @@ TEST_F(ProjectFilesTest, UnusableProjectFileChangesNothing) {
     Select("ATmega328", "MORVEX ISP");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        if (!c.Text.empty()) WriteAll(dir.Path() / c.Name, c.Text);
+        if (!c.Text.empty()) WriteBytes(dir.Path() / c.Name, c.Text);
         window->ProjectFileName = File("open.prj");
         window->Settings->SetValue("CONFIG", "FLASHFILE", "kept.hex", 0);
         LoadThroughMenu(File(c.Name));
@@ -318,14 +305,14 @@ TEST_F(ProjectFilesTest, UnusableProjectFileChangesNothing) {
 TEST_F(ProjectFilesTest, FailedSaveSaysSoAndKeepsTheOldFile) {
     Select("ATmega328", "MORVEX ISP");
     SaveThroughMenu(File("keep.prj"));
-    const std::string before = ReadAll(File("keep.prj"));
+    const std::string before = ReadBytes(File("keep.prj"));
     // A line break cannot stand in an INI value, so this save cannot be written.
     window->Settings->SetValue("Notes", "Text", "two\r\nlines", 0);
     SaveThroughMenu(File("keep.prj"));
     EXPECT_EQ(window->LampName(), "redled1.jpg");
     EXPECT_NE(LastStatusLine().find(File("keep.prj")), std::string::npos) << LastStatusLine();
     EXPECT_EQ(window->HintLabel()->text().toStdString(), "HINT: Possibly Read Only Project File");
-    EXPECT_EQ(ReadAll(File("keep.prj")), before);
+    EXPECT_EQ(ReadBytes(File("keep.prj")), before);
     EXPECT_FALSE(window->Busy());
 }
 
@@ -346,7 +333,7 @@ TEST_F(ProjectFilesTest, UnsavedFlashDataIsSavedBeforeTheProject) {
     SaveThroughMenu(File("data.prj"));
     EXPECT_EQ(prompter.FileCalls.size(), 2u);
     EXPECT_TRUE(std::filesystem::exists(File("data.hex")));
-    EXPECT_NE(ReadAll(File("data.prj")).find("FLASHFILE=" + File("data.hex") + "\r\n"), std::string::npos);
+    EXPECT_NE(ReadBytes(File("data.prj")).find("FLASHFILE=" + File("data.hex") + "\r\n"), std::string::npos);
     EXPECT_EQ(LastStatusLine(), "Workspace Saved successfully - 00:00");
 }
 
@@ -358,7 +345,7 @@ TEST_F(ProjectFilesTest, ShutdownSavesTheModifiedProject) {
     window->Deinitialize();
     ASSERT_EQ(prompter.Questions.size(), 1u);
     EXPECT_EQ(prompter.FileCalls.back().FileName.toStdString(), File("open.prj"));
-    EXPECT_NE(ReadAll(File("open.prj")).find("DEVICE=ATmega328\r\nHARDWARE=MORVEX ISP\r\n"), std::string::npos);
+    EXPECT_NE(ReadBytes(File("open.prj")).find("DEVICE=ATmega328\r\nHARDWARE=MORVEX ISP\r\n"), std::string::npos);
 }
 
 class ProjectCommandLineTest : public ProjectFilesTest {
@@ -366,7 +353,7 @@ protected:
     void SetUp() override {
         ProjectFilesTest::SetUp();
         window->Project.reset();
-        WriteAll(dir.Path() / "cl.prj", "[CONFIG]\r\nHARDWARE=MORVEX TPI\r\nDEVICE=ATtiny10\r\nPROGSPEED=4\r\n");
+        WriteBytes(dir.Path() / "cl.prj", "[CONFIG]\r\nHARDWARE=MORVEX TPI\r\nDEVICE=ATtiny10\r\nPROGSPEED=4\r\n");
     }
 };
 
@@ -388,7 +375,7 @@ TEST_F(ProjectCommandLineTest, BothFormsLoadTheProject) {
 }
 
 TEST_F(ProjectCommandLineTest, MalformedFileStartsWithTheLastSelectionAndNoProject) {
-    WriteAll(dir.Path() / "bad.prj", "not a project\r\n");
+    WriteBytes(dir.Path() / "bad.prj", "not a project\r\n");
     window->Initialize({QString::fromStdString("PROJECT=" + File("bad.prj"))});
     EXPECT_EQ(LastStatusLine().rfind("Malformed project file " + File("bad.prj"), 0), 0u) << LastStatusLine();
     ASSERT_TRUE(window->Programmer);
@@ -411,7 +398,7 @@ TEST_F(ProjectFilesTest, ElfFileNameLoadsTheCombinedFile) {
     const std::string combined = File("all.hex");
     window->ElfCommands->SaveCombinedHex(combined);
     const std::string other = HexFile("other.hex", ":0400000001020304F2\r\n:00000001FF\r\n");
-    WriteAll(dir.Path() / "elf.prj", "[CONFIG]\r\nHARDWARE=MORVEX ISP\r\nDEVICE=ATmega328\r\nELFFILENAME=" + combined +
+    WriteBytes(dir.Path() / "elf.prj", "[CONFIG]\r\nHARDWARE=MORVEX ISP\r\nDEVICE=ATmega328\r\nELFFILENAME=" + combined +
                                          "\r\nFLASHFILE=" + other + "\r\n");
 
     Select("ATmega328", "MORVEX ISP");
