@@ -109,7 +109,8 @@ TDescriptor CreateUnnamed(int folder, const std::string& path) {
 // A locked named file; name receives its name in the folder.
 TDescriptor CreateNamed(const fs::path& folderPath, const std::string& path, std::string& name) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string pattern = (folderPath / (std::string(TemporaryFilePrefix) + std::string(UniqueLength, 'X'))).string();
+        const std::string unique(UniqueLength, 'X');
+        std::string pattern = (folderPath / (std::string(TemporaryFilePrefix) + unique)).string();
         TDescriptor file(::mkostemp(pattern.data(), O_CLOEXEC));
         if (!file.Valid()) CannotCreate(path, errno);
         if (::flock(file.Get(), LOCK_EX) != 0) CannotCreate(path, errno);

@@ -32,7 +32,8 @@ inline std::string EncipherUpdateLine(const std::string& plain, const std::strin
     std::size_t at = 0;
     for (; at + sizeof feedback <= plain.size(); at += sizeof feedback) {
         CryptoPP::byte block[8];
-        for (std::size_t i = 0; i < sizeof block; ++i) block[i] = static_cast<CryptoPP::byte>(plain[at + i]) ^ feedback[i];
+        for (std::size_t i = 0; i < sizeof block; ++i)
+            block[i] = static_cast<CryptoPP::byte>(plain[at + i]) ^ feedback[i];
         cipher.ProcessBlock(block);
         for (std::size_t i = 0; i < sizeof block; ++i) feedback[i] ^= block[i];
         out.append(reinterpret_cast<const char*>(block), sizeof block);
@@ -96,7 +97,8 @@ inline std::vector<std::string> MakeUpdateFile(const std::string& version, const
 // shared fixtures; an empty path when that folder is not beside the checkout.
 inline constexpr const char* ToolFixturePassPhrase = "Shared-Fixture-Phrase-0123456789!";
 inline std::filesystem::path ToolFixture(const char* name) {
-    const std::filesystem::path path = std::filesystem::path(TELVARI_SHARED_DIR) / "fixtures" / "firmware-update" / name;
+    const std::filesystem::path path =
+        std::filesystem::path(TELVARI_SHARED_DIR) / "fixtures" / "firmware-update" / name;
     return std::filesystem::exists(path) ? path : std::filesystem::path();
 }
 
