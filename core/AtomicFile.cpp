@@ -1,10 +1,18 @@
 #include "core/AtomicFile.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <utility>
 
 #include "core/Exceptions.h"
 
@@ -18,57 +26,169 @@ namespace {
     throw EISPException("Cannot create file \"" + path + "\". " + reason, "", "");
 }
 
-// Opens a new, not yet existing file beside the target; "x" refuses to reuse a
-// name that another writer holds at the same moment.
-std::FILE* OpenTemporary(const fs::path& target, fs::path& temporary, int& error) {
+[[noreturn]] void CannotCreate(const std::string& path, int error) { CannotCreate(path, std::strerror(error)); }
+
+class TDescriptor {
+public:
+    explicit TDescriptor(int fd = -1) : fd_(fd) {}
+    ~TDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    TDescriptor(TDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    TDescriptor& operator=(TDescriptor&& other) noexcept {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+    int Get() const { return fd_; }
+    bool Valid() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+// The file that a chain of symbolic links ends in; a link that names a missing
+// file gives that file, so the save creates it where the link points.
+fs::path FinalTarget(const std::string& path) {
+    fs::path current(path);
+    // The kernel's own limit for a chain of links.
+    for (int hop = 0; hop < 40; ++hop) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(current, ec))) return current;
+        const fs::path next = fs::read_symlink(current, ec);
+        if (ec) CannotCreate(path, ec.message());
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
+    CannotCreate(path, std::strerror(ELOOP));
+}
+
+mode_t CreationMask() {
+    // Reading the mask means setting it; files are only created from one thread.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+constexpr std::size_t UniqueLength = 6;
+
+bool IsTemporaryName(const std::string& name) {
+    return name.size() == TemporaryFilePrefix.size() + UniqueLength && name.rfind(TemporaryFilePrefix, 0) == 0 &&
+           std::all_of(name.begin() + static_cast<std::ptrdiff_t>(TemporaryFilePrefix.size()), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+// A named temporary stays locked while its writer lives; one that can be locked
+// was left by a save that did not finish.
+void RemoveStaleTemporaries(int folder, const fs::path& folderPath) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folderPath, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!IsTemporaryName(name)) continue;
+        // Not blocking: a pipe under such a name must not hang the save.
+        TDescriptor file(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+        struct stat info{};
+        // A temporary that cannot be opened, locked or removed is left alone:
+        // tidying up must not stop the save.
+        if (!file.Valid() || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        if (::flock(file.Get(), LOCK_EX | LOCK_NB) == 0) ::unlinkat(folder, name.c_str(), 0);
+    }
+}
+
+// A locked, not yet linked file in the folder, or an invalid descriptor where
+// the file system has no such files.
+TDescriptor CreateUnnamed(int folder, const std::string& path) {
+    TDescriptor file(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (!file.Valid()) {
+        // Kernels and file systems without unnamed files answer with one of these.
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return TDescriptor();
+        CannotCreate(path, errno);
+    }
+    if (::flock(file.Get(), LOCK_EX) != 0) CannotCreate(path, errno);
+    return file;
+}
+
+// A locked named file; name receives its name in the folder.
+TDescriptor CreateNamed(const fs::path& folderPath, const std::string& path, std::string& name) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string unique(UniqueLength, 'X');
+        std::string pattern = (folderPath / (std::string(TemporaryFilePrefix) + unique)).string();
+        TDescriptor file(::mkostemp(pattern.data(), O_CLOEXEC));
+        if (!file.Valid()) CannotCreate(path, errno);
+        if (::flock(file.Get(), LOCK_EX) != 0) CannotCreate(path, errno);
+        // Another save may have taken it for a stale one before the lock held.
+        struct stat info{};
+        if (::fstat(file.Get(), &info) != 0) CannotCreate(path, errno);
+        if (info.st_nlink == 0) continue;
+        name = fs::path(pattern).filename().string();
+        return file;
+    }
+    CannotCreate(path, std::strerror(EEXIST));
+}
+
+// Gives the unnamed file a free temporary name in the folder.
+std::string LinkUnnamed(int folder, int file, const std::string& path) {
     std::random_device seed;
     std::mt19937 random(seed());
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const std::string self = "/proc/self/fd/" + std::to_string(file);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string suffix = ".tmp" + std::to_string(random() % 1000000u);
-        temporary = folder / ("." + target.filename().string() + suffix);
-        errno = 0;
-        if (std::FILE* file = std::fopen(temporary.c_str(), "wbx")) return file;
-        error = errno;
-        if (error != EEXIST) return nullptr;
+        std::string name(TemporaryFilePrefix);
+        for (std::size_t i = 0; i < UniqueLength; ++i) name += letters[random() % (sizeof letters - 1)];
+        if (::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return name;
+        if (errno != EEXIST) CannotCreate(path, errno);
     }
-    return nullptr;
+    CannotCreate(path, std::strerror(EEXIST));
+}
+
+int WriteAll(int file, std::string_view contents) {
+    while (!contents.empty()) {
+        const ssize_t written = ::write(file, contents.data(), contents.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        contents.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
 }
 
 }  // namespace
 
-void WriteFileAtomically(const std::string& path, std::string_view contents) {
-    const fs::path target(path);
-    fs::path temporary;
-    int error = 0;
-    std::FILE* file = OpenTemporary(target, temporary, error);
-    if (!file) CannotCreate(path, std::strerror(error));
+void WriteFileAtomically(const std::string& path, std::string_view contents, TTemporaryFile temporary) {
+    const fs::path target = FinalTarget(path);
+    const fs::path folderPath = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const std::string targetName = target.filename().string();
 
-    errno = 0;
-    const bool written = std::fwrite(contents.data(), 1, contents.size(), file) == contents.size() &&
-                         std::fflush(file) == 0;
-    error = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (error == 0) error = errno;
-    // Removing the temporary is tidying up; the failure reported is the write's.
-    std::error_code ignored;
-    if (!written || !closed) {
-        fs::remove(temporary, ignored);
-        CannotCreate(path, std::strerror(error != 0 ? error : EIO));
-    }
+    struct stat old{};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    // Renaming over a file needs only the folder's permission; the file's own
+    // says whether this user may replace it.
+    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) CannotCreate(path, errno);
+    const mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~CreationMask());
 
-    std::error_code ec;
-    const fs::file_status old = fs::status(target, ec);
-    if (!ec && fs::exists(old)) {
-        // A file whose mode cannot be copied still gets the right contents; the
-        // default mode of a new file is the lesser harm than refusing the save.
-        fs::permissions(temporary, old.permissions(), ignored);
-    }
-    fs::rename(temporary, target, ec);
-    if (ec) {
-        fs::remove(temporary, ignored);
-        CannotCreate(path, ec.message());
-    }
+    TDescriptor folder(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.Valid()) CannotCreate(path, errno);
+    RemoveStaleTemporaries(folder.Get(), folderPath);
+
+    std::string name;
+    TDescriptor file = temporary == TTemporaryFile::Unnamed ? CreateUnnamed(folder.Get(), path) : TDescriptor();
+    const bool unnamed = file.Valid();
+    if (!unnamed) file = CreateNamed(folderPath, path, name);
+    const auto fail = [&](int error) {
+        // Removing the temporary is tidying up; the failure reported is the save's.
+        if (!name.empty()) ::unlinkat(folder.Get(), name.c_str(), 0);
+        CannotCreate(path, error);
+    };
+
+    if (const int error = WriteAll(file.Get(), contents); error != 0) fail(error);
+    // The temporary was private while it filled; a mode that cannot be set (a
+    // file system without modes) still leaves the right contents.
+    static_cast<void>(::fchmod(file.Get(), mode));
+    if (::fsync(file.Get()) != 0) fail(errno);
+    if (unnamed) name = LinkUnnamed(folder.Get(), file.Get(), path);
+    if (::renameat(folder.Get(), name.c_str(), folder.Get(), targetName.c_str()) != 0) fail(errno);
+    // The rename is only durable once the folder is on disk; some file systems
+    // cannot flush a folder and say so, which leaves nothing more to do.
+    if (::fsync(folder.Get()) != 0 && errno != EINVAL && errno != EOPNOTSUPP) CannotCreate(path, errno);
 }
 
 }  // namespace telvari

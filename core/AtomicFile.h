@@ -5,10 +5,27 @@
 
 namespace telvari {
 
+// Where the new contents wait before they replace the file.
+enum class TTemporaryFile {
+    // A file without a name where the file system has them, so that a save
+    // killed half-way leaves nothing behind; elsewhere a named one.
+    Unnamed,
+    // Always a hidden named file beside the target.
+    Named,
+};
+
 // Replaces the file at `path` with `contents` in one rename: the data goes to a
-// temporary file in the same folder first, so a reader sees either the old file
-// or the new one, and a failed write leaves the old file whole. An existing file
-// keeps its permissions. Raises EISPException naming the path on failure.
-void WriteFileAtomically(const std::string& path, std::string_view contents);
+// temporary file beside the target first and is flushed to disk before the
+// rename, so a reader sees either the old file or the new one, and a failed
+// write or a power loss leaves the old file whole. A symbolic link is followed
+// and the file it names replaced. An existing file keeps its mode, and the
+// temporary never has a wider one; a file this user may not write is refused.
+// Temporary files that an earlier, killed save left in the folder are removed.
+// Raises EISPException naming the path on failure.
+void WriteFileAtomically(const std::string& path, std::string_view contents,
+                         TTemporaryFile temporary = TTemporaryFile::Unnamed);
+
+// The name prefix of the named temporary files.
+inline constexpr std::string_view TemporaryFilePrefix = ".telvari-";
 
 }  // namespace telvari

@@ -14,10 +14,11 @@ namespace {
 
 char UpCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
 std::string_view TrimBlanks(std::string_view s) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
     return s;
 }
 
@@ -28,6 +29,20 @@ std::string UpperAscii(std::string_view s) {
 }
 
 bool HoldsLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+
+bool InQuotes(std::string_view s) { return s.size() >= 2 && s.front() == '"' && s.back() == '"'; }
+
+// The reader drops blanks around a value and one pair of quotes around all of
+// it, so a value that would lose either is written in quotes.
+std::string ValueText(const std::string& value) {
+    const bool needsQuotes = !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()) || InQuotes(value));
+    return needsQuotes ? '"' + value + '"' : value;
+}
+
+std::string_view ValueOf(std::string_view text) {
+    if (InQuotes(text)) return text.substr(1, text.size() - 2);
+    return text;
+}
 
 }  // namespace
 
@@ -67,7 +82,7 @@ TIniFile TIniFile::Parse(std::string_view text) {
         if (eq == std::string_view::npos) continue;
         const std::string_view name = TrimBlanks(line.substr(0, eq));
         if (name.empty() || !currentNames->insert(UpperAscii(name)).second) continue;
-        current->Pairs.push_back(Pair{std::string(name), std::string(TrimBlanks(line.substr(eq + 1)))});
+        current->Pairs.push_back(Pair{std::string(name), std::string(ValueOf(TrimBlanks(line.substr(eq + 1))))});
     }
     return ini;
 }
@@ -117,7 +132,7 @@ std::string TIniFile::Text() const {
     for (const std::string& line : preamble_) text += line + "\r\n";
     for (const Section& s : sections_) {
         text += "[" + s.Name + "]\r\n";
-        for (const Pair& p : s.Pairs) text += p.Name + "=" + p.Value + "\r\n";
+        for (const Pair& p : s.Pairs) text += p.Name + "=" + ValueText(p.Value) + "\r\n";
     }
     return text;
 }

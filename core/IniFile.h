@@ -10,8 +10,10 @@ namespace telvari {
 // written there read back unchanged here and ours read there: section and key
 // names compare without regard to ASCII case, the first of two equal names
 // counts, values are kept as written (backslashes are plain characters, no
-// escapes, no quoting), lines end in CRLF when written and in CRLF, LF or CR
-// when read. Blanks around names and values are not part of them.
+// escapes), lines end in CRLF when written and in CRLF, LF or CR when read.
+// Blanks around names and values are not part of them; a value that stands
+// wholly in double quotes is read without them, and a value with a blank at
+// either end, or one that stands in quotes itself, is written in quotes.
 class TIniFile {
 public:
     struct Pair {

@@ -4,7 +4,6 @@
 #include <cryptopp/base64.h>
 #include <cryptopp/filters.h>
 #include <cryptopp/md5.h>
-#include <cryptopp/modes.h>
 #include <cryptopp/ripemd.h>
 #include <cryptopp/safer.h>
 
@@ -54,26 +53,31 @@ std::string UpdateDigest(const std::vector<std::string>& lines) {
 std::string DecipherUpdateLine(const std::string& hexText, const std::string& passPhrase) {
     const std::string cipher = FromHex(hexText);
     const CryptoPP::SecByteBlock key = UpdateKey(passPhrase);
-    const TBlock iv{};
+    const CryptoPP::SAFER_SK::Encryption encipher(key, key.size());
+    const CryptoPP::SAFER_SK::Decryption decipher(key, key.size());
+    // The tool's ciphertext-stealing mode, which is not the CBC kind: every line
+    // starts from the enciphered all-ones block, each whole block is deciphered
+    // and masked with the feedback, which then takes in the cipher block; a
+    // short tail is masked with the enciphered feedback.
+    TBlock feedback;
+    feedback.fill(0xFF);
+    encipher.ProcessBlock(feedback.data());
+    const auto* in = reinterpret_cast<const CryptoPP::byte*>(cipher.data());
     std::string plain;
-    if (cipher.size() > iv.size()) {
-        CryptoPP::CBC_CTS_Mode<CryptoPP::SAFER_SK>::Decryption mode(key, key.size(), iv.data());
-        CryptoPP::StringSource(cipher, true, new CryptoPP::StreamTransformationFilter(mode, new CryptoPP::StringSink(plain)));
-        return plain;
+    plain.reserve(cipher.size());
+    std::size_t at = 0;
+    for (; at + feedback.size() <= cipher.size(); at += feedback.size()) {
+        TBlock block{};
+        decipher.ProcessBlock(in + at, block.data());
+        for (std::size_t i = 0; i < block.size(); ++i) {
+            plain += static_cast<char>(block[i] ^ feedback[i]);
+            feedback[i] ^= in[at + i];
+        }
     }
-    // Ciphertext stealing needs more than one block; a single block is plain CBC,
-    // and a shorter text is masked with the enciphered starting vector.
-    if (cipher.size() == iv.size()) {
-        CryptoPP::SAFER_SK::Decryption block(key, key.size());
-        TBlock out{};
-        block.ProcessBlock(reinterpret_cast<const CryptoPP::byte*>(cipher.data()), out.data());
-        for (std::size_t i = 0; i < out.size(); ++i) plain += static_cast<char>(out[i] ^ iv[i]);
-        return plain;
+    if (at < cipher.size()) {
+        encipher.ProcessBlock(feedback.data());
+        for (std::size_t i = 0; at + i < cipher.size(); ++i) plain += static_cast<char>(in[at + i] ^ feedback[i]);
     }
-    CryptoPP::SAFER_SK::Encryption block(key, key.size());
-    TBlock mask{};
-    block.ProcessBlock(iv.data(), mask.data());
-    for (std::size_t i = 0; i < cipher.size(); ++i) plain += static_cast<char>(cipher[i] ^ mask[i]);
     return plain;
 }
 

@@ -1,7 +1,7 @@
 #include "ui/HexWindow.h"
 
 #include <QFontDatabase>
-#include <QFontInfo>
+#include <QFontMetrics>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -11,12 +11,24 @@ namespace telvari {
 
 namespace {
 
+// The dump gives every character a cell as wide as a '0', so a face fits when
+// every printable ASCII character advances as far. Qt's fixed-pitch flag is no
+// such test: it calls some faces proportional whose glyphs are all one width.
+bool DrawsInOneWidth(const QFont& font) {
+    const QFontMetrics metrics(font);
+    const int width = metrics.horizontalAdvance(u'0');
+    for (char16_t c = 0x20; c < 0x7F; ++c) {
+        if (metrics.horizontalAdvance(QChar(c)) != width) return false;
+    }
+    return true;
+}
+
 QFont DumpFont() {
     QFont font(QStringLiteral("Terminal"), 10);
     font.setFixedPitch(true);
     // A bitmap-like face: every glyph pixel has exactly the colour of its status.
     font.setStyleHint(QFont::TypeWriter, QFont::NoAntialias);
-    if (!QFontInfo(font).fixedPitch()) {
+    if (!DrawsInOneWidth(font)) {
         font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         font.setPointSize(10);
         font.setStyleStrategy(QFont::NoAntialias);

@@ -3,6 +3,7 @@
 #include "core/Device.h"
 #include "programmers/Hardware.h"
 #include "sim/SimInstall.h"
+#include "ui/ApplicationIdentity.h"
 #include "ui/MainWindow.h"
 #include "ui/QtPrompter.h"
 
@@ -13,8 +14,7 @@ int main(int argc, char* argv[]) {
     telvari::RegisterProgrammerKinds();
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName("TELVARI");
-    QApplication::setApplicationVersion(PROJECT_VERSION_TEXT);
+    telvari::SetApplicationIdentity();
     telvari::TQtPrompter prompter;
     telvari::TMainWindow window(prompter);
     prompter.SetParent(&window);

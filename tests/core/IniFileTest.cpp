@@ -48,3 +48,37 @@ TEST(IniFile, ValueWithALineBreakIsRefusedBeforeTheFileIsTouched) {
     }
     EXPECT_EQ(telvari::test::ReadBytes(path), "[CONFIG]\r\nFLASHFILE=a.hex\r\n");
 }
+
+// Values keep their blanks and quotes through a save and a load: a file name
+// may end in a blank on Linux, and the Windows profile functions drop one pair
+// of double quotes around a whole value.
+TEST(IniFile, ValuesComeBackAsTheyWereWritten) {
+    struct TCase {
+        std::string Value;
+        std::string Written;
+    } cases[] = {
+        {"a.hex ", "\"a.hex \""},
+        {" a.hex", "\" a.hex\""},
+        {"\tTAB", "\"\tTAB\""},
+        {"\"quoted\"", "\"\"quoted\"\""},
+        {"\"", "\""},
+        {"\"open", "\"open"},
+        {"say \"hi\"", "say \"hi\""},
+        {"C:\\dir name\\a.hex", "C:\\dir name\\a.hex"},
+        {"", ""},
+    };
+    for (const TCase& c : cases) {
+        TIniFile ini;
+        ini.WriteString("CONFIG", "FLASHFILE", c.Value);
+        const std::string text = ini.Text();
+        EXPECT_EQ(text, "[CONFIG]\r\nFLASHFILE=" + c.Written + "\r\n") << c.Value;
+        const TIniFile back = TIniFile::Parse(text);
+        ASSERT_NE(back.Find("CONFIG", "FLASHFILE"), nullptr);
+        EXPECT_EQ(*back.Find("CONFIG", "FLASHFILE"), c.Value);
+    }
+    // Written by hand or by the profile functions: blanks outside the quotes go.
+    const TIniFile ini = TIniFile::Parse("[CONFIG]\r\nA=  \"x y \"  \r\nB=\"\"\r\nC='single'\r\n");
+    EXPECT_EQ(*ini.Find("CONFIG", "A"), "x y ");
+    EXPECT_EQ(*ini.Find("CONFIG", "B"), "");
+    EXPECT_EQ(*ini.Find("CONFIG", "C"), "'single'");
+}

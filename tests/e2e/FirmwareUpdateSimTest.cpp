@@ -4,6 +4,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "core/FileLoader.h"
+#include "core/TextFile.h"
 #include "e2e/WindowSimFixture.h"
 #include "sim/PinTarget.h"
 #include "sim/UpdaterController.h"
@@ -101,6 +103,25 @@ TEST_F(FirmwareUpdateSim, PassPhraseComesFromTheSettings) {
     RunUpdate(1);
     EXPECT_EQ(Results, QStringList{"Firmware Update Finished"});
     EXPECT_EQ(Controller().Flash()[1], Firmware[1]);
+}
+
+// A file made by the update tool ends up in the controller's Flash.
+TEST_F(FirmwareUpdateSim, FileOfTheUpdateToolIsProgrammed) {
+    const auto upd = ToolFixture("sample0373.upd");
+    const auto plainHex = ToolFixture("sample0373.plain.hex");
+    if (upd.empty() || plainHex.empty()) GTEST_SKIP() << "shared fixtures not found in " << TELVARI_SHARED_DIR;
+    std::filesystem::copy_file(upd, UpdateFileName(), std::filesystem::copy_options::overwrite_existing);
+    window->Settings->SetValue(UpdatePassPhraseSection, UpdatePassPhraseKey, std::string(ToolFixturePassPhrase), 1);
+    RunUpdate(1);
+    EXPECT_EQ(Results, QStringList{"Firmware Update Finished"});
+    THexList expected;
+    expected.SetSize(static_cast<std::uint32_t>(Controller().Flash().size()));
+    ASSERT_EQ(TFileLoader::LoadFromStrings(expected, ReadTextLines(plainHex.string())), 0);
+    const std::vector<std::uint8_t>& flash = Controller().Flash();
+    for (std::size_t a = 0; a < flash.size(); ++a)
+        ASSERT_EQ(flash[a], expected.GetValue(static_cast<std::uint32_t>(a))) << "address " << a;
+    EXPECT_EQ(flash[0x80], '1');
+    EXPECT_TRUE(LastLine().startsWith("Firmware Update: Complete - ")) << LastLine().toStdString();
 }
 
 TEST_F(FirmwareUpdateSim, ControllerOnAnotherClockGetsItsFusesSet) {

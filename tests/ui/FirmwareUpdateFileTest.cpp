@@ -3,9 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "core/FileLoader.h"
 #include "core/HexList.h"
+#include "core/TextFile.h"
+#include "programmers/ProgrammerHost.h"
 #include "ui/FirmwareUpdateFile.h"
 #include "ui/FirmwareUpdateMaker.h"
+#include "ui/FirmwareUpdateRun.h"
 
 namespace telvari::test {
 namespace {
@@ -26,6 +30,60 @@ TEST(FirmwareUpdateFile, EveryLineLengthDeciphersToItsText) {
         EXPECT_NE(cipher, plain);
         EXPECT_EQ(DecipherUpdateLine(cipher, UpdatePassPhrase), plain) << "length " << length;
     }
+}
+
+class TSilentUpdateView : public TFirmwareUpdateView {
+public:
+    void ShowError(const std::string& text) override { ADD_FAILURE() << "error box: " << text; }
+    void SetStepText(const std::string&) override {}
+    void SetResultText(const std::string&, bool) override {}
+    void ShowProgress(int, int) override {}
+    void SetUpdateEnabled(bool) override {}
+};
+
+// A file made by the update tool: it must read through the dialog's reader,
+// line by line to the tool's plain text and into the image the plain file gives.
+TEST(FirmwareUpdateFile, FileOfTheUpdateToolReadsToItsPlainText) {
+    const auto upd = ToolFixture("sample0373.upd");
+    const auto plainHex = ToolFixture("sample0373.plain.hex");
+    if (upd.empty() || plainHex.empty()) GTEST_SKIP() << "shared fixtures not found in " << TELVARI_SHARED_DIR;
+    const std::vector<std::string> fileLines = ReadTextLines(upd.string());
+    const std::vector<std::string> plainLines = ReadTextLines(plainHex.string());
+
+    ASSERT_EQ(fileLines.size(), plainLines.size() + 2);
+    EXPECT_EQ(DecipherUpdateLine(fileLines[1], ToolFixturePassPhrase), "0373");
+    for (std::size_t i = 0; i < plainLines.size(); ++i)
+        EXPECT_EQ(DecipherUpdateLine(fileLines[i + 2], ToolFixturePassPhrase), plainLines[i]) << "line " << i + 3;
+
+    TSilentUpdateView view;
+    TFirmwareUpdate update(view, WindowlessHost());
+    update.FileName = upd.string();
+    update.VersionText = "0373";
+    update.PassPhrase = ToolFixturePassPhrase;
+    update.Device = DeviceList().FindByNameAndMode("ATmega8515", ModeClassicIsp);
+    ASSERT_NE(update.Device, nullptr);
+    update.Image = std::make_unique<THexList>();
+    std::string errorText = "not run";
+    update.LoadUpdateFile(errorText);
+    EXPECT_EQ(errorText, "");
+    THexList expected;
+    expected.SetSize(update.Image->GetSize());
+    ASSERT_EQ(TFileLoader::LoadFromStrings(expected, plainLines), 0);
+    ASSERT_EQ(update.Image->GetSize(), 8192u);
+    for (std::uint32_t a = 0; a < expected.GetSize(); ++a)
+        ASSERT_EQ(update.Image->GetValue(a), expected.GetValue(a)) << "address " << a;
+    EXPECT_EQ(update.Image->GetValue(0), 0x10);
+}
+
+// Our maker must write what the tool writes, digest line included, or it could
+// agree with a reader that the tool's files defeat.
+TEST(FirmwareUpdateFile, MakerWritesWhatTheToolWrites) {
+    const auto upd = ToolFixture("sample0373.upd");
+    const auto plainHex = ToolFixture("sample0373.plain.hex");
+    if (upd.empty() || plainHex.empty()) GTEST_SKIP() << "shared fixtures not found in " << TELVARI_SHARED_DIR;
+    std::vector<std::string> plain{"0373"};
+    for (const std::string& line : ReadTextLines(plainHex.string())) plain.push_back(line);
+    EXPECT_EQ(MakeUpdateLines(plain, ToolFixturePassPhrase), ReadTextLines(upd.string()));
 }
 
 TEST(FirmwareUpdateFile, GoodFileFillsTheImageAndLeavesTheRestErased) {

@@ -1,13 +1,12 @@
 #pragma once
 
-#define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
-#include <cryptopp/filters.h>
-#include <cryptopp/modes.h>
 #include <cryptopp/ripemd.h>
 #include <cryptopp/safer.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -17,31 +16,35 @@
 namespace telvari::test {
 
 // What the tool that makes update files does: each line enciphered by itself,
-// written as hexadecimal text, the digest of those lines in front.
+// written as hexadecimal text, the digest of those lines in front. The tool's
+// mode: the feedback starts as the enciphered all-ones block on every line; a
+// whole block is masked with the feedback and enciphered, and the feedback takes
+// in the cipher block; a short tail is masked with the enciphered feedback.
 inline std::string EncipherUpdateLine(const std::string& plain, const std::string& passPhrase) {
     CryptoPP::RIPEMD256 hash;
     CryptoPP::SecByteBlock digest(hash.DigestSize());
     hash.CalculateDigest(digest, reinterpret_cast<const CryptoPP::byte*>(passPhrase.data()), passPhrase.size());
-    const CryptoPP::SecByteBlock key(digest.data(), 16);
-    const CryptoPP::byte iv[8] = {};
-    std::string cipher;
-    if (plain.size() > sizeof iv) {
-        CryptoPP::CBC_CTS_Mode<CryptoPP::SAFER_SK>::Encryption mode(key, key.size(), iv);
-        CryptoPP::StringSource(plain, true, new CryptoPP::StreamTransformationFilter(mode, new CryptoPP::StringSink(cipher)));
-    } else if (plain.size() == sizeof iv) {
-        CryptoPP::SAFER_SK::Encryption block(key, key.size());
-        CryptoPP::byte out[8];
-        block.ProcessBlock(reinterpret_cast<const CryptoPP::byte*>(plain.data()), out);
-        cipher.assign(reinterpret_cast<const char*>(out), sizeof out);
-    } else {
-        CryptoPP::SAFER_SK::Encryption block(key, key.size());
-        CryptoPP::byte mask[8];
-        block.ProcessBlock(iv, mask);
-        for (std::size_t i = 0; i < plain.size(); ++i) cipher += static_cast<char>(plain[i] ^ mask[i]);
+    const CryptoPP::SAFER_SK::Encryption cipher(digest.data(), 16);
+    CryptoPP::byte feedback[8];
+    std::memset(feedback, 0xFF, sizeof feedback);
+    cipher.ProcessBlock(feedback);
+    std::string out;
+    std::size_t at = 0;
+    for (; at + sizeof feedback <= plain.size(); at += sizeof feedback) {
+        CryptoPP::byte block[8];
+        for (std::size_t i = 0; i < sizeof block; ++i)
+            block[i] = static_cast<CryptoPP::byte>(plain[at + i]) ^ feedback[i];
+        cipher.ProcessBlock(block);
+        for (std::size_t i = 0; i < sizeof block; ++i) feedback[i] ^= block[i];
+        out.append(reinterpret_cast<const char*>(block), sizeof block);
+    }
+    if (at < plain.size()) {
+        cipher.ProcessBlock(feedback);
+        for (std::size_t i = 0; at + i < plain.size(); ++i) out += static_cast<char>(plain[at + i] ^ feedback[i]);
     }
     std::string hex;
     char digits[3];
-    for (unsigned char c : cipher) {
+    for (unsigned char c : out) {
         std::snprintf(digits, sizeof digits, "%02X", c);
         hex += digits;
     }
@@ -88,6 +91,15 @@ inline std::vector<std::string> MakeUpdateFile(const std::string& version, const
     std::vector<std::string> plain{version};
     for (const std::string& line : IntelHexLines(firmware)) plain.push_back(line);
     return MakeUpdateLines(plain, passPhrase);
+}
+
+// An update file made by the tool itself, with its plain text beside it, in the
+// shared fixtures; an empty path when that folder is not beside the checkout.
+inline constexpr const char* ToolFixturePassPhrase = "Shared-Fixture-Phrase-0123456789!";
+inline std::filesystem::path ToolFixture(const char* name) {
+    const std::filesystem::path path =
+        std::filesystem::path(TELVARI_SHARED_DIR) / "fixtures" / "firmware-update" / name;
+    return std::filesystem::exists(path) ? path : std::filesystem::path();
 }
 
 inline void WriteLines(const std::string& path, const std::vector<std::string>& lines) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScrollBar>
@@ -69,7 +70,10 @@ TEST_F(HexWindowTest, DefaultsAndGeometry) {
     EXPECT_EQ(view.DataColor(), QColor(Qt::black));
     EXPECT_EQ(view.PassColor(), QColor(0, 0x80, 0));
     EXPECT_EQ(view.ErrorColor(), QColor(255, 0, 0));
-    EXPECT_TRUE(QFontInfo(view.font()).fixedPitch());
+    // Every character the dump draws advances as far as the others.
+    const QFontMetrics metrics(view.font());
+    for (char16_t c = u' '; c <= u'~'; ++c)
+        EXPECT_EQ(metrics.horizontalAdvance(QChar(c)), metrics.horizontalAdvance(u'0')) << char(c);
     EXPECT_EQ(view.LastRowShown(), 10);
     EXPECT_EQ(view.verticalScrollBar()->maximum(), 64);
     EXPECT_EQ(view.verticalScrollBar()->pageStep(), 16);
