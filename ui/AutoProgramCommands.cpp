@@ -62,7 +62,41 @@ private:
     TMainWindow& window_;
 };
 
+// The file a memory was loaded from, by its image or by the window's memory of it.
+bool Named(TMainWindow& window, TMemoryKind kind) {
+    TVorlaProject& project = *window.Project;
+    switch (kind) {
+    case TMemoryKind::Flash:
+        return !project.Flash.FileName.empty() || !window.FlashFileName.empty();
+    case TMemoryKind::EEPROM:
+        return !project.EEPROM.FileName.empty() || !window.EEPROMFileName.empty();
+    case TMemoryKind::UserRow:
+        return !project.UserRow.FileName.empty() || !window.UserRowFileName.empty();
+    case TMemoryKind::BootRow:
+        return !project.BootRow.FileName.empty() || !window.BootRowFileName.empty();
+    }
+    return false;
+}
+
 }  // namespace
+
+bool EndsGreen(TMainWindow& window, const std::function<void()>& step) {
+    const std::uint32_t failures = window.FailedOps();
+    step();
+    return window.FailedOps() == failures;
+}
+
+bool ReloadMemoryFiles(TMainWindow& window, std::initializer_list<TMemoryKind> kinds) {
+    for (const TMemoryKind kind : kinds)
+        if (!window.FileCommands->Reload(kind) && Named(window, kind)) return false;
+    return true;
+}
+
+void TakeBackSerialNumber(TMainWindow& window) {
+    if (!window.SerialIncremented) return;
+    window.SerialIncremented = false;
+    if (window.RollBackSerialNumber) window.RollBackSerialNumber();
+}
 
 TAutoProgramCommands::TAutoProgramCommands(TMainWindow& window) : QObject(&window), window_(window) {
     window.OnTriggered("AutoProgram", [this] { AutoProgramExecute(); });
@@ -74,10 +108,29 @@ TAutoProgramCommands::TAutoProgramCommands(TMainWindow& window) : QObject(&windo
 
 void TAutoProgramCommands::AutoProgramExecute() {
     TMainWindow& w = window_;
+    // A run that holds the session keeps its own flags: its serial-number increment
+    // must still be taken back should it fail.
+    if (w.SessionHeld || !w.Programmer) return;
     w.AutoProgramRunning = true;
     w.ShowTotalTime = false;
     w.SerialIncremented = false;
-    if (w.SessionHeld || !w.Programmer) return;
+    // Left set, the flags would let a later unrelated failure take a number back.
+    const auto abandon = [&w] {
+        TakeBackSerialNumber(w);
+        w.AutoProgramRunning = false;
+    };
+    bool completed = false;
+    try {
+        completed = Run();
+    } catch (...) {
+        abandon();
+        throw;
+    }
+    if (!completed) abandon();
+}
+
+bool TAutoProgramCommands::Run() {
+    TMainWindow& w = window_;
     TISPProgrammer& programmer = *w.Programmer;
     programmer.AllowLocked = true;
     w.StartOp("Auto Programming Device");
@@ -101,17 +154,19 @@ void TAutoProgramCommands::AutoProgramExecute() {
         Execute(dialog);
         checks = dialog.Checks();
     }
-    if (checks[apReloadFiles] && !ReloadFiles()) return;
-    if (checks[apFusesFirst] && !ProgramFusesFirst()) return;
-    if (!RunSteps(checks)) return;
+    if (checks[apReloadFiles] && !ReloadFiles()) return false;
+    if (checks[apFusesFirst] && !ProgramFusesFirst()) return false;
+    if (!RunSteps(checks)) return false;
 
     release.Release();
     if (ProgrammerGlobals().LinkType == LinkUsbJtag) programmer.LeaveProgMode();
     w.AutoProgramRunning = false;
+    w.SerialIncremented = false;
     w.ShowTotalTime = true;
     Clock().WaitMicroseconds(1000);
     w.EndOp("Auto Program: Complete (" + std::to_string(w.DevicesProgrammed) + " devices programmed this session");
     w.ShowTotalTime = false;
+    return true;
 }
 
 void TAutoProgramCommands::AutoProgramoptionsExecute() {
@@ -158,20 +213,14 @@ bool TAutoProgramCommands::ReloadFiles() {
         w.FailOp("File Reloading - Warning: no filenames saved ");
         return false;
     }
-    if (w.ElfFileName.find("elf") != std::string::npos) {
+    // The memories came from the ELF or combined file whatever it is called.
+    if (!w.ElfFileName.empty()) {
         if (w.LoadElfFile) return w.LoadElfFile(w.ElfFileName);
         // Without an ELF reader the run cannot have the files it was set up with.
         w.FailOp("");
         return false;
     }
-    // A memory without a file is left as it is; a file that will not load stops the run.
-    const std::pair<TMemoryKind, bool> reloads[] = {
-        {TMemoryKind::Flash, !project.Flash.FileName.empty() || !w.FlashFileName.empty()},
-        {TMemoryKind::EEPROM, !project.EEPROM.FileName.empty() || !w.EEPROMFileName.empty()},
-        {TMemoryKind::UserRow, !project.UserRow.FileName.empty() || !w.UserRowFileName.empty()}};
-    for (const auto& [kind, named] : reloads)
-        if (!w.FileCommands->Reload(kind) && named) return false;
-    return true;
+    return ReloadMemoryFiles(w, {TMemoryKind::Flash, TMemoryKind::EEPROM, TMemoryKind::UserRow});
 }
 
 bool TAutoProgramCommands::ProgramFusesFirst() {
@@ -224,36 +273,36 @@ bool TAutoProgramCommands::RunSteps(const TAutoProgramChecks& checks) {
     const TDevice& device = *w.Project->Device;
     const bool hasEEPROM = device.EepromSize > 0;
     const auto checked = [&checks](int item) { return checks[static_cast<std::size_t>(item)]; };
-    if (checked(apReadEEPROM) && hasEEPROM) w.Perform("ReadEEPROM");
-    if (checked(apErase)) w.Perform("DeviceErase");
+    // A step that ended red has reported why; the run stops there.
+    const auto perform = [&w](std::initializer_list<const char*> actions) {
+        for (const char* action : actions)
+            if (!EndsGreen(w, [&w, action] { w.Perform(action); })) return false;
+        return true;
+    };
+    const auto fuses = [&w](void (TFuseCommands::*command)()) {
+        return EndsGreen(w, [&w, command] { (w.FuseCommands->*command)(); });
+    };
+    if (checked(apReadEEPROM) && hasEEPROM && !perform({"ReadEEPROM"})) return false;
+    if (checked(apErase) && !perform({"DeviceErase"})) return false;
     if (checked(apCalibration)) {
-        if (!w.FuseCommands->CopyCalibrationBytes()) return false;
+        bool copied = false;
+        if (!EndsGreen(w, [&w, &copied] { copied = w.FuseCommands->CopyCalibrationBytes(); }) || !copied) return false;
         w.ShowTab(w.Tab(TMemory::Flash));
     }
     if (checked(apSerialNumber) && !IncrementSerialNumber()) return false;
-    if (checked(apProgramFlash)) {
-        if (!ProgramUnlessEmpty(apProgramFlash)) return false;
-        w.Perform("ProgramFlash");
-    }
-    if (checked(apVerifyFlash)) w.Perform("VerifyFlash");
-    if (checked(apProgramEEPROM) && hasEEPROM) {
-        if (!ProgramUnlessEmpty(apProgramEEPROM)) return false;
-        w.Perform("ProgramEEPROM");
-    }
-    if (checked(apVerifyEEPROM) && hasEEPROM) w.Perform("Verifyeeprom");
-    if (checked(apUserRow)) {
-        if (!ProgramUnlessEmpty(apUserRow)) return false;
-        w.Perform("ProgramUser");
-        w.Perform("VerifyUser");
-    }
-    if (checked(apBootRow) && device.HasFeature(w.Programmer->GetHardwareId(), BootRowFeature)) {
-        if (!ProgramUnlessEmpty(apBootRow)) return false;
-        w.Perform("ProgramBootrow");
-        w.Perform("VerifyBootrow");
-    }
-    if (checked(apProgramFuses)) w.FuseCommands->ProgramFusesExecute();
-    if (checked(apLockBits)) w.FuseCommands->ProgramLockbitsExecute();
-    if (checked(apRun)) w.Perform("DeviceRun");
+    if (checked(apProgramFlash) && !(ProgramUnlessEmpty(apProgramFlash) && perform({"ProgramFlash"}))) return false;
+    if (checked(apVerifyFlash) && !perform({"VerifyFlash"})) return false;
+    if (checked(apProgramEEPROM) && hasEEPROM &&
+        !(ProgramUnlessEmpty(apProgramEEPROM) && perform({"ProgramEEPROM"})))
+        return false;
+    if (checked(apVerifyEEPROM) && hasEEPROM && !perform({"Verifyeeprom"})) return false;
+    if (checked(apUserRow) && !(ProgramUnlessEmpty(apUserRow) && perform({"ProgramUser", "VerifyUser"}))) return false;
+    if (checked(apBootRow) && device.HasFeature(w.Programmer->GetHardwareId(), BootRowFeature) &&
+        !(ProgramUnlessEmpty(apBootRow) && perform({"ProgramBootrow", "VerifyBootrow"})))
+        return false;
+    if (checked(apProgramFuses) && !fuses(&TFuseCommands::ProgramFusesExecute)) return false;
+    if (checked(apLockBits) && !fuses(&TFuseCommands::ProgramLockbitsExecute)) return false;
+    if (checked(apRun) && !perform({"DeviceRun"})) return false;
     return true;
 }
 

@@ -31,8 +31,9 @@ QString THelpCommands::ReadmeFile() const { return QDir(ProgramFolder).filePath(
 void THelpCommands::ShowHelpContents() { opener_->Open(QUrl::fromLocalFile(HelpFile())); }
 
 void THelpCommands::HardwareManual1Click() {
-    // The bare name: whichever manual lies in the current folder opens.
-    opener_->Open(QUrl::fromLocalFile(QDir::current().absoluteFilePath("hardwaremanual.pdf")));
+    // The manual is installed with the program; the current folder is wherever the
+    // program was started from.
+    opener_->Open(QUrl::fromLocalFile(QDir(ProgramFolder).filePath("hardwaremanual.pdf")));
 }
 
 bool THelpCommands::ViewReadMeUpdate() const { return QFileInfo::exists(ReadmeFile()); }

@@ -22,7 +22,7 @@ public:
     // place (the caller keeps it alive), nullptr brings back the desktop's.
     void SetOpener(TDocumentOpener* opener) { opener_ = opener ? opener : &desktop_; }
 
-    // Where readme.txt and the help file lie: the program's folder.
+    // Where readme.txt, the help file and the hardware manual lie: the program's folder.
     QString ProgramFolder;
     QString HelpFile() const;
 

@@ -189,6 +189,9 @@ public:
     void StartProgressOp(const std::string& msg);
     void EndOp(const std::string& msg, const std::string& hint = "");
     void FailOp(const std::string& msg, const std::string& hint = "");
+    // Operations that ended red since start; a larger command compares it around a
+    // step to learn whether the step failed without raising.
+    std::uint32_t FailedOps() const { return failedOps_; }
     void UpdateProgress(int position, int total);
     void ResetButtonClick();
     void AppException(const std::exception& e);
@@ -278,6 +281,7 @@ private:
     std::unique_ptr<TWindowHost> host_;
     std::unique_ptr<TFusePrompts> fusePrompts_;
     bool busy_ = false;
+    std::uint32_t failedOps_ = 0;
     int holds_ = 0;
     bool unlockDeferred_ = false;
     bool abortEnabled_ = true;

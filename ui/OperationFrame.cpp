@@ -128,6 +128,7 @@ void TMainWindow::EndOp(const std::string& msg, const std::string& hint) {
 }
 
 void TMainWindow::FailOp(const std::string& msg, const std::string& hint) {
+    ++failedOps_;
     EndOp("", "");
     SetStatusMessage(msg, 4, hint);
     if (ViewOption(TViewOption::PopUpWarnings) && Programmer) {

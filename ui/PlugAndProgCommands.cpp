@@ -11,6 +11,7 @@
 #include "core/Device.h"
 #include "programmers/Clock.h"
 #include "programmers/ProgrammerGlobals.h"
+#include "ui/AutoProgramCommands.h"
 #include "ui/AutoProgramDialog.h"
 #include "ui/FileCommands.h"
 #include "ui/FuseCommands.h"
@@ -22,9 +23,11 @@ namespace telvari {
 
 namespace {
 
-// A step that reports its own failure and returns false; the cycle treats it as
-// an error so that no board is programmed past it.
-struct TStepRefused {};
+// A step that ended red without raising, with the status it ended on; the cycle
+// treats it as an error so that no board is programmed past it.
+struct TStepRefused {
+    std::string Message;
+};
 
 // Every way out of a board's cycle leaves the session and the window as they are
 // between boards.
@@ -36,6 +39,7 @@ public:
         if (window_.Programmer) window_.Programmer->InAutoProgram = false;
         window_.SetAbortEnabled(true);
         window_.AutoProgramRunning = false;
+        window_.SerialIncremented = false;
         window_.ShowTotalTime = true;
     }
     TCycleRelease(const TCycleRelease&) = delete;
@@ -71,7 +75,10 @@ void TPlugAndProgCommands::PlugandProgramMode1Click() {
     // central handler.
     struct THide {
         TPlugnprog& Form;
-        ~THide() { Form.hide(); }
+        ~THide() {
+            Form.ModalResult = TPlugnprog::mrNone;
+            Form.hide();
+        }
     } hide{*form_};
     form_->DeviceID->setText(w.ConnectionSelector()->currentText());
     form_->ModalResult = TPlugnprog::mrRunning;
@@ -129,23 +136,26 @@ bool TPlugAndProgCommands::ProgramBoard() {
                                                  w.Programmer->UpdiClock));
             checks = dialog.Checks();
         }
-        // A file that will not reload is not a board's fault: it ends the mode
-        // through the window's own error handling.
-        if (checks[apReloadFiles]) {
-            w.FileCommands->ReloadFlashExecute();
-            w.FileCommands->ReloadEEPROMExecute();
-        }
-        try {
-            RunSteps(checks);
-        } catch (const std::exception& e) {
+        // A file that raises while reloading is not a board's fault: it ends the mode
+        // through the window's own error handling. One that loads badly ends it here.
+        if (checks[apReloadFiles] && !ReloadMemoryFiles(w, {TMemoryKind::Flash, TMemoryKind::EEPROM})) {
             failed = true;
-            failure = e.what();
-        } catch (const TStepRefused&) {
-            failed = true;
+            failure = w.StatusText;
+        } else {
+            try {
+                RunSteps(checks);
+            } catch (const std::exception& e) {
+                failed = true;
+                failure = e.what();
+            } catch (const TStepRefused& refused) {
+                failed = true;
+                failure = refused.Message;
+            }
         }
         if (failed) {
             form_->hide();
             form_->ModalResult = TPlugnprog::mrCancel;
+            TakeBackSerialNumber(w);
         }
     }
     if (failed) {
@@ -156,33 +166,41 @@ bool TPlugAndProgCommands::ProgramBoard() {
     return true;
 }
 
-void TPlugAndProgCommands::Step(const char* text) { form_->Operation->setText(text); }
+void TPlugAndProgCommands::Step(const char* text, const std::function<bool()>& body) {
+    form_->Operation->setText(text);
+    bool done = false;
+    if (!EndsGreen(window_, [&done, &body] { done = body(); })) throw TStepRefused{window_.StatusText};
+    // The step has told why, in a message of its own.
+    if (!done) throw TStepRefused{};
+}
 
 void TPlugAndProgCommands::RunSteps(const TAutoProgramChecks& checks) {
     TMainWindow& w = window_;
     const bool hasEEPROM = w.Project->Device->EepromSize > 0;
     const auto checked = [&checks](int item) { return checks[static_cast<std::size_t>(item)]; };
-    if (checked(apFusesFirst)) {
-        Step("Programming Fuses");
-        w.FuseCommands->ProgramFusesExecute();
-    }
-    if (checked(apReadEEPROM) && hasEEPROM) {
-        Step("Reading EEPROM");
-        w.Perform("ReadEEPROM");
-    }
-    if (checked(apErase)) {
-        Step("Erasing Device");
-        w.Perform("DeviceErase");
-    }
+    const auto perform = [&w](const char* action) {
+        return [&w, action] {
+            w.Perform(action);
+            return true;
+        };
+    };
+    const auto fuses = [&w](void (TFuseCommands::*command)()) {
+        return [&w, command] {
+            (w.FuseCommands->*command)();
+            return true;
+        };
+    };
+    if (checked(apFusesFirst)) Step("Programming Fuses", fuses(&TFuseCommands::ProgramFusesExecute));
+    if (checked(apReadEEPROM) && hasEEPROM) Step("Reading EEPROM", perform("ReadEEPROM"));
+    if (checked(apErase)) Step("Erasing Device", perform("DeviceErase"));
     QCoreApplication::processEvents();
     if (checked(apCalibration)) {
-        Step("Reading Calibration Bytes");
-        if (!w.FuseCommands->CopyCalibrationBytes()) throw TStepRefused{};
+        Step("Reading Calibration Bytes", [&w] { return w.FuseCommands->CopyCalibrationBytes(); });
         w.ShowTab(w.Tab(TMemory::Flash));
     }
     if (checked(apSerialNumber)) {
-        Step("Increment Serial Number");
-        if (!w.SerialNum->IncrementSerialNumber()) throw TStepRefused{};
+        Step("Increment Serial Number", [&w] { return w.SerialNum->IncrementSerialNumber(); });
+        w.SerialIncremented = true;
         w.RepaintView(TMemory::Flash);
         w.RepaintView(TMemory::EEPROM);
         w.ShowTab(w.Tab(TMemory::Flash));
@@ -198,23 +216,11 @@ void TPlugAndProgCommands::RunSteps(const TAutoProgramChecks& checks) {
         {apProgramEEPROM, hasEEPROM, "Programming EEPROM", "ProgramEEPROM"},
         {apVerifyEEPROM, hasEEPROM, "Verifying EEPROM", "Verifyeeprom"},
     };
-    for (const auto& c : commands) {
-        if (!checked(c.Item) || !c.Applies) continue;
-        Step(c.Text);
-        w.Perform(c.Action);
-    }
-    if (checked(apProgramFuses)) {
-        Step("Programming Fuses");
-        w.FuseCommands->ProgramFusesExecute();
-    }
-    if (checked(apLockBits)) {
-        Step("Programming Lockbits");
-        w.FuseCommands->ProgramLockbitsExecute();
-    }
-    if (checked(apRun)) {
-        Step("Setting Run Mode");
-        w.Perform("DeviceRun");
-    }
+    for (const auto& c : commands)
+        if (checked(c.Item) && c.Applies) Step(c.Text, perform(c.Action));
+    if (checked(apProgramFuses)) Step("Programming Fuses", fuses(&TFuseCommands::ProgramFusesExecute));
+    if (checked(apLockBits)) Step("Programming Lockbits", fuses(&TFuseCommands::ProgramLockbitsExecute));
+    if (checked(apRun)) Step("Setting Run Mode", perform("DeviceRun"));
 }
 
 }  // namespace telvari

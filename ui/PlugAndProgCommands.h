@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 
 #include "ui/AutoProgramOptions.h"
 
@@ -25,7 +26,8 @@ private:
     // Whether the cycle ended without an error; an error has ended the mode.
     bool ProgramBoard();
     void RunSteps(const TAutoProgramChecks& checks);
-    void Step(const char* text);
+    // Shows the step and runs it; a step that ended red or refused raises.
+    void Step(const char* text, const std::function<bool()>& body);
     bool Cancelled() const;
     void WaitWhilePresent(bool present);
 

@@ -1,5 +1,6 @@
 #include "ui/PlugAndProgForm.h"
 
+#include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -23,6 +24,15 @@ TPlugnprog::TPlugnprog(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::WindowSta
     Button1 = new QPushButton("Cancel", this);
     for (QWidget* w : std::initializer_list<QWidget*>{Label1, DeviceID, Operation, Label2, Button1}) layout->addWidget(w);
     connect(Button1, &QPushButton::clicked, this, [this] { ModalResult = mrCancel; });
+}
+
+void TPlugnprog::closeEvent(QCloseEvent* event) {
+    if (ModalResult == mrNone) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    ModalResult = mrCancel;
+    event->ignore();
 }
 
 }  // namespace telvari

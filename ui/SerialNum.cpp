@@ -139,7 +139,11 @@ void TSerialNum::SeialNumbers1Click() {
 
 void TSerialNum::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // Rebuilding the list drops the selection; the stored mode is what OK writes by.
+    const TSerialNumberValues stored = Values();
     init();
+    Select(modes_, stored.Mode);
+    Select(sizes_, stored.Size);
     rgSerialNumModeClick();
 }
 
@@ -208,6 +212,5 @@ void TSerialNum::RadioGroup1Click(int index) {
     const TEditBase bases[] = {ebBin, ebDec, ebHex, ebOct};
     heCurrentSerial->SetNumBase(bases[index]);
 }
-
 
 }  // namespace telvari

@@ -1,10 +1,12 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QRegularExpression>
+#include <QTimer>
 #include <fstream>
 
 #include "e2e/WindowSimFixture.h"
 #include "fuses/forms/ClassicFuseForm.h"
+#include "ui/AutoProgramCommands.h"
 #include "ui/AutoProgramDialog.h"
 #include "ui/AutoProgramOptions.h"
 #include "ui/HexEdit.h"
@@ -107,7 +109,57 @@ TEST_F(AutoProgramSim, AnEmptyFlashImageStopsTheRunRedBeforeTheLaterSteps) {
     EXPECT_TRUE(LinesFrom(first).filter("Run Mode").isEmpty());
     EXPECT_EQ(firmware->Target().LockByte(), 0xFF);
     ExpectReleased();
-    EXPECT_TRUE(window->AutoProgramRunning);
+    EXPECT_FALSE(window->AutoProgramRunning);
+}
+
+// A stopped run is over: its number is taken back, and a later command that fails
+// has no run whose number it could take back again.
+TEST_F(AutoProgramSim, AStoppedRunLeavesTheSerialNumberToNoLaterCommand) {
+    window->SerialNum->SetValues({0x100, 0x10, snEeprom, 0});
+    Choose({apSerialNumber, apProgramFlash});
+
+    Run();
+
+    EXPECT_EQ(LastLine(), "Flash Buffer is Empty");
+    EXPECT_EQ(Serial(), 0x100u);
+    EXPECT_FALSE(window->AutoProgramRunning);
+    EXPECT_FALSE(window->SerialIncremented);
+
+    window->Image(TMemory::Flash).SetValue(0, 0x12);
+    std::fill(TargetFlash().begin(), TargetFlash().end(), 0x00);
+    window->Action("VerifyFlash")->trigger();
+
+    EXPECT_EQ(window->LampName(), "redled1.jpg");
+    EXPECT_TRUE(LastLine().startsWith("Flash: Verif")) << LastLine().toStdString();
+    EXPECT_EQ(Serial(), 0x100u);
+    EXPECT_EQ(window->Image(TMemory::EEPROM).GetValue(0x10), 0x01);
+    EXPECT_EQ(window->Image(TMemory::EEPROM).GetValue(0x11), 0x00);
+}
+
+// The command is greyed out during a run, but wherever it is reached a second
+// request leaves the running one as it is.
+TEST_F(AutoProgramSim, ASecondRequestDuringARunLeavesItsSerialNumberToTakeBack) {
+    RememberFlashFile();
+    NumberFrom(0x100);
+    std::fill(TargetFlash().begin(), TargetFlash().end(), 0x00);
+    Choose({apReloadFiles, apSerialNumber, apProgramFlash, apVerifyFlash});
+    bool requested = false;
+    QTimer again;
+    again.setInterval(0);
+    QObject::connect(&again, &QTimer::timeout, [&] {
+        if (requested || !window->SerialIncremented) return;
+        requested = true;
+        window->AutoProgramCommands->AutoProgramExecute();
+    });
+    again.start();
+
+    Run();
+
+    EXPECT_TRUE(requested);
+    EXPECT_FALSE(LinesFrom(0).filter("Flash: Verification Failed").isEmpty());
+    EXPECT_EQ(Serial(), 0x100u);
+    EXPECT_EQ(window->Image(TMemory::Flash).GetValue(0x7FFF), 0x00);
+    ExpectReleased();
 }
 
 TEST_F(AutoProgramSim, AFailedVerifyTakesTheSerialNumberBackAndTheNextRunReconnects) {
@@ -173,16 +225,24 @@ TEST_F(AutoProgramSim, FusesFirstReconnectsAndTheRunGoesOn) {
     ExpectReleased();
 }
 
-// Only a lower-case "elf" in the remembered name takes the ELF path.
-TEST_F(AutoProgramSim, AnElfNameInCapitalsIsReloadedThroughTheMemoryFiles) {
-    RememberFlashFile();
-    window->ElfFileName = (dir.Path() / "BOARD.ELF").string();
-    Choose({apReloadFiles});
+// The memories of an ELF or combined file are reloaded from that file, whatever
+// its name says.
+TEST_F(AutoProgramSim, ACombinedFileIsReloadedWhateverItsName) {
+    const auto path = dir.Path() / "BOARD.HEX";
+    std::ofstream(path) << ":10000000000102030405060708090A0B0C0D0E0F78\n:00000001FF\n";
+    prompter.ExpectFile(TScriptedPrompter::TKind::OpenFile, QString::fromStdString(path.string()));
+    window->Action("LoadElf")->trigger();
+    ASSERT_EQ(window->ElfFileName, path.string());
+    // Edited since: the run must not program the edit.
+    window->Image(TMemory::Flash).SetValue(0, 0xAA);
+    Choose({apReloadFiles, apErase, apProgramFlash, apVerifyFlash});
 
     Run();
 
     EXPECT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
-    EXPECT_EQ(window->Image(TMemory::Flash).GetValue(15), 0x0F);
+    EXPECT_EQ(window->Image(TMemory::Flash).GetValue(0), 0x00);
+    EXPECT_EQ(TargetFlash()[0], 0x00);
+    EXPECT_EQ(TargetFlash()[15], 0x0F);
 }
 
 TEST_F(AutoProgramSim, RunsThatStoppedCountTowardsTheDevicesProgrammed) {

@@ -5,8 +5,11 @@
 
 #include "e2e/WindowSimFixture.h"
 #include "ui/AutoProgramOptions.h"
+#include "ui/HexEdit.h"
 #include "ui/PlugAndProgCommands.h"
 #include "ui/PlugAndProgForm.h"
+#include "ui/SerialNum.h"
+#include "ui/SerialNumbering.h"
 
 namespace telvari::test {
 namespace {
@@ -59,7 +62,11 @@ protected:
         // The driver's waits run the operator too; one board per request.
         if (State() != "Waiting for Target Board" || plugged) return;
         if (boardsLeft == 0) {
-            Form().Button1->click();
+            // The window manager's close button, or the form's own Cancel.
+            if (closeWhenDone)
+                Form().close();
+            else
+                Form().Button1->click();
             return;
         }
         --boardsLeft;
@@ -72,6 +79,7 @@ protected:
     int polls = 0;
     bool plugged = false;
     bool cancelWhileProgramming = false;
+    bool closeWhenDone = false;
     // Flash byte 1 of each board as it was pulled out.
     std::vector<std::uint8_t> unplugged;
 };
@@ -136,6 +144,80 @@ TEST_F(PlugAndProgSim, AFailingBoardEndsTheModeWithItsError) {
     EXPECT_FALSE(window->SessionHeld);
     EXPECT_FALSE(window->Programmer->InAutoProgram);
     EXPECT_TRUE(window->Action("ResetIt")->isEnabled());
+}
+
+// A failed board carries no number: the next board gets the one it was given.
+TEST_F(PlugAndProgSim, AFailingBoardGivesItsSerialNumberBack) {
+    window->SerialNum->SetValues({0x100, 0x7FFE, snFlash, 0});
+    Choose({apReloadFiles, apSerialNumber, apProgramFlash, apVerifyFlash});
+
+    Run(2);
+
+    EXPECT_TRUE(LastLine().startsWith("Plug and Prog: Flash: Verif")) << LastLine().toStdString();
+    EXPECT_EQ(window->SerialNum->heCurrentSerial->Value(), 0x100u);
+    EXPECT_EQ(window->Image(TMemory::Flash).GetValue(0x7FFE), 0x01);
+    EXPECT_EQ(window->Image(TMemory::Flash).GetValue(0x7FFF), 0x00);
+    EXPECT_FALSE(window->SerialIncremented);
+}
+
+// A step that ends red without raising fails the board as an error does: no
+// later step, no completion, no further board.
+TEST_F(PlugAndProgSim, AStepEndingRedEndsTheMode) {
+    const auto tooLarge = dir.Path() / "too large.hex";
+    // One byte at 0x9000, past the ATmega328's 32 KiB of Flash.
+    std::ofstream(tooLarge) << ":01900000551A\n:00000001FF\n";
+    const struct {
+        const char* name;
+        std::string flashFile;
+        std::initializer_list<int> items;
+        const char* status;
+    } cases[] = {
+        {"empty Flash image", "", {apProgramFlash, apRun}, "Plug and Prog: Flash Buffer is Empty"},
+        {"bad reload", tooLarge.string(), {apReloadFiles, apProgramFlash, apRun},
+         "Plug and Prog: Flash: File Reloaded - Warning: Bad data or file larger than device "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < AutoProgramItemCount; ++i) window->Settings->SetValue("AUTOPROGRAM", std::to_string(i), false, 1);
+        Choose(c.items);
+        window->FlashFileName = c.flashFile;
+        window->ClearView(TMemory::Flash);
+        firmware->SetSelfPowered(true);
+        polls = 0;
+        const int first = window->StatusList()->count();
+
+        Run(2);
+
+        EXPECT_EQ(boardsLeft, 1) << "a second board was taken";
+        EXPECT_EQ(LastLine(), c.status);
+        EXPECT_EQ(window->LampName(), "redled1.jpg");
+        EXPECT_TRUE(LinesFrom(first).filter("Auto Program: Complete").isEmpty()) << LinesFrom(first).join("\n").toStdString();
+        EXPECT_TRUE(LinesFrom(first).filter("Run Mode").isEmpty());
+        EXPECT_FALSE(Form().isVisible());
+        EXPECT_FALSE(window->Busy());
+    }
+}
+
+// Closing the window through the window manager cancels the mode as the Cancel
+// button does, so the program can be used and left again.
+TEST_F(PlugAndProgSim, ClosingTheWindowCancelsTheMode) {
+    Choose({apErase});
+    closeWhenDone = true;
+    const int first = window->StatusList()->count();
+
+    Run(1);
+
+    EXPECT_EQ(LinesFrom(first).filter("Auto Program: Complete (1 devices programmed this session").size(), 1);
+    EXPECT_EQ(LastLine(), "Plug and Prog: Aborted");
+    EXPECT_FALSE(Form().isVisible());
+    EXPECT_FALSE(window->Busy());
+    EXPECT_FALSE(window->AutoProgramRunning);
+    EXPECT_TRUE(window->HardwareSelector()->isEnabled());
+    EXPECT_TRUE(window->DeviceSelector()->isEnabled());
+    EXPECT_TRUE(window->Action("PlugAndProgram")->isEnabled());
+    EXPECT_TRUE(window->Action("FileExit")->isEnabled());
+    window->Action("FileExit")->trigger();
+    for (const auto& shown : prompter.Shown) EXPECT_NE(shown.Kind, TScriptedPrompter::TKind::Message) << shown.Text.toStdString();
 }
 
 }  // namespace

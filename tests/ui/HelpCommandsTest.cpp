@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -47,7 +46,7 @@ TEST_F(HelpCommandsTest, DocumentsAndPagesOpenThroughTheOpener) {
         QUrl url;
     } cases[] = {
         {"HelpTopics", QUrl::fromLocalFile(QString::fromStdString(dir.File("ISP.CHM")))},
-        {"HardwareManual", QUrl::fromLocalFile(QDir::current().absoluteFilePath("hardwaremanual.pdf"))},
+        {"HardwareManual", QUrl::fromLocalFile(QString::fromStdString(dir.File("hardwaremanual.pdf")))},
         {"Homepage1", QUrl(HomePageUrl)},
         {"Checkforupdate1", QUrl(DownloadPageUrl)},
     };

@@ -40,21 +40,30 @@ protected:
     }
 };
 
-TEST_F(SerialNumDialog, MenuCommandShowsTheKindsModesWithNoneChosen) {
+TEST_F(SerialNumDialog, MenuCommandShowsTheKindsModesWithTheStoredOneChosen) {
     EXPECT_TRUE(Enabled("SerialNumbers"));
     Open(snNone, {5, 0x10, snFlash, 1});
     EXPECT_EQ(Dialog().windowTitle(), "Serial Number Generation");
     EXPECT_EQ(ModeTexts(), (std::vector<QString>{"Disabled", "Store in Flash", "Store in EEPROM"}));
-    // Opening forgets the mode, keeps the rest, and no mode counts as enabled.
+    // Opening keeps every stored value.
     const TSerialNumberValues shown = window->Host().SerialNumberValues();
-    EXPECT_EQ(shown.Mode, snNone);
+    EXPECT_EQ(shown.Mode, snFlash);
     EXPECT_EQ(shown.Size, 1);
     EXPECT_EQ(shown.CurrentSerial, 5u);
     EXPECT_EQ(shown.SerialLocation, 0x10u);
     EXPECT_TRUE(Dialog().heCurrentSerial->isEnabled());
     EXPECT_TRUE(Dialog().rgSerialNumSize->isEnabled());
 
-    // OK without a mode saves and closes but writes nothing.
+    // OK writes by the stored values.
+    Dialog().Button2->click();
+    EXPECT_FALSE(Dialog().isVisible());
+    EXPECT_EQ(Bytes(TMemory::Flash, 0x10, 3), (std::vector<std::uint8_t>{0x00, 0x00, 0x05}));
+
+    // Without a stored mode none is chosen, which counts as enabled; OK writes nothing.
+    window->ClearView(TMemory::Flash);
+    Open(snNone, {5, 0x10, snNone, 1});
+    EXPECT_EQ(window->Host().SerialNumberValues().Mode, snNone);
+    EXPECT_TRUE(Dialog().heCurrentSerial->isEnabled());
     Dialog().Button2->click();
     EXPECT_FALSE(Dialog().isVisible());
     EXPECT_EQ(window->Image(TMemory::Flash).GetUsedSize(), 0u);
