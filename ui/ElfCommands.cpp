@@ -15,6 +15,7 @@
 #include "core/FileLoader.h"
 #include "core/TextFile.h"
 #include "core/TextHelpers.h"
+#include "core/UpdiFuseValues.h"
 #include "fuses/forms/ClassicFuseForm.h"
 #include "fuses/forms/UpdiFusesForm.h"
 #include "ui/CombinedHex.h"
@@ -29,6 +30,7 @@ namespace {
 const char* const UpdiKind = "MORVEX UPDI";
 const char* const SaveFilter = "Intel Hex (*hex)|*.hex";
 const char* const WrongFuseCount = "Error: Wrong Number of fuses in ELF file";
+const char* const PartlyLoaded = "Error: ELF File Load Failed";
 
 // Feature elements of the device model the combined file depends on.
 constexpr unsigned HasLowFuse = 2;
@@ -39,7 +41,6 @@ constexpr unsigned UpdiDevice = 27;
 constexpr unsigned LockRepeated = 35;
 
 constexpr std::size_t UpdiFileFuses = 9;
-constexpr std::size_t UpdiLockIndex = 10;
 
 std::string Upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
@@ -226,8 +227,6 @@ void TElfCommands::ApplyFuses(const TCombinedSplit& split) {
     }
     auto* form = qobject_cast<TUpdiFusesForm*>(window_.UpdiFuseForm);
     if (!form) return;
-    // Defaults first: a file without a lock section still keeps the fuses it carries.
-    if (!split.LockRecord) form->LoadDefaults();
     if (split.FuseRecord) {
         for (std::size_t i = 0; i < UpdiFileFuses; ++i) {
             const int value = RecordByte(*split.FuseRecord, i);
@@ -235,13 +234,16 @@ void TElfCommands::ApplyFuses(const TCombinedSplit& split) {
         }
         form->RefreshControls();
     }
+    // Only the lock takes its default from a file without a lock section: the fuses
+    // the operator set stay unless the file carries its own.
+    int lock = UpdiUnlocked;
     if (split.LockRecord) {
-        const int value = RecordByte(*split.LockRecord, 0);
-        if (value >= 0) {
-            form->SetFuseText(UpdiLockIndex, value == 0x5C ? "C5" : HexText(value));
-            form->ShowLockBits();
-        }
+        lock = RecordByte(*split.LockRecord, 0);
+        if (lock < 0) return;
+        if (lock == UpdiUnlockedAlt) lock = UpdiUnlocked;
     }
+    form->SetFuseText(UpdiLockFuse, HexText(lock));
+    form->ShowLockBits();
 }
 
 void TElfCommands::ApplyClassicFuses(const TCombinedSplit& split) {
@@ -320,8 +322,13 @@ bool TElfCommands::LoadMemories(TCombinedSplit& split) {
             window_.ShowTab(tab);
         }
     }
-    window_.EndOp("ELF File Loaded", failures.empty() ? " " : failures + "Bad data or file larger than memory");
-    return failures.empty();
+    if (!failures.empty()) {
+        // The memories that loaded keep their data, but the set is not the file's.
+        window_.FailOp(PartlyLoaded, failures + "Bad data or file larger than memory");
+        return false;
+    }
+    window_.EndOp("ELF File Loaded", " ");
+    return true;
 }
 
 bool TElfCommands::SaveAllExecute() {
@@ -356,7 +363,7 @@ void TElfCommands::SaveCombinedHex(const std::string& fileName) {
             form->UpdiFusesToRecord(fuses);
             window_.Programmer->UpdiFuses = fuses;
             content.Fuses.assign(fuses.Fuse.begin(), fuses.Fuse.begin() + 10);
-            content.Lock.assign(device->HasFeature(mask, LockRepeated) ? 4 : 1, fuses[UpdiLockIndex]);
+            content.Lock.assign(device->HasFeature(mask, LockRepeated) ? 4 : 1, fuses[UpdiLockFuse]);
         }
     } else if (auto* form = qobject_cast<TClassicFuseForm*>(window_.FuseForm); form && device) {
         content.Fuses.assign(3, 0xFF);

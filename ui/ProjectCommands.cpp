@@ -103,10 +103,10 @@ void TProjectCommands::SaveProject(const std::string& fileName) {
     settings.SetValue("CONFIG", "DEVICE", w.Project && w.Project->Device ? w.Project->Device->Name : "", 0);
     settings.SetValue("CONFIG", "HARDWARE", w.Programmer ? w.Programmer->HardwareName : "", 0);
     settings.SetValue("ENVIRONMENT", "LASTPROJECT", fileName, 1);
-    if (!w.ElfFileName.empty())
-        settings.SetValue("CONFIG", "ELFFILENAME", w.ElfFileName, 0);
-    else
-        SaveMemoryFiles();
+    // Every file key is written, empty when unused: a name left from the file last
+    // loaded would reopen other files than the ones this project was saved with.
+    settings.SetValue("CONFIG", "ELFFILENAME", w.ElfFileName, 0);
+    SaveMemoryFiles();
     SaveFuses();
     if (w.SerialNum) {
         const TSerialNumberValues values = w.SerialNum->Values();
@@ -125,18 +125,23 @@ void TProjectCommands::SaveProject(const std::string& fileName) {
     WriteStore(fileName);
 }
 
+// With an ELF or combined hex file the memories came from it and name no file.
 void TProjectCommands::SaveMemoryFiles() {
     TMainWindow& w = window_;
-    if (!w.Project || !w.Project->Device || !w.Programmer) return;
-    const bool updi = w.Programmer->HardwareName == ProjectUpdiKind;
+    const bool named = w.ElfFileName.empty() && w.Project && w.Project->Device && w.Programmer;
+    const bool updi = named && w.Programmer->HardwareName == ProjectUpdiKind;
     for (const TSavedMemory& memory : SavedMemories) {
-        if (memory.Memory == TMemory::EEPROM && w.Project->Device->EepromSize == 0) continue;
-        if ((memory.Memory == TMemory::UserRow || memory.Memory == TMemory::BootRow) && !updi) continue;
-        THexList& image = w.Image(memory.Memory);
-        if (image.FileName.empty() && (!RememberedName(w, memory.Memory).empty() || HoldsData(image)) &&
-            w.FileCommands)
-            w.FileCommands->Save(memory.Kind);
-        if (!image.FileName.empty()) w.Settings->SetValue("CONFIG", memory.Key, image.FileName, 0);
+        std::string fileName;
+        const bool used = named && (memory.Memory != TMemory::EEPROM || w.Project->Device->EepromSize != 0) &&
+                          (updi || (memory.Memory != TMemory::UserRow && memory.Memory != TMemory::BootRow));
+        if (used) {
+            THexList& image = w.Image(memory.Memory);
+            if (image.FileName.empty() && (!RememberedName(w, memory.Memory).empty() || HoldsData(image)) &&
+                w.FileCommands)
+                w.FileCommands->Save(memory.Kind);
+            fileName = image.FileName;
+        }
+        w.Settings->SetValue("CONFIG", memory.Key, fileName, 0);
     }
 }
 

@@ -1,8 +1,10 @@
 #include <filesystem>
 
 #include "core/FileLoader.h"
+#include "core/IniFile.h"
 #include "fuses/forms/ClassicFuseForm.h"
 #include "fuses/forms/UpdiFusesForm.h"
+#include "programmers/Hardware.h"
 #include "programmers/ProgrammerGlobals.h"
 #include "ui/MainWindow.h"
 #include "ui/Prompter.h"
@@ -86,8 +88,10 @@ void TProjectCommands::LoadProject(const std::string& fileName) {
 
     w.SkipConnect = true;
     w.ProjectFileName.clear();
-    const std::string hardware = settings.GetString("CONFIG", "HARDWARE", "");
-    if (w.Programmer && hardware != w.Programmer->HardwareName) {
+    // The kind goes by its registered name, whatever the case the file spells it in.
+    std::string hardware = settings.GetString("CONFIG", "HARDWARE", "");
+    if (const int index = IndexOfHardware(hardware); index >= 0) hardware = GetHardware(index).Name;
+    if (w.Programmer && !SameTextAscii(hardware, w.Programmer->HardwareName)) {
         const std::string text = "The hardware selected by project - " + hardware +
                                  "\r\nis different from current selection - " + w.Programmer->HardwareName +
                                  "\r\nYou will have to cycle the power on your target board"
@@ -104,12 +108,13 @@ void TProjectCommands::LoadProject(const std::string& fileName) {
     w.KeepOldProgrammer = false;
     w.ProjectFileName = fileName;
 
-    // An ELF or combined hex file stands for all four memory files.
+    // An ELF or combined hex file stands for all four memory files. Its load ends red
+    // on any failure; that status is the collected failure, as a memory file's is.
     w.ElfFileName = settings.GetString("CONFIG", "ELFFILENAME", "");
     if (w.ElfFileName.empty())
         LoadMemoryFiles(pendingError);
-    else if (w.LoadElfFile)
-        w.LoadElfFile(w.ElfFileName);
+    else if (w.LoadElfFile && !w.LoadElfFile(w.ElfFileName))
+        pendingError = w.StatusText;
 
     w.Programmer->LoadSettings();
     LoadFuses();

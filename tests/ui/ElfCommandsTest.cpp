@@ -1,16 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
-#include <QStandardPaths>
 #include <deque>
 #include <filesystem>
 
 #include "core/Settings.h"
 #include "fuses/forms/ClassicFuseForm.h"
 #include "fuses/forms/UpdiFusesForm.h"
+#include "ui/AvrToolchain.h"
 #include "ui/CommandsWindowFixture.h"
 #include "ui/ElfCommands.h"
-#include "ui/ProcessRunner.h"
 
 namespace telvari {
 namespace {
@@ -77,22 +76,15 @@ protected:
         return false;
     }
 
-    // Builds an ELF file with avr-gcc; empty when the compiler is not installed.
+    // Builds an ELF file with avr-gcc; empty when the toolchain is not installed.
     std::string BuildElf(const std::string& name) {
-        if (QStandardPaths::findExecutable("avr-gcc").isEmpty()) return {};
-        const std::string source = dir.File("fixture.c");
-        WriteBytes(source,
-                   "__attribute__((section(\".eeprom\"))) unsigned char ee[3] = {0x11, 0x22, 0x33};\n"
-                   "__attribute__((section(\".fuse\"))) unsigned char fuse[3] = {0xE2, 0xD9, 0xFD};\n"
-                   "__attribute__((section(\".lock\"))) unsigned char lock = 0xFC;\n"
-                   "__attribute__((section(\".signature\"))) unsigned char sig[3] = {0x0F, 0x95, 0x1E};\n"
-                   "int main(void) { for (;;) { } }\n");
-        const std::string elf = dir.File(name);
-        if (!ExecuteAndWait("avr-gcc", {"-mmcu=atmega328p", "-Os", "-o", elf, source}).Succeeded()) {
-            ADD_FAILURE() << "avr-gcc could not build the fixture";
-            return {};
-        }
-        return elf;
+        if (!test::HaveAvrToolchain()) return {};
+        return test::BuildAvrElf(dir, name,
+                                 "__attribute__((section(\".eeprom\"))) unsigned char ee[3] = {0x11, 0x22, 0x33};\n"
+                                 "__attribute__((section(\".fuse\"))) unsigned char fuse[3] = {0xE2, 0xD9, 0xFD};\n"
+                                 "__attribute__((section(\".lock\"))) unsigned char lock = 0xFC;\n"
+                                 "__attribute__((section(\".signature\"))) unsigned char sig[3] = {0x0F, 0x95, 0x1E};\n"
+                                 + std::string(test::AvrIdleMain));
     }
 };
 
@@ -218,18 +210,79 @@ TEST_F(ElfCommandsTest, UpdiFusesAndLockFromCombinedFile) {
     EXPECT_EQ(Status(), "ELF File Loaded");
 }
 
-TEST_F(ElfCommandsTest, SectionTooLargeMarksItsImageAndLoadGoesOn) {
+TEST_F(ElfCommandsTest, SectionTooLargeMarksItsImageAndLoadGoesOnToARedEnd) {
     Select("ATmega328", "MORVEX ISP");
     const std::string file = dir.File("big eeprom.hex");
     // Address 0x0400 lies past the 1 KiB EEPROM.
     WriteBytes(file, ":0100000055AA\r\n:02000004008179\r\n:01040000AA51\r\n:00000001FF\r\n");
     EXPECT_FALSE(Load(file));
-    EXPECT_EQ(Status(), "ELF File Loaded");
-    EXPECT_EQ(window->LampName(), "greenled1.jpg");
+    EXPECT_EQ(Status(), "Error: ELF File Load Failed");
+    EXPECT_EQ(window->LampName(), "redled1.jpg");
     EXPECT_EQ(Hint(), "EEPROM Load: Bad data or file larger than memory");
     EXPECT_EQ(window->Project->EEPROM.GetStatus(0), ps_failed);
     EXPECT_EQ(window->Project->Flash.GetValue(0), 0x55);
+    // The file stays named, so that it can be reloaded once it is mended.
+    EXPECT_EQ(window->ElfFileName, file);
+    EXPECT_FALSE(window->Busy());
     EXPECT_FALSE(TempFilesLeft());
+}
+
+// ELF files as avr-gcc links them, with a section the selected device cannot hold.
+TEST_F(ElfCommandsTest, CompiledElfWithASectionTooLargeEndsRedNamingTheSection) {
+    if (!test::HaveAvrToolchain()) GTEST_SKIP() << "the AVR toolchain is not installed";
+    const std::string eeprom = test::BuildOversizedEepromElf(dir, "eeprom.elf");
+    // 2 KiB of constants in program memory, for a device with 1 KiB of Flash.
+    const std::string flash = test::BuildAvrElf(
+        dir, "flash.elf",
+        "__attribute__((section(\".progmem.data\"), used)) const unsigned char table[2048] = {1, [2047] = 2};\n" +
+            std::string(test::AvrIdleMain));
+    ASSERT_FALSE(eeprom.empty() || flash.empty());
+    const struct {
+        std::string Elf;
+        const char* Device;
+        const char* Hint;
+    } cases[] = {
+        {eeprom, "ATmega328", "EEPROM Load: Bad data or file larger than memory"},
+        {flash, "ATtiny13", "Flash Load Bad data or file larger than memory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Elf);
+        Select(c.Device, "MORVEX ISP");
+        EXPECT_FALSE(Load(c.Elf));
+        EXPECT_EQ(Status(), "Error: ELF File Load Failed");
+        EXPECT_EQ(window->LampName(), "redled1.jpg");
+        EXPECT_EQ(Hint(), c.Hint);
+        EXPECT_FALSE(window->Busy());
+        EXPECT_FALSE(TempFilesLeft());
+    }
+    // The memory that did fit keeps what the file gave it: the vector table's jump.
+    Select("ATmega328", "MORVEX ISP");
+    EXPECT_FALSE(Load(eeprom));
+    EXPECT_EQ(window->Project->Flash.GetValue(1), 0x94);
+    EXPECT_EQ(window->Project->EEPROM.GetStatus(0), ps_failed);
+}
+
+// A usual avr-gcc ELF has neither fuses nor a lock: only the lock takes its
+// default, the fuses the operator set stay for the next Program Fuses.
+TEST_F(ElfCommandsTest, UpdiFileWithoutFuseAndLockSectionsKeepsTheEditorsFuses) {
+    if (!test::HaveAvrToolchain()) GTEST_SKIP() << "the AVR toolchain is not installed";
+    const std::string elf = test::BuildAvrElf(dir, "plain.elf", test::AvrIdleMain);
+    ASSERT_FALSE(elf.empty());
+    Select("ATtiny1614", "MORVEX UPDI");
+    UpdiForm().SetFuseText(1, "64");
+    UpdiForm().SetFuseText(2, "01");
+    UpdiForm().SetFuseText(10, "00");
+    UpdiForm().RefreshControls();
+    std::vector<std::string> before;
+    for (std::size_t i = 0; i < 10; ++i) before.push_back(UpdiForm().FuseText(i));
+    // The defaults would give BODCFG 00.
+    ASSERT_EQ(before[1], "64");
+
+    EXPECT_TRUE(Load(elf));
+    EXPECT_EQ(Status(), "ELF File Loaded");
+    for (std::size_t i = 0; i < 10; ++i) EXPECT_EQ(UpdiForm().FuseText(i), before[i]) << "FUSE" << i;
+    EXPECT_EQ(UpdiForm().FuseText(10), "C5");
+    EXPECT_EQ(window->Project->Flash.GetValue(1), 0x94);
 }
 
 TEST_F(ElfCommandsTest, ForeignSignatureOffersTheMatchingDevice) {

@@ -14,6 +14,7 @@
 #include "fuses/forms/UpdiFusesForm.h"
 #include "programmers/Hardware.h"
 #include "programmers/ProgrammerGlobals.h"
+#include "ui/AvrToolchain.h"
 #include "ui/CommandsFakeProgrammer.h"
 #include "ui/CommandsScriptedPrompter.h"
 #include "ui/ElfCommands.h"
@@ -223,8 +224,8 @@ TEST_F(ProjectFilesTest, WindowsProjectFileIsReadAndWrittenBackUnchanged) {
 
     SaveThroughMenu(File("win.prj"));
     const std::string text = ReadBytes(File("win.prj"));
-    EXPECT_NE(text.find("[Config]\r\nHardware=MORVEX UPDI\r\nDevice=ATmega4809\r\n"
-                        "FlashFile=C:\\Work\\Blink\\blink.hex\r\n"),
+    // The Flash file never loaded, so the saved project names none.
+    EXPECT_NE(text.find("[Config]\r\nHardware=MORVEX UPDI\r\nDevice=ATmega4809\r\nFlashFile=\r\n"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("[Notes]\r\nAuthor=Q. Person\r\n"), std::string::npos);
@@ -410,6 +411,65 @@ TEST_F(ProjectFilesTest, ElfFileNameLoadsTheCombinedFile) {
     EXPECT_EQ(window->Project->EEPROM.GetValue(2), 0x5A);
     EXPECT_TRUE(window->FlashFileName.empty());
     EXPECT_FALSE(window->Busy());
+}
+
+// The kind named in any case is the registered kind, with all that depends on it.
+TEST_F(ProjectFilesTest, KindNamedInAnyCaseIsTheRegisteredKind) {
+    const std::string user = HexFile("u.hex", ":0200000055AAFF\r\n:00000001FF\r\n");
+    const struct {
+        const char* Kind;
+        const char* Registered;
+        const char* Device;
+    } cases[] = {{"morvex isp", "MORVEX ISP", "ATmega328"}, {"Morvex Updi", "MORVEX UPDI", "ATmega4809"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Kind);
+        Select(c.Device, c.Registered);
+        prompter.Questions.clear();
+        WriteBytes(dir.Path() / "case.prj", std::string("[CONFIG]\r\nHARDWARE=") + c.Kind + "\r\nDEVICE=" + c.Device +
+                                                "\r\nUSERFILE=" + user + "\r\nFUSE1=100\r\n");
+        LoadThroughMenu(File("case.prj"));
+        EXPECT_EQ(LastStatusLine(), "Workspace loaded successfully - 00:00");
+        EXPECT_TRUE(prompter.Questions.empty()) << prompter.Questions.front().toStdString();
+        EXPECT_EQ(window->Programmer->HardwareName, c.Registered);
+    }
+    // The UPDI project kept its UPDI handling: its fuses and its User Row file.
+    EXPECT_EQ(window->Programmer->UpdiFuses[1], 100);
+    EXPECT_EQ(window->UserRowFileName, user);
+    EXPECT_EQ(window->Project->UserRow.GetValue(1), 0xAA);
+}
+
+// A failed ELF or combined file is one of the load's collected failures.
+TEST_F(ProjectFilesTest, FailedElfFileEndsTheLoadRed) {
+    if (!HaveAvrToolchain()) GTEST_SKIP() << "the AVR toolchain is not installed";
+    const std::string elf = BuildOversizedEepromElf(dir, "big eeprom.elf");
+    ASSERT_FALSE(elf.empty());
+    // The converter's output goes to the test's folder, not the user's.
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(File("data home")));
+    const struct {
+        std::string File;
+        const char* Status;
+        std::string Hint;
+    } cases[] = {
+        {elf, "Error: ELF File Load Failed", "EEPROM Load: Bad data or file larger than memory"},
+        {File("gone.hex"), "Error: Unable to open converted ELF file", File("gone.hex")},
+    };
+    Select("ATmega328", "MORVEX ISP");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        WriteBytes(dir.Path() / "elf.prj",
+                   "[CONFIG]\r\nHARDWARE=MORVEX ISP\r\nDEVICE=ATmega328\r\nELFFILENAME=" + c.File + "\r\n");
+        LoadThroughMenu(File("elf.prj"));
+        EXPECT_EQ(LastStatusLine(), c.Status);
+        EXPECT_EQ(window->LampName(), "redled1.jpg");
+        EXPECT_EQ(window->HintLabel()->text().toStdString(), "HINT: " + c.Hint);
+        EXPECT_EQ(window->ProjectFileName, File("elf.prj"));
+        EXPECT_FALSE(window->Busy());
+    }
+    // A failing connection is added to it.
+    ProjectFakeProgrammer::ConnectError = "Target not found";
+    LoadThroughMenu(File("elf.prj"));
+    EXPECT_EQ(LastStatusLine(), "Error: Unable to open converted ELF file + Target not found");
+    qunsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace
