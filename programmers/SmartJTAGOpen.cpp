@@ -60,10 +60,12 @@ void TSmartJTAG::ResetBridge() {
     TUsbBridgeState& bridge = UsbBridge();
     LastBridgeStatus = SetFTBitMode(UsbBitModeMask, BRIDGE_MODE_RESET);
     SendReset();
+    // The 'R' leaves while the bridge is still in serial mode, as the USB ISP
+    // open sends it; the pulse below is written from the head of the transmit
+    // buffer, where a pending 'R' would be overwritten and sent later as 0xFF.
+    Flush();
     LastBridgeStatus = SetFTBitMode(UsbBitModeMask, BRIDGE_MODE_ASYNC_BITBANG);
-    // A low pulse on the reset line of the programmer's own controller, written
-    // from the head of the transmit buffer while the 'R' is still pending there:
-    // the first flush afterwards sends 0xFF in its place.
+    // A low pulse on the reset line of the programmer's own controller.
     bridge.UsbOutBuffer[0] = 0x00;
     WriteFTDevice(1);
     WaitMs(50);

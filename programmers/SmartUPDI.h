@@ -134,6 +134,9 @@ protected:
     void WritePages(const THexList& buffer, std::uint8_t cmd, std::uint32_t base, std::uint32_t pageSize,
                     std::uint8_t mode);
     std::uint32_t ReadBase(std::uint8_t memType) const;
+    // Raises unless the device has a Boot Row; without one, its address holds
+    // other rows that a Boot Row pass would write, read or compare in its place.
+    void RequireBootRow() const;
 
     // One memory as a verify pass reads and reports it.
     struct TVerifyArea {

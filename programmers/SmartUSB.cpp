@@ -66,7 +66,9 @@ void TSmartUSB::TestCommand() {
     ConnectTarget();
     Send({'Z'});
     const std::uint8_t value = ReadByte();
-    if (value == 'A') ReadByte();
+    // A second byte follows 'A', and the code follows "?"; left unread, it would
+    // be taken as the reply to the next command.
+    if (value == 'A' || value == ReplyFailed) ReadByte();
     char text[3];
     std::snprintf(text, sizeof text, "%02X", value);
     Host->ShowMessage(TMessageIcon::Information, std::string("Return Value=") + text);

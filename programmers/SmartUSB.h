@@ -97,9 +97,11 @@ public:
     static bool SignatureKnown(const std::string& sig);
 
 protected:
-    // The reply wait in microseconds that WaitReady and ReadBlock allow; a
+    // The reply wait in microseconds that WaitReady allows, capped; a
     // ReplyTimeout of 0 becomes the default first.
     std::int64_t ReplyWaitLimit();
+    // The wait of a block read: ReplyTimeout without the cap.
+    std::int64_t BlockReadLimit();
     // Polls the bridge, letting window events run, until `enough` accepts the
     // number of bytes queued; raises the time-out once `limit` microseconds passed.
     void WaitForQueue(std::int64_t limit, const std::function<bool(std::uint32_t)>& enough, bool byLink);

@@ -16,14 +16,25 @@ constexpr std::uint16_t DefaultReplyTimeout = 64;
 constexpr std::int64_t MaxReplyEighths = 1500;
 constexpr std::int64_t UpdiReplyEighths = 32;
 
+// ReplyTimeout, after a value of 0 became the default.
+std::int64_t ReplyEighths() {
+    TProgrammerGlobals& globals = ProgrammerGlobals();
+    if (globals.ReplyTimeout == 0) globals.ReplyTimeout = DefaultReplyTimeout;
+    return globals.ReplyTimeout;
+}
+
 }  // namespace
 
 std::int64_t TSmartUSB::ReplyWaitLimit() {
-    TProgrammerGlobals& globals = ProgrammerGlobals();
-    if (globals.ReplyTimeout == 0) globals.ReplyTimeout = DefaultReplyTimeout;
-    std::int64_t eighths = std::min<std::int64_t>(globals.ReplyTimeout, MaxReplyEighths);
-    if (globals.LinkType == LinkUpdi) eighths = UpdiReplyEighths;
+    std::int64_t eighths = std::min(ReplyEighths(), MaxReplyEighths);
+    if (ProgrammerGlobals().LinkType == LinkUpdi) eighths = UpdiReplyEighths;
     return eighths * MicrosecondsPerEighth;
+}
+
+std::int64_t TSmartUSB::BlockReadLimit() {
+    // A block of 8 KB at the slowest clocks may take longer than the cap of the
+    // one-byte replies; the wait computed for it is what it may need.
+    return ReplyEighths() * MicrosecondsPerEighth;
 }
 
 void TSmartUSB::RaiseTimeout(bool byLink) {
@@ -82,7 +93,7 @@ void TSmartUSB::ReadBlock(std::span<std::uint8_t> dest, std::uint8_t cmd, int of
     // The data and the reply byte arrive together; an error reply instead of the
     // data never reaches that count and ends as a time-out.
     const auto want = static_cast<std::uint32_t>(count) + 1;
-    WaitForQueue(ReplyWaitLimit(), [want](std::uint32_t queued) { return queued == want; }, false);
+    WaitForQueue(BlockReadLimit(), [want](std::uint32_t queued) { return queued == want; }, false);
     const std::uint32_t got = ReadFTDevice(static_cast<std::uint32_t>(count));
     // The read refilled the receive buffer, so the batch it held is gone.
     Receiver.Restart();

@@ -78,10 +78,11 @@ void TSmartUPDI::ReadUserRow(THexList& buffer) {
 }
 
 void TSmartUPDI::ReadBootRow(THexList& buffer) {
+    RequireBootRow();
     ConnectUnlessAutoProgram();
     TLowPriorityScope lowPriority;
     CheckImageHolds(buffer, UpdiBootRowSize);
-    ReadBlock(buffer.GetValuePointer(0), 'y', 0, UpdiBootRowSize, Family().Eb ? UpdiReadBootRow : UpdiReadUserRow);
+    ReadBlock(buffer.GetValuePointer(0), 'y', 0, UpdiBootRowSize, UpdiReadBootRow);
     MarkRead(buffer, UpdiBootRowSize);
     Clock().WaitMicroseconds(PassEndWaitUs);
 }
@@ -123,6 +124,7 @@ void TSmartUPDI::VerifyUserRow(THexList& buffer) {
 }
 
 void TSmartUPDI::VerifyBootRow(THexList& buffer) {
+    RequireBootRow();
     VerifyArea(buffer, {'y', UpdiReadBootRow, "Bootrow Verify Failed at ", "BootRow: Verification Failed - "},
                UpdiBootRowSize);
 }

@@ -83,11 +83,10 @@ void TSmartUPDI::ProgramUserRow(THexList& buffer) {
 }
 
 void TSmartUPDI::ProgramBootRow(THexList& buffer) {
+    RequireBootRow();
     ConnectUnlessAutoProgram();
-    const TUpdiFamily family = Family();
-    if (!family.Eb) return;
     DoProgress(0, 1);
-    WritePage('H', UpdiBootRow, family.FlashWriteMode(), ImageBytes(buffer, 0, UpdiBootRowSize));
+    WritePage('H', UpdiBootRow, Family().FlashWriteMode(), ImageBytes(buffer, 0, UpdiBootRowSize));
 }
 
 }  // namespace telvari

@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::uint16_t DefaultReplyTimeout = 64;
 constexpr std::uint8_t SlowestClockIndex = 3;
+constexpr const char* NoSuchMemory = "This device has no such memory";
 
 // The wait of the queued reads: ReplyTimeout eighths of a second, 8 s when unset.
 std::int64_t QueuedReadLimit(bool slowClock) {
@@ -60,7 +61,11 @@ std::uint32_t TSmartUPDI::ReadBase(std::uint8_t memType) const {
         default: break;
     }
     // Reading some other address instead would hand back foreign bytes as the row.
-    throw EISPException("This device has no such memory", HardwareName, "");
+    throw EISPException(NoSuchMemory, HardwareName, "");
+}
+
+void TSmartUPDI::RequireBootRow() const {
+    if (!Family().Eb) throw EISPException(NoSuchMemory, HardwareName, "");
 }
 
 void TSmartUPDI::ReadBlock(std::span<std::uint8_t> dest, std::uint8_t cmd, int offset, int count,

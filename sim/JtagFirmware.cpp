@@ -20,6 +20,8 @@ constexpr int EepromBlock = 64;
 constexpr int EepromWriteBytes = 4;
 // Status reads the firmware spends on one page or EEPROM write before it gives up.
 constexpr int WritePollLimit = 100;
+// Bit 9 of a 15-bit status read, in the second byte packed from the top.
+constexpr std::uint8_t WriteDoneInSecondByte = 0x04;
 
 std::uint16_t Word(std::uint8_t high, std::uint8_t low) { return static_cast<std::uint16_t>((high << 8) | low); }
 
@@ -72,8 +74,8 @@ void TJtagFirmware::Feed(std::uint8_t byte, std::vector<std::uint8_t>& reply) {
     if (command_ == 0) {
         command_ = byte;
         args_.clear();
-        // Unknown bytes are dropped without an answer, like the stray 0xFF the
-        // open sends ahead of its first command.
+        // Unknown bytes are dropped without an answer, so that stray bytes
+        // cannot leave anything in the receive queue.
         if (ArgumentCount() < 0) {
             command_ = 0;
             return;
@@ -119,10 +121,14 @@ void TJtagFirmware::ShiftDR(const std::vector<std::uint8_t>& data, std::uint32_t
     captured_.assign((bits + 7) / 8, 0);
     if (bits == 0) return;
     Tms({true, false, false});
+    // TDO goes into the top of a receive byte that shifts right on every clock,
+    // so a last byte of fewer than eight bits is left packed at the top.
+    const std::uint32_t lastBits = bits % 8 == 0 ? 8 : bits % 8;
     for (std::uint32_t bit = 0; bit < bits; ++bit) {
         const std::size_t at = bit / 8;
         const bool tdi = at < data.size() && ((data[at] >> (bit % 8)) & 1);
-        if (Clock(bit + 1 == bits, tdi)) captured_[at] |= static_cast<std::uint8_t>(1 << (bit % 8));
+        const std::uint32_t shift = at + 1 == captured_.size() ? 8 - lastBits : 0;
+        if (Clock(bit + 1 == bits, tdi)) captured_[at] |= static_cast<std::uint8_t>(1 << (bit % 8 + shift));
     }
     Tms({true, false});
 }
@@ -134,7 +140,7 @@ void TJtagFirmware::Command(std::uint16_t command) {
 bool TJtagFirmware::PollDone(std::uint16_t command) {
     for (int reads = 0; reads < WritePollLimit; ++reads) {
         Command(command);
-        if (captured_[1] & 0x04) return true;
+        if (captured_[1] & WriteDoneInSecondByte) return true;
     }
     return false;
 }
@@ -257,7 +263,10 @@ TJtagTargetSpec JtagTargetSpecFromDevice(const TDevice& device) {
 std::shared_ptr<TFirmwareModel> MakeJtagFirmware(const std::string& deviceName) {
     const TDevice* device = FindSimDevice(deviceName);
     if (device == nullptr) return nullptr;
-    return std::make_shared<TJtagFirmware>(JtagTargetSpecFromDevice(*device));
+    auto firmware = std::make_shared<TJtagFirmware>(JtagTargetSpecFromDevice(*device));
+    // A part without a JTAG interface leaves the programmer's pins floating.
+    if ((device->ModeMask & ModeJtag) == 0) firmware->Target().SetAbsent(true);
+    return firmware;
 }
 
 }  // namespace telvari::sim

@@ -14,8 +14,9 @@ constexpr std::uint8_t IrPageLoad = 6;
 constexpr std::uint8_t IrPageRead = 7;
 constexpr std::uint8_t IrAvrReset = 12;
 constexpr std::uint32_t ProgEnableValue = 0xA370;
-// The status bit a programming command shifts out: set once a write is done.
-constexpr std::uint32_t ReadyBit = 0x400;
+// The status bit a programming command shifts out, bit 9 of the 15 as the
+// programming interface's poll commands read it: set once a write is done.
+constexpr std::uint32_t ReadyBit = 0x200;
 
 // Programming modes chosen by the 0x23 commands.
 enum : std::uint8_t {

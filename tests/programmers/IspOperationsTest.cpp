@@ -101,6 +101,103 @@ INSTANTIATE_TEST_SUITE_P(
 
 class IspOperationsTest : public IspRig {};
 
+// The simulated bus with the answer to one command letter held back for a
+// while, as a programmer that clocks a large block out of a slow target takes
+// time before it has the whole answer.
+class TLateAnswerBridge final : public TBridgeBackend {
+public:
+    TLateAnswerBridge(TBridgeBackend& inner, TVirtualClock& clock, std::uint8_t command, std::int64_t delay)
+        : inner_(inner), clock_(clock), command_(command), delay_(delay) {}
+
+    TBridgeStatus Write(TBridgeHandle h, std::span<const std::uint8_t> data, std::uint32_t& done) override {
+        const TBridgeStatus status = inner_.Write(h, data, done);
+        // Counted from the end of the write, which moves the clock as the simulated target works.
+        if (!data.empty() && data[0] == command_) heldUntil_ = clock_.Peek() + delay_;
+        return status;
+    }
+    TBridgeStatus QueueStatus(TBridgeHandle h, std::uint32_t& count) override {
+        if (clock_.Peek() < heldUntil_) {
+            count = 0;
+            return BRIDGE_OK;
+        }
+        return inner_.QueueStatus(h, count);
+    }
+    TBridgeStatus Read(TBridgeHandle h, std::span<std::uint8_t> dest, std::uint32_t& done) override {
+        if (clock_.Peek() < heldUntil_) {
+            done = 0;
+            return BRIDGE_OK;
+        }
+        return inner_.Read(h, dest, done);
+    }
+    TBridgeStatus DeviceCount(std::uint32_t& count) override { return inner_.DeviceCount(count); }
+    TBridgeStatus SerialNumberByIndex(std::uint32_t i, std::span<char> b) override {
+        return inner_.SerialNumberByIndex(i, b);
+    }
+    TBridgeStatus DescriptionByIndex(std::uint32_t i, std::span<char> b) override {
+        return inner_.DescriptionByIndex(i, b);
+    }
+    TBridgeStatus OpenBySerialNumber(const char* s, TBridgeHandle& h) override {
+        return inner_.OpenBySerialNumber(s, h);
+    }
+    TBridgeStatus Close(TBridgeHandle h) override { return inner_.Close(h); }
+    TBridgeStatus PurgeTransmit(TBridgeHandle h) override { return inner_.PurgeTransmit(h); }
+    TBridgeStatus ResetDevice(TBridgeHandle h) override { return inner_.ResetDevice(h); }
+    TBridgeStatus ResetPort(TBridgeHandle h) override { return inner_.ResetPort(h); }
+    TBridgeStatus SetBaudRate(TBridgeHandle h, std::uint32_t baud) override { return inner_.SetBaudRate(h, baud); }
+    TBridgeStatus SetLatencyTimer(TBridgeHandle h, std::uint8_t ms) override { return inner_.SetLatencyTimer(h, ms); }
+    TBridgeStatus SetUsbParameters(TBridgeHandle h, std::uint32_t in, std::uint32_t out) override {
+        return inner_.SetUsbParameters(h, in, out);
+    }
+    TBridgeStatus SetBitMode(TBridgeHandle h, std::uint8_t mask, std::uint8_t mode) override {
+        return inner_.SetBitMode(h, mask, mode);
+    }
+    TBridgeStatus GetBitMode(TBridgeHandle h, std::uint8_t& pins) override { return inner_.GetBitMode(h, pins); }
+    TBridgeStatus ReadUserArea(TBridgeHandle h, std::span<std::uint8_t> dest, std::uint32_t& done) override {
+        return inner_.ReadUserArea(h, dest, done);
+    }
+
+private:
+    TBridgeBackend& inner_;
+    TVirtualClock& clock_;
+    std::uint8_t command_;
+    std::int64_t delay_;
+    std::int64_t heldUntil_ = 0;
+};
+
+// At the slowest clocks the wait computed for a block read is far above the
+// cap of the one-byte replies, and a block may need much of it.
+TEST_F(IspOperationsTest, BlockReadsAtTheSlowestClocksWaitTheirWholeComputedTime) {
+    const struct {
+        const char* name;
+        std::int64_t answerAfter;
+        bool timesOut;
+    } cases[] = {
+        {"answer beyond the reply cap", 200'000'000, false},
+        // 255 x 64 eighths of a second for a device with 128-byte pages.
+        {"answer beyond the computed wait", 2'041'000'000, true},
+    };
+    const TDevice& device = Named("ATmega328");
+    Open(device);
+    THexList flash = Filled(0x8000, {{0, 0x8000}});
+    programmer->ProgramFlash(flash);
+    ProgrammerGlobals().SckSlowdown = 8;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLateAnswerBridge late(Bus(), clock, 'b', c.answerAfter);
+        SetBridgeBackend(&late);
+        THexList read = Image(0x8000);
+        const TRaised raised = Raised([&] { programmer->ReadFlash(read); });
+        SetBridgeBackend(&Bus());
+        EXPECT_EQ(ProgrammerGlobals().ReplyTimeout, 255 * 64);
+        if (c.timesOut) {
+            EXPECT_EQ(raised.Message, "ISP timed out: try a different programming speed in setup");
+        } else {
+            EXPECT_EQ(raised.Message, "");
+            EXPECT_EQ(ValuesOf(read), ValuesOf(flash));
+        }
+    }
+}
+
 TEST_F(IspOperationsTest, BlockModeSkipsEmptyBlocksAndAddressesTheNextOne) {
     Open(Named("AT90S8515"));
     THexList flash = Filled(8192, {{0, 0x40}, {0x1000, 0x40}});

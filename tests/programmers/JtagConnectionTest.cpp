@@ -54,6 +54,20 @@ TEST_F(JtagConnectionTest, AnAbsentTargetReadsAsNotDetected) {
               "Device not Detected READING: FFFFFF instead of signature bytes");
 }
 
+// The simulated programmer the program runs on a fresh machine, with a device
+// that has no JTAG interface: nothing answers on the JTAG pins.
+TEST_F(JtagConnectionTest, ADeviceWithoutJtagDoesNotAnswerOnJtag) {
+    Bus().AddProgrammer("QT000001", sim::MakeJtagFirmware("ATtiny10"));
+    host.DeviceNames["1E9003"] = "ATtiny10";
+    jtag->SetDevice(DeviceNamed("ATtiny10"));
+    ASSERT_TRUE(jtag->OpenProgrammer());
+    std::string sig;
+    const TRaised raised = Raised([&] { jtag->ConnectTargetEx(true, sig); });
+    EXPECT_EQ(raised.Message, "Device not Detected READING: FFFFFF instead of signature bytes");
+    EXPECT_EQ(jtag->LastSignature, "FFFFFF");
+    EXPECT_TRUE(host.SwapRequests.empty());
+}
+
 TEST_F(JtagConnectionTest, ASignatureOfCarriageReturnsReopensTheProgrammerAndGoesOn) {
     TargetSpec = Answering({0x0D, 0x0D, 0x0D});
     Open("ATmega128");
@@ -61,7 +75,7 @@ TEST_F(JtagConnectionTest, ASignatureOfCarriageReturnsReopensTheProgrammerAndGoe
     jtag->ConnectTargetEx(false, sig);
     EXPECT_EQ(sig, "0D0D0D");
     EXPECT_EQ(jtag->LastSignature, "0D0D0D");
-    EXPECT_EQ(Count(TakeWrites(), Bytes{0xFF, '+', '#'}), 1u) << "reopened";
+    EXPECT_EQ(Count(TakeWrites(), Bytes{'+', '#'}), 1u) << "reopened";
 }
 
 TEST_F(JtagConnectionTest, AnotherKnownDeviceIsOfferedAndAnUnknownOneEntersAfresh) {
@@ -102,7 +116,7 @@ TEST_F(JtagConnectionTest, ATargetWithoutVoltageIsReportedAfterOneRetryOnAFreshL
     EXPECT_EQ(raised.Hint, "Enable Power in Setup or Power Target");
     EXPECT_FALSE(jtag->InProgMode);
     const std::vector<Bytes> writes = TakeWrites();
-    EXPECT_EQ(Count(writes, Bytes{0xFF, '+', '#'}), 1u);
+    EXPECT_EQ(Count(writes, Bytes{'+', '#'}), 1u);
     EXPECT_EQ(Count(writes, Bytes{'r'}), 2u);
 
     ProgrammerGlobals().PowerSetting = 1;

@@ -33,12 +33,13 @@ TEST_F(JtagLinkTest, OpenSetsUpTheBridgeAndSendsEachCommandWithItsArgumentsInOne
     Attach("ATmega128");
     ASSERT_TRUE(jtag->OpenProgrammer());
     const std::vector<Bytes> writes = TakeWrites();
-    ASSERT_GE(writes.size(), 3u);
-    // The reset pulse went out from the head of the transmit buffer, so the 'R'
-    // pending there leaves as 0xFF.
-    EXPECT_EQ(writes[0], (Bytes{0xFF, '+', '#'}));
-    EXPECT_EQ(writes[1], (Bytes{'+', 'S'}));
-    EXPECT_EQ(writes[2], (Bytes{'V'}));
+    ASSERT_GE(writes.size(), 4u);
+    // The 'R' left on its own before the reset pulse; the pulse bytes stay out
+    // of the first flush.
+    EXPECT_EQ(writes[0], (Bytes{'R'}));
+    EXPECT_EQ(writes[1], (Bytes{'+', '#'}));
+    EXPECT_EQ(writes[2], (Bytes{'+', 'S'}));
+    EXPECT_EQ(writes[3], (Bytes{'V'}));
     EXPECT_EQ(Count(writes, Bytes{'W', 8, 0xFF}), 1u);
     EXPECT_EQ(Count(writes, Bytes{'3', 1}), 1u);
     EXPECT_EQ(Count(writes, Bytes{'4', 0, 4, '1', '0', '1', '0', 0, 32}), 1u) << "IDCODE read with the filler 0101";
@@ -246,7 +247,7 @@ TEST_F(JtagLinkTest, SetupShowsTheFixedSpeedAndReopensOnOk) {
     EXPECT_EQ(ProgrammerGlobals().SckSlowdown, 0);
     EXPECT_EQ(ProgrammerGlobals().UsbLatency, 1);
     EXPECT_EQ(settings.GetInt("MORVEX JTAG", "POWERSETTING", 0), 1);
-    EXPECT_EQ(Count(TakeWrites(), Bytes{0xFF, '+', '#'}), 1u) << "reopened";
+    EXPECT_EQ(Count(TakeWrites(), Bytes{'+', '#'}), 1u) << "reopened";
     EXPECT_TRUE(jtag->IsOpen);
 
     host.ExpectIspSetup([](TIspSetupValues&) { return false; });

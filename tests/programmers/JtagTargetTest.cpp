@@ -81,5 +81,41 @@ TEST_F(JtagTargetTest, TheFirmwareShiftsDataLowByteFirstAndReturnsWhatCameOut) {
     EXPECT_EQ(reply, (std::vector<std::uint8_t>{'\r', 0x00, 0x03, '\r'}));
 }
 
+
+// The programming interface's poll commands ("Poll for Fuse Write complete",
+// 0110111_00000000) read the done flag on bit 9 of the 15 bits shifted out.
+TEST_F(JtagTargetTest, AWriteReportsDoneOnBitNineOfTheFifteenBitsShiftedOut) {
+    target.SetBusyReads(4);
+    Tms({1, 1, 1, 1, 1, 0});
+    Scan(true, 12, 4);
+    Scan(false, 1, 1);
+    Scan(true, 4, 4);
+    Scan(false, 0xA370, 16);
+    Scan(true, 5, 4);
+    for (std::uint32_t command : {0x2340u, 0x13E2u, 0x3300u, 0x3100u, 0x3300u, 0x3300u}) Scan(false, command, 15);
+    std::vector<std::uint32_t> status;
+    for (int poll = 0; poll < 4; ++poll) status.push_back(Scan(false, 0x3300, 15) >> 8);
+    EXPECT_EQ(status, (std::vector<std::uint32_t>{0x00, 0x00, 0x02, 0x02})) << "busy, then done";
+    EXPECT_EQ(memory.LowFuse(), 0xE2);
+}
+
+TEST_F(JtagTargetTest, TheFirmwarePacksAShortLastByteFromTheTop) {
+    sim::TJtagFirmware firmware(sim::JtagTargetSpecFromDevice(DeviceNamed("ATmega128")));
+    std::vector<std::uint8_t> reply;
+    // After the TAP reset the IDCODE register is selected; 15 of its bits,
+    // 010_0000_0011_1111, leave its last seven at the top of the second byte.
+    firmware.OnWrite(std::vector<std::uint8_t>{'W', 8, 0xFF, 'W', 1, 0, '4', 0, 2, 0, 0, 0, 15, '2', 0, 2}, reply);
+    EXPECT_EQ(reply, (std::vector<std::uint8_t>{'\r', '\r', '\r', 0x3F, 0x40, '\r'}));
+    reply.clear();
+    // Programming enabled and the fuse-read mode chosen: the status of a target
+    // that is not busy has bit 9 set, which arrives as 4 in the second byte.
+    firmware.OnWrite(std::vector<std::uint8_t>{'3', 12, '4', 0, 1, 1, 0, 1, '3', 4, '4', 0, 2, 0x70, 0xA3, 0, 16,
+                                               '3', 5, '4', 0, 2, 0x04, 0x23, 0, 15, '4', 0, 2, 0x00, 0x32, 0, 15,
+                                               '2', 0, 2},
+                     reply);
+    ASSERT_EQ(reply.size(), 10u);
+    EXPECT_EQ(reply[8], 0x04);
+}
+
 }  // namespace
 }  // namespace telvari::test

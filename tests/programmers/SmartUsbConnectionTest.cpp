@@ -208,7 +208,7 @@ TEST_F(SmartUsbConnectTest, PowerSettingChoosesTheLevelAndTheVoltageCheck) {
 
 TEST_F(SmartUsbConnectTest, InjectedFaultsRaiseWithinTheirTimeOutsAndLeaveNothingQueued) {
     using Kind = sim::TFirmwareFault::Kind;
-    enum class TAction { Connect, ReadSignature, ReadBlock, UpdiWait };
+    enum class TAction { Connect, ReadSignature, ReadBlock, Wait, UpdiWait };
     const std::string enterHint = "This may be due a bad connection or ISP Speed too fast in Setup";
     const struct {
         const char* name;
@@ -236,8 +236,11 @@ TEST_F(SmartUsbConnectTest, InjectedFaultsRaiseWithinTheirTimeOutsAndLeaveNothin
          TimedOut, "Check Leads and Connections", 8},
         {"block read refused", 'b', {Kind::ErrorCode, 'C'}, TAction::ReadBlock, 0, TRaised::Isp, TimedOut,
          "Check Leads and Connections", 8},
+        // Block reads wait the whole computed time; the cap is the one-byte replies'.
         {"block read unanswered, long time-out", 'b', {Kind::Silence}, TAction::ReadBlock, 2000, TRaised::Isp,
-         TimedOut, "Check Leads and Connections", 187.5},
+         TimedOut, "Check Leads and Connections", 250},
+        {"reply wait, long time-out", 0, {}, TAction::Wait, 2000, TRaised::Isp, TimedOut,
+         "Check Leads and Connections", 187.5},
         {"UPDI link", 0, {}, TAction::UpdiWait, 2000, TRaised::Isp, "UPDI timed out : use Reset button to Reset UPDI",
          "Check Leads and Connections", 4},
     };
@@ -259,6 +262,7 @@ TEST_F(SmartUsbConnectTest, InjectedFaultsRaiseWithinTheirTimeOutsAndLeaveNothin
                 case TAction::Connect: programmer->ConnectTargetEx(true, sig); break;
                 case TAction::ReadSignature: programmer->ReadSignature(sig); break;
                 case TAction::ReadBlock: programmer->ReadBlock(block, 'b', 16, 64, 0); break;
+                case TAction::Wait:
                 case TAction::UpdiWait: programmer->WaitReady(); break;
             }
         });
@@ -374,11 +378,26 @@ TEST_F(SmartUsbConnectTest, TargetPresentOnlyWhileTheLinkSaysSo) {
     }
 }
 
-TEST_F(SmartUsbConnectTest, TestCommandShowsTheDiagnosticsAnswer) {
+TEST_F(SmartUsbConnectTest, TestCommandShowsTheDiagnosticsAnswerAndLeavesNothingBehind) {
+    const struct {
+        const char* name;
+        std::uint8_t pinShort;
+        const char* shown;
+    } cases[] = {
+        {"no short", 0, "Return Value=0D"},
+        {"short found", '3', "Return Value=3F"},
+    };
     Open();
-    host.ExpectMessage(TMessageIcon::Information, "Return Value=0D");
-    programmer->TestCommand();
-    EXPECT_TRUE(programmer->InProgMode);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Firmware().SetPinShort(c.pinShort);
+        host.ExpectMessage(TMessageIcon::Information, c.shown);
+        programmer->TestCommand();
+        EXPECT_TRUE(programmer->InProgMode);
+        EXPECT_EQ(Waiting(), 0u);
+        // The next command reads its own reply.
+        EXPECT_EQ(Raised([&] { programmer->ReadLockBits(); }).Message, "");
+    }
 }
 
 }  // namespace

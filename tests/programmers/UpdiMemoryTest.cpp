@@ -260,24 +260,32 @@ TEST_F(UpdiMemoryTest, OnlyTheAvrEbHasABootRow) {
     EXPECT_EQ(read.GetValue(63), 0x42);
     EXPECT_EQ(BlockReads(Commands('y')), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0x1100, 64}, {0x1100, 64}}));
 
-    StartOver();
-    Connect("AVR128DA28");
-    updi->ProgramBootRow(row);
-    EXPECT_TRUE(Commands('H').empty());
-    const TRaised raised = Raised([&] { updi->VerifyBootRow(row); });
-    EXPECT_EQ(raised.Kind, TRaised::Other);
-    // Without a Boot Row of its own the device answers with what it keeps there: its signature.
-    EXPECT_EQ(raised.Message, "BootRow: Verification Failed - 4 Errors");
-
-    // A tinyAVR has nothing there at all; reading some other memory as its Boot Row is refused.
-    StartOver();
-    Connect("ATtiny1614");
-    THexList unread = Image(64);
-    const TRaised refused = Raised([&] { updi->VerifyBootRow(unread); });
-    EXPECT_EQ(refused.Kind, TRaised::Isp);
-    EXPECT_EQ(refused.Message, "This device has no such memory");
-    EXPECT_TRUE(Commands('y').empty());
-    EXPECT_EQ(unread.GetStatus(63), ps_normal);
+    // Elsewhere the Boot Row address holds other rows (the signature row of an
+    // AVR DA) or nothing at all: every Boot Row pass is refused before it sends anything.
+    const struct {
+        const char* name;
+        std::function<void(TSmartUPDI&, THexList&)> pass;
+    } passes[] = {
+        {"program", [](TSmartUPDI& p, THexList& b) { p.ProgramBootRow(b); }},
+        {"read", [](TSmartUPDI& p, THexList& b) { p.ReadBootRow(b); }},
+        {"verify", [](TSmartUPDI& p, THexList& b) { p.VerifyBootRow(b); }},
+    };
+    for (const char* device : {"AVR128DA28", "ATtiny1614"}) {
+        StartOver();
+        Connect(device);
+        for (const auto& pass : passes) {
+            SCOPED_TRACE(std::string(device) + " " + pass.name);
+            THexList image = Image(64);
+            image.SetValue(0, 0x42);
+            const TRaised refused = Raised([&] { pass.pass(*updi, image); });
+            EXPECT_EQ(refused.Kind, TRaised::Isp);
+            EXPECT_EQ(refused.Message, "This device has no such memory");
+            EXPECT_EQ(refused.Detail, "MORVEX UPDI");
+            EXPECT_TRUE(TakeWrites().empty());
+            EXPECT_EQ(image.GetValue(1), 0xFF);
+            EXPECT_EQ(image.GetStatus(0), ps_normal);
+        }
+    }
 }
 
 TEST_F(UpdiMemoryTest, EachVerifyReportsItsOwnArea) {
