@@ -8,6 +8,7 @@
 #include "core/Device.h"
 #include "core/Exceptions.h"
 #include "core/FuseChoiceLists.h"
+#include "core/UserRow.h"
 
 namespace telvari {
 
@@ -432,9 +433,9 @@ constexpr FuseRow LowFuses[] = {
     {"1011Q1SR", "xxKxQxSR", "10111111", OldestLow, "ATmega103"},
     {"IH11FCBA", "IHxxFCBA", "11110010", Standard, "ATmega323"},
     {"1N0IHCBA", "xN0IHCBA", "11011010", Standard, "ATmega161"},
-    {"IH11FCBA", "IHxxFCBA", "11100001", Standard, "ATmega163"},
+    {"IH11FCBA", "IHxxFCBA", "11110010", Standard, "ATmega163"},
     {"efSRFCBA", Same, "01100010", Standard,
-     "ATmega162, ATmega169, ATtiny2313, ATtiny4313, ATmega48/P/A/PA, ATmega48PB, ATmega88/P/A/PA, ATmega88PB, "
+     "ATmega162, ATmega169, ATmega48/P/A/PA, ATmega48PB, ATmega88/P/A/PA, ATmega88PB, "
      "ATmega168/A/P/PA, ATmega168PB, ATmega328, ATmega328PB, ATmega165, ATmega325, ATmega3250, ATmega645, "
      "ATmega6450, AT90CAN128, BRIMOTM162, ATmega329, ATmega3290, ATmega649, ATmega6490, ATmega640, ATmega1280, "
      "ATmega1281, ATmega128RFA1, ATmega2560, ATmega2561, ATtiny25, ATtiny45, ATtiny85, AT90PWM2/3, ATmega164, "
@@ -442,11 +443,11 @@ constexpr FuseRow LowFuses[] = {
      "ATtiny261, ATtiny461, ATtiny861, ATtiny87, ATtiny167, ATtiny43U, ATmega16M1, ATmega32M1, ATmega32C1, "
      "ATmega64M1, ATmega64C1, ATmega16U4, ATmega32U4, AT90USB646, AT90USB1286, AT90USB82, AT90USB162, "
      "ATmega1284"},
+    {"efSRFCBA", Same, "01100100", Standard, "ATtiny2313, ATtiny4313"},
     {"KQ+eSRBA", Same, "01101010", Standard, "ATtiny13"},
     {"+QPONSRA", Same, "11001101", Standard, "ATmega406"},
     {"ef1RFCBA", Same, "01100010", Standard, "ATtiny1634, ATtiny441, ATtiny841"},
-    {"efSR11BA", Same, "01100010", Standard, "ATtiny828"},
-    {"efSR11BA", Same, "01101110", Standard, "ATtiny48, ATtiny88"},
+    {"efSR11BA", Same, "01101110", Standard, "ATtiny828, ATtiny48, ATtiny88"},
     {"efSRFCBA", Same, "01011110", Standard, "ATmega8U2, ATmega16U2, ATmega32U2, ATmega32U6"},
     {"1111jf+D", Same, "11111111", TpiConfiguration, "ATtiny104, ATtiny102"},
     {"11111f+D", Same, "11111111", TpiConfiguration, "ATtiny4, ATtiny5, ATtiny9, ATtiny10"},
@@ -510,7 +511,7 @@ constexpr FuseRow HighFuses[] = {
     {"b+0!QPON", Same, "01011001", Standard, "ATmega8535"},
     {"GZ0!QPON", Same, "10011001", Standard, "ATmega32, ATmega16, ATmega64, ATmega128"},
     {"GZ11QPON", "GZxxQPON", "11111111", Standard, "ATmega323"},
-    {"11111PON", "xxxxxPON", "01011001", Standard, "ATmega163"},
+    {"11111PON", "xxxxxPON", "11111001", Standard, "ATmega163"},
     {"GZK+QPON", Same, "10011001", Standard,
      "ATmega162, ATmega165, BRIMOTM162, ATmega329, ATmega3290, ATmega649, ATmega6490, ATmega640, ATmega1280, "
      "ATmega1281, ATmega128RFA1, ATmega2560, ATmega2561, ATmega164, ATmega324, ATmega324PB, ATmega644, "
@@ -590,6 +591,14 @@ constexpr UpdiDefaultsRow UpdiDefaults[] = {
      "AVR64EA28, AVR64EA32, AVR64EA48, AVR32EA28, AVR32EA32, AVR32EA48, AVR16EA28, AVR16EA32, AVR16EA48, "
      "AVR16EB14, AVR16EB20, AVR16EB28, AVR16EB32"},
 };
+
+// User Rows whose size is not one EEPROM page: the AVR EA and EB rows (feature
+// element 41) hold 64 bytes, and the tinyAVR 2-series row holds 32 bytes also
+// where the EEPROM page is 64 bytes.
+constexpr unsigned FeatureUserRowOf64 = 41;
+constexpr std::uint32_t UserRowOf64 = 64;
+constexpr std::uint32_t UserRowOf32 = 32;
+constexpr std::string_view UserRowsOf32 = "ATtiny3224, ATtiny3226, ATtiny3227";
 
 struct EditorRow {
     TFuseEditorKind Editor;
@@ -741,6 +750,12 @@ void TDeviceList::Populate() {
         SetChoiceLists(device);
         device.FuseEditor = EditorFor(row.Name, masks->DeviceMask);
     }
+}
+
+std::uint32_t UserRowSize(const TDevice& device) {
+    if (device.HasFeature(ModeUpdi, FeatureUserRowOf64)) return UserRowOf64;
+    if (Lists(UserRowsOf32, device.Name)) return UserRowOf32;
+    return static_cast<std::uint32_t>(device.EepromPageSize);
 }
 
 }  // namespace telvari

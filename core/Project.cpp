@@ -1,5 +1,7 @@
 #include "core/Project.h"
 
+#include "core/UserRow.h"
+
 namespace telvari {
 
 namespace {
@@ -11,7 +13,7 @@ void TVorlaProject::SetDevice(const TDevice& device) {
     if (device.FlashSize != 0) Flash.SetSize(static_cast<std::uint32_t>(device.FlashSize));
     if (device.EepromSize != 0) {
         EEPROM.SetSize(static_cast<std::uint32_t>(device.EepromSize));
-        UserRow.SetSize(static_cast<std::uint32_t>(device.EepromPageSize));
+        UserRow.SetSize(UserRowSize(device));
     }
     BootRow.SetSize(BootRowSize);
 }

@@ -8,9 +8,6 @@ namespace telvari {
 
 inline constexpr const char* SpienNote =
     "The SPIEN fuse is not programmable in Serial ISP mode and so has been removed from the fuse options display";
-inline constexpr const char* RstdisblQuestion =
-    "Are you sure you want to program the RSTDISABLE FUSE?\r\n\r\nIf you continue you will not be able to program "
-    "the device again in serial \r\nprogramming mode without 12V module.";
 inline constexpr const char* DwenQuestion =
     "Are you sure you want to program the DWEN FUSE?\r\n\r\nIf you continue you will not be able to program the "
     "device again in serial \r\nprogramming mode and will need a JTAG Emulator.\r\nClick No to program fuses without "

@@ -161,8 +161,7 @@ char TAtmega128fModel::EncodeOption(TFamilyCheckItem& item) {
     const char* question = item.Letter == RstdisblLetter ? RstdisblQuestion
                            : item.Letter == DwenLetter   ? DwenQuestion
                                                          : nullptr;
-    if (question == nullptr || prompts_ == nullptr || !prompts_->FuseWarnings()) return '0';
-    if (prompts_->ConfirmWarning(question)) return '0';
+    if (question == nullptr || ConfirmProgramming(prompts_, question)) return '0';
     item.Checked = false;
     return '1';
 }

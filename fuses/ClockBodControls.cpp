@@ -37,8 +37,9 @@ void DecodeClockBod(TClockBodControls& c, const std::string& t, const std::strin
         SelectByBit(c.BrownOut, bit('H'));
         SelectByBit(c.BodLevel, bit('I'));
     }
-    c.SPIEN.Enabled = c.SPIEN.Visible = Holds(t, 'K');
-    if (c.SPIEN.Enabled) c.SPIEN.Checked = bit('K') == '0';
+    c.SPIEN.Visible = Holds(t, 'K');
+    c.SPIEN.Enabled = false;
+    c.SPIEN.Checked = c.SPIEN.Visible;
     SelectItem(c.ClockSource, Decodable(t, bits) ? static_cast<int>(cksel) : -1);
 }
 
@@ -47,7 +48,7 @@ std::optional<char> EncodeClockBod(const TClockBodControls& c, char letter) {
     switch (letter) {
         case 'H': return BitOfSecondItem(c.BrownOut);
         case 'I': return BitOfSecondItem(c.BodLevel);
-        case 'K': return ProgrammedIf(c.SPIEN.Checked);
+        case 'K': return '0';
         default: return std::nullopt;
     }
 }

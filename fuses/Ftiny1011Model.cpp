@@ -5,7 +5,12 @@
 
 namespace telvari {
 
-TFtiny1011Model::TFtiny1011Model(const std::string& deviceName, bool withoutResetAndStartUp) {
+namespace {
+constexpr int PinIsReset = 0;
+}  // namespace
+
+TFtiny1011Model::TFtiny1011Model(const std::string& deviceName, bool withoutResetAndStartUp, TFusePrompts* prompts)
+    : prompts_(prompts) {
     TFtiny1011Controls& c = controls_;
     if (deviceName == "ATtiny12")
         c.BodLevel = {true, true, {"1.8v (Fuse Clear)", "2.7v (Fuse Set)"}, 0};
@@ -34,12 +39,20 @@ void TFtiny1011Model::SetLowFuse(const std::string& t, const std::string& bits) 
     }
 }
 
-std::string TFtiny1011Model::GetLowFuse() const {
+char TFtiny1011Model::ResetDisableBit() {
+    TFamilyChoice& resetDisable = controls_.ResetDisable;
+    const char bit = BitOfSecondItem(resetDisable);
+    if (bit == '1' || ConfirmProgramming(prompts_, RstdisblQuestion)) return bit;
+    resetDisable.Index = PinIsReset;
+    return '1';
+}
+
+std::string TFtiny1011Model::GetLowFuse() {
     const TFtiny1011Controls& c = controls_;
-    return EncodeLetters(lowTemplate_, [&c](char letter) -> std::optional<char> {
+    return EncodeLetters(lowTemplate_, [this, &c](char letter) -> std::optional<char> {
         if (const std::optional<char> bit = EncodeClockBod(c, letter)) return bit;
         switch (letter) {
-            case 'D': return BitOfSecondItem(c.ResetDisable);
+            case 'D': return ResetDisableBit();
             case 'E': return BitOfSecondItem(c.StartUp);
             case 'J': return BitOfSecondItem(c.INtCap);
             default: return std::nullopt;

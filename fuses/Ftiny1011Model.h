@@ -3,6 +3,7 @@
 #include <string>
 
 #include "fuses/ClockBodControls.h"
+#include "fuses/FusePrompts.h"
 
 namespace telvari {
 
@@ -17,10 +18,13 @@ struct TFtiny1011Controls : TClockBodControls {
 class TFtiny1011Model {
 public:
     // The brown-out levels are the ATtiny12's when the device is named so.
-    TFtiny1011Model(const std::string& deviceName, bool withoutResetAndStartUp);
+    // Without prompts the fuse warnings count as switched off.
+    TFtiny1011Model(const std::string& deviceName, bool withoutResetAndStartUp, TFusePrompts* prompts = nullptr);
 
     void SetLowFuse(const std::string& fuseTemplate, const std::string& bits);
-    std::string GetLowFuse() const;
+    // Encoding asks before it programs RSTDISBL while the warnings are on; a No
+    // leaves the bit unprogrammed and selects "Pin 1 is Reset" again.
+    std::string GetLowFuse();
     void SetClockSourceTexts(const std::string& text);
     std::string ClockSourceBits(int item);
 
@@ -29,6 +33,9 @@ public:
     const TFtiny1011Controls& Controls() const { return controls_; }
 
 private:
+    char ResetDisableBit();
+
+    TFusePrompts* prompts_;
     std::string lowTemplate_;
     TFtiny1011Controls controls_;
 };

@@ -4,6 +4,11 @@
 
 namespace telvari {
 
+// Asked before an editor writes RSTDISBL programmed.
+inline constexpr const char* RstdisblQuestion =
+    "Are you sure you want to program the RSTDISABLE FUSE?\r\n\r\nIf you continue you will not be able to program "
+    "the device again in serial \r\nprogramming mode without 12V module.";
+
 // The messages a fuse editor shows; the window answers them with its boxes and
 // tests with scripted answers.
 class TFusePrompts {
@@ -16,5 +21,11 @@ public:
     // A warning box with OK.
     virtual void ShowWarning(const std::string& text) = 0;
 };
+
+// Whether a bit that the question warns of is written programmed: always while
+// the warnings are off (or nothing can ask), else as the operator answers.
+inline bool ConfirmProgramming(TFusePrompts* prompts, const std::string& question) {
+    return prompts == nullptr || !prompts->FuseWarnings() || prompts->ConfirmWarning(question);
+}
 
 }  // namespace telvari

@@ -6,6 +6,12 @@ namespace telvari {
 namespace {
 
 constexpr std::size_t Fuse4 = 4;
+constexpr std::size_t Fuse5 = 5;
+// FUSE05 of the AVR Dx/Ex layout: UPDIPINCFG, set while the pin is UPDI.
+constexpr std::uint8_t UpdiPinBit = 0x10;
+// FUSE05 of the tinyAVR layout: RSTPINCFG in bits 3..2, where 01 is UPDI.
+constexpr std::uint8_t ResetPinField = 0x0C;
+constexpr int ResetPinUpdi = 1;
 
 std::uint8_t Bits(int item, int shift, int width) {
     const int mask = (1 << width) - 1;
@@ -97,8 +103,16 @@ void TUpdiFuseModel::ChangeTimeoutDisable(int item) {
     Change(5, Field(4, 1), BitIf(item == 1, 4));
 }
 
+bool TUpdiFuseModel::RefusesUpdiPinAsGpio() const {
+    return FuseWarnings() && !prompts_->ConfirmWarning(UpdiToGpioQuestion);
+}
+
+void TUpdiFuseModel::WarnLeavingUpdi() const {
+    if (FuseWarnings()) prompts_->ShowWarning(LeaveUpdiWarning);
+}
+
 void TUpdiFuseModel::ChangeUpdiPin(int item) {
-    if (item == 0 && FuseWarnings() && !prompts_->ConfirmWarning(UpdiToGpioQuestion)) {
+    if (item == 0 && RefusesUpdiPinAsGpio()) {
         controls_.UpdiPin.Index = 1;
         return;
     }
@@ -113,7 +127,7 @@ void TUpdiFuseModel::ChangeResetPin(int item) {
         return;
     }
     if (DxLayout() && item == 1) item = 0;
-    if (!DxLayout() && item != 1 && FuseWarnings()) prompts_->ShowWarning(LeaveUpdiWarning);
+    if (!DxLayout() && item != ResetPinUpdi) WarnLeavingUpdi();
     controls_.ResetPin.Index = item;
     Change(5, Field(2, 2), Bits(item, 2, 2));
 }
@@ -155,19 +169,38 @@ TUpdiHexEntries TUpdiFuseModel::HexEntries() const {
     return entries;
 }
 
-void TUpdiFuseModel::CloseHexEntries(TUpdiHexEntries& entries, const std::array<std::uint32_t, 7>& values) const {
+void TUpdiFuseModel::CloseHexEntries(TUpdiHexEntries& entries,
+                                     const std::array<std::optional<std::uint32_t>, 7>& values) const {
     for (std::size_t i : {0u, 1u, 2u, 4u, 5u, 6u}) {
         if (i == Fuse4 && !entries.Fuse04Shown) continue;
-        auto value = static_cast<std::uint8_t>(values[i]);
-        if (i == 5 && DxLayout()) value &= static_cast<std::uint8_t>(~0x04);
+        if (!values[i]) continue;
+        auto value = static_cast<std::uint8_t>(*values[i]);
+        if (i == Fuse5 && DxLayout()) value &= static_cast<std::uint8_t>(~0x04);
         entries.Texts[i] = HexByteText(value);
     }
 }
 
 void TUpdiFuseModel::ApplyHexEntries(const TUpdiHexEntries& entries) {
+    const std::uint8_t systemBefore = Byte(Fuse5);
     for (std::size_t i = 0; i < entries.Texts.size(); ++i)
         if (i != Fuse4 || entries.Fuse04Shown) fuseText_[i] = entries.Texts[i];
+    ConfirmPinChanges(systemBefore);
     RefreshControls();
+}
+
+// The hex entries reach the pin bits past the controls, so they ask the same.
+void TUpdiFuseModel::ConfirmPinChanges(std::uint8_t systemBefore) {
+    const std::uint8_t system = Byte(Fuse5);
+    if (DxLayout()) {
+        const bool toGpio = (systemBefore & UpdiPinBit) != 0 && (system & UpdiPinBit) == 0;
+        if (Has(FeatureUpdiPin) && toGpio && RefusesUpdiPinAsGpio())
+            fuseText_[Fuse5] = HexByteText(static_cast<std::uint8_t>(system | UpdiPinBit));
+        return;
+    }
+    // Without the two-bit field the RESET pin never carries UPDI.
+    if (Has(FeatureResetPinOneBit) || Has(FeatureNoResetPin)) return;
+    const bool changed = ((systemBefore ^ system) & ResetPinField) != 0;
+    if (changed && ((system & ResetPinField) >> 2) != ResetPinUpdi) WarnLeavingUpdi();
 }
 
 }  // namespace telvari

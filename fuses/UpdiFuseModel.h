@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "core/Device.h"
@@ -75,9 +76,12 @@ public:
     void ChangeLock(bool checked);
 
     TUpdiHexEntries HexEntries() const;
-    // "Close": the entries' values (low byte) become the dialog's texts.
-    void CloseHexEntries(TUpdiHexEntries& entries, const std::array<std::uint32_t, 7>& values) const;
-    // After "Close": the texts go back and the controls are rebuilt.
+    // "Close": the entries' values (low byte) become the dialog's texts; an
+    // emptied entry (none) keeps its text.
+    void CloseHexEntries(TUpdiHexEntries& entries, const std::array<std::optional<std::uint32_t>, 7>& values) const;
+    // After "Close": the texts go back and the controls are rebuilt. A change that
+    // takes the UPDI pin or the RESET pin away from UPDI asks first, as the
+    // controls do.
     void ApplyHexEntries(const TUpdiHexEntries& entries);
 
 private:
@@ -86,6 +90,12 @@ private:
     void Store(std::size_t index, std::uint8_t value);
     void Change(std::size_t index, std::uint8_t clear, std::uint8_t set);
     bool FuseWarnings() const;
+    // With the warnings on: asks before the UPDI pin becomes GPIO; true when the
+    // operator refuses.
+    bool RefusesUpdiPinAsGpio() const;
+    // With the warnings on: tells that a RESET pin other than UPDI needs a 12 V pulse.
+    void WarnLeavingUpdi() const;
+    void ConfirmPinChanges(std::uint8_t systemBefore);
 
     void DecodeWatchdog();
     void DecodeBod();

@@ -11,7 +11,6 @@ namespace {
 
 constexpr unsigned FeatureMega0 = 32;
 constexpr unsigned FeatureDx = 35;
-constexpr unsigned FeatureRowOf64 = 41;
 constexpr unsigned FeatureEa = 42;
 constexpr unsigned FeatureDd = 44;
 constexpr unsigned FeatureEb = 46;
@@ -19,7 +18,6 @@ constexpr unsigned FeatureEb = 46;
 constexpr std::uint32_t Mega0FlashBase = 0x4000;
 constexpr std::uint32_t TinyFlashBase = 0x8000;
 constexpr std::uint32_t DxFlashBase = 0x800000;
-constexpr std::uint32_t RowOf64Size = 64;
 
 // Speed bytes of "x" by clock index: 1 MHz, 500 kHz, 200 kHz and 100 kHz.
 constexpr std::uint8_t SpeedBytes[] = {8, 15, 31, 79};
@@ -40,7 +38,6 @@ TUpdiFamily TUpdiFamily::Of(const TDevice& device) {
     TUpdiFamily family;
     family.Mega0 = has(FeatureMega0);
     family.Dx = has(FeatureDx);
-    family.RowOf64 = has(FeatureRowOf64);
     family.Ea = has(FeatureEa);
     family.Dd = has(FeatureDd);
     family.Eb = has(FeatureEb);
@@ -55,10 +52,6 @@ std::uint32_t TUpdiFamily::FlashBase() const {
 std::uint32_t TUpdiFamily::UserRowBase() const {
     if (Eb) return UpdiEbUserRow;
     return Dx ? UpdiDxUserRow : UpdiUserRow;
-}
-
-std::uint32_t TUpdiFamily::UserRowSize(const TDevice& device) const {
-    return RowOf64 ? RowOf64Size : static_cast<std::uint32_t>(device.EepromPageSize);
 }
 
 std::uint8_t TUpdiFamily::FlashWriteMode() const {

@@ -33,7 +33,6 @@ inline constexpr std::uint8_t UpdiPageEraseCommand = 0x08;
 struct TUpdiFamily {
     bool Mega0 = false;   // megaAVR 0-series
     bool Dx = false;      // AVR DA, DB, DD, EA and EB: fuses at 0x1050 and the lock key
-    bool RowOf64 = false; // User Row of 64 bytes
     bool Ea = false;
     bool Dd = false;
     bool Eb = false;
@@ -42,7 +41,6 @@ struct TUpdiFamily {
 
     std::uint32_t FlashBase() const;
     std::uint32_t UserRowBase() const;
-    std::uint32_t UserRowSize(const TDevice& device) const;
     std::uint32_t SignatureAddress() const { return Eb ? UpdiEbSignatureRow : UpdiSignatureRow; }
     // The signature address tried when the first gives a foreign answer.
     std::uint32_t OtherSignatureAddress() const { return Eb ? UpdiSignatureRow : UpdiEbSignatureRow; }

@@ -6,6 +6,7 @@
 #include "core/Device.h"
 #include "core/Exceptions.h"
 #include "core/HexList.h"
+#include "core/UserRow.h"
 #include "programmers/Clock.h"
 #include "programmers/ProgrammerHost.h"
 #include "programmers/SmartUPDI.h"
@@ -69,7 +70,7 @@ void TSmartUPDI::ReadUserRow(THexList& buffer) {
     ConnectUnlessAutoProgram();
     TLowPriorityScope lowPriority;
     const TUpdiFamily family = Family();
-    const std::uint32_t size = family.UserRowSize(SelectedDevice());
+    const std::uint32_t size = UserRowSize(SelectedDevice());
     CheckImageHolds(buffer, size);
     ReadBlock(buffer.GetValuePointer(0), 'y', 0, static_cast<int>(size),
               family.Eb ? UpdiReadEbUserRow : UpdiReadUserRow);
@@ -120,7 +121,7 @@ void TSmartUPDI::VerifyUserRow(THexList& buffer) {
     VerifyArea(buffer,
                {'y', family.Eb ? UpdiReadEbUserRow : UpdiReadUserRow, "User Verify Failed at ",
                 "User Row: Verification Failed - "},
-               family.UserRowSize(SelectedDevice()));
+               UserRowSize(SelectedDevice()));
 }
 
 void TSmartUPDI::VerifyBootRow(THexList& buffer) {

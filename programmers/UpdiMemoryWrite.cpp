@@ -3,6 +3,7 @@
 
 #include "core/Device.h"
 #include "core/HexList.h"
+#include "core/UserRow.h"
 #include "programmers/SmartUPDI.h"
 
 namespace telvari {
@@ -79,7 +80,7 @@ void TSmartUPDI::ProgramUserRow(THexList& buffer) {
     if (family.ErasesUserRow()) EraseAt(UpdiDxUserRow);
     // The whole row goes out, also when it holds only 0xFF.
     WritePage('H', family.UserRowBase(), family.UserRowWriteMode(),
-              ImageBytes(buffer, 0, family.UserRowSize(SelectedDevice())));
+              ImageBytes(buffer, 0, UserRowSize(SelectedDevice())));
 }
 
 void TSmartUPDI::ProgramBootRow(THexList& buffer) {

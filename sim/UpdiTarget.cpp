@@ -4,6 +4,7 @@
 
 #include "core/Device.h"
 #include "core/TextHelpers.h"
+#include "core/UserRow.h"
 
 namespace telvari::sim {
 
@@ -39,7 +40,7 @@ TUpdiTargetSpec UpdiTargetSpecFromDevice(const TDevice& device) {
     spec.FlashSize = static_cast<std::uint32_t>(device.FlashSize);
     spec.FlashPageSize = static_cast<std::uint32_t>(device.FlashPageSize);
     spec.EepromSize = static_cast<std::uint32_t>(device.EepromSize);
-    spec.UserRowSize = static_cast<std::uint32_t>(device.EepromPageSize);
+    spec.UserRowSize = UserRowSize(device);
     spec.FuseDefaults[LockByte] = OpenLockByte;
     if (const TDeviceOptions* options = device.OptionsForMode(ModeUpdi); options && options->LowFuse) {
         spec.FuseDefaults[2] = HexByte(options->LowFuse->WriteCommand);
@@ -66,7 +67,6 @@ TUpdiTargetSpec UpdiTargetSpecFromDevice(const TDevice& device) {
                                                          : std::vector<std::uint8_t>{15, 31};
             break;
     }
-    if (device.HasFeature(ModeUpdi, 41)) spec.UserRowSize = 64;
     if (family == TFamily::Eb) {
         spec.SignatureAddress = 0x1080;
         spec.UserRowBase = 0x1200;

@@ -8,6 +8,7 @@
 #include <cctype>
 
 #include "core/Exceptions.h"
+#include "core/UserRow.h"
 #include "programmers/Clock.h"
 #include "programmers/Hardware.h"
 #include "programmers/ProgrammerGlobals.h"
@@ -21,7 +22,6 @@ namespace {
 
 // Feature elements of a device's options that the selection consults.
 constexpr unsigned OlderDevice = 21;
-constexpr unsigned UserRow64 = 41;
 constexpr unsigned HasBootRow = 46;
 
 std::string Upper(std::string text) {
@@ -103,7 +103,7 @@ void TMainWindow::SelectHardwareAndDevice(const std::string& deviceName, const s
         label12v_->setText("   ");
         SetTabShown(Tab(TMemory::BootRow), false, false);
     } else {
-        Project->UserRow.SetSize(device->HasFeature(mask, UserRow64) ? 64 : device->EepromPageSize);
+        Project->UserRow.SetSize(UserRowSize(*device));
         SetTabShown(Tab(TMemory::UserRow), hasEeprom, hasEeprom);
         ShowImage(TMemory::UserRow, hasEeprom);
         Programmer->Has12VGenerator = false;

@@ -60,6 +60,7 @@ TeditBinaryForm::TeditBinaryForm(QWidget* parent)
 }
 
 void TeditBinaryForm::Fill(const TEditBinaryValues& values) {
+    filled_ = values;
     setWindowTitle(tr("Edit Fuses in Hex"));
     memo_->setPlainText(QString::fromLatin1(EditBinaryNote).replace('\r', '\n'));
     FillField(lowLabel_, lowEdit_, values.Low);
@@ -71,10 +72,10 @@ void TeditBinaryForm::Fill(const TEditBinaryValues& values) {
 
 TEditBinaryValues TeditBinaryForm::Values() const {
     TEditBinaryValues values;
-    values.Low = {lowEdit_->isEnabled(), lowEdit_->Value()};
-    values.High = {highEdit_->isEnabled(), highEdit_->Value()};
-    values.Ext = {extEdit_->isEnabled(), extEdit_->Value()};
-    values.Lock = {true, lockEdit_->Value()};
+    values.Low = {lowEdit_->isEnabled(), lowEdit_->Entered().value_or(filled_.Low.Value)};
+    values.High = {highEdit_->isEnabled(), highEdit_->Entered().value_or(filled_.High.Value)};
+    values.Ext = {extEdit_->isEnabled(), extEdit_->Entered().value_or(filled_.Ext.Value)};
+    values.Lock = {true, lockEdit_->Entered().value_or(filled_.Lock.Value)};
     return values;
 }
 

@@ -24,6 +24,7 @@ public:
 
     // Sets the note; disabled fields and their labels keep their values.
     void Fill(const TEditBinaryValues& values);
+    // A field left empty gives the value it was filled with.
     TEditBinaryValues Values() const;
 
     THexByteEdit* LowEdit() const { return lowEdit_; }
@@ -41,6 +42,7 @@ private:
     QLabel* highLabel_;
     QLabel* extLabel_;
     QPlainTextEdit* memo_;
+    TEditBinaryValues filled_;
 };
 
 }  // namespace telvari

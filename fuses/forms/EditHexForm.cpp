@@ -52,9 +52,9 @@ TeditHexForm::TeditHexForm(const TUpdiFuseModel& model, QWidget* parent)
 }
 
 void TeditHexForm::CloseClick() {
-    std::array<std::uint32_t, 7> values{};
+    std::array<std::optional<std::uint32_t>, 7> values{};
     for (std::size_t i = 0; i < edits_.size(); ++i)
-        if (edits_[i] != nullptr) values[i] = edits_[i]->Value();
+        if (edits_[i] != nullptr) values[i] = edits_[i]->Entered();
     model_.CloseHexEntries(entries_, values);
     accept();
 }

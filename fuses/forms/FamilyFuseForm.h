@@ -23,7 +23,12 @@ public:
     void SetLowFuse(const std::string& fuseTemplate, const std::string& bits) override {
         Changed([&] { model_.SetLowFuse(fuseTemplate, bits); });
     }
-    std::string GetLowFuse() override { return model_.GetLowFuse(); }
+    // Encoding may change the controls (a fuse warning answered No), so they are shown again.
+    std::string GetLowFuse() override {
+        std::string bits = model_.GetLowFuse();
+        ShowControls();
+        return bits;
+    }
     const std::string& LowTemplate() const override { return model_.LowTemplate(); }
 
     const TModel& Model() const { return model_; }

@@ -8,19 +8,18 @@
 
 namespace telvari {
 
-TFtiny1011Form::TFtiny1011Form(const TDevice& device, std::uint16_t modeMask, QWidget* parent)
-    : TFtiny1011Form(device, modeMask, false, parent) {}
+TFtiny1011Form::TFtiny1011Form(const TDevice& device, std::uint16_t modeMask, TFusePrompts* prompts, QWidget* parent)
+    : TFtiny1011Form(device, modeMask, false, prompts, parent) {}
 
 TFtiny1011Form::TFtiny1011Form(const TDevice& device, std::uint16_t modeMask, bool withoutResetAndStartUp,
-                               QWidget* parent)
-    : TFamilyFuseForm(device, modeMask, {}, parent, device.Name, withoutResetAndStartUp) {
+                               TFusePrompts* prompts, QWidget* parent)
+    : TFamilyFuseForm(device, modeMask, {}, parent, device.Name, withoutResetAndStartUp, prompts) {
     setWindowTitle(tr("Tiny 10/11 Fuses"));
     TFtiny1011Controls& c = model_.Controls();
     auto* body = new QWidget(this);
     auto* column = new QVBoxLayout(body);
     spien_ = new QCheckBox(tr("Serial Programming Enabled"), body);
     spien_->setObjectName("SPIEN");
-    connect(spien_, &QCheckBox::toggled, this, [&c](bool checked) { c.SPIEN.Checked = checked; });
     column->addWidget(spien_);
     auto radio = [&](const QString& title, const char* name, TFamilyChoice& choice) {
         auto* group = new TRadioGroup(title, name, body);
@@ -56,6 +55,6 @@ void TFtiny1011Form::SetClockSourceTexts(const std::string& text) {
 }
 
 TFtiny2Form::TFtiny2Form(const TDevice& device, std::uint16_t modeMask, QWidget* parent)
-    : TFtiny1011Form(device, modeMask, true, parent) {}
+    : TFtiny1011Form(device, modeMask, true, nullptr, parent) {}
 
 }  // namespace telvari

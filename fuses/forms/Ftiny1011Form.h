@@ -9,6 +9,7 @@ class QListWidget;
 
 namespace telvari {
 
+class TFusePrompts;
 class TRadioGroup;
 
 // The classic editor of the ATtiny12 and ATtiny15: the low fuse byte.
@@ -16,13 +17,15 @@ class TFtiny1011Form : public TFamilyFuseForm<TFtiny1011Model> {
     Q_OBJECT
 
 public:
-    TFtiny1011Form(const TDevice& device, std::uint16_t modeMask, QWidget* parent = nullptr);
+    // Without prompts no fuse warning is asked.
+    TFtiny1011Form(const TDevice& device, std::uint16_t modeMask, TFusePrompts* prompts, QWidget* parent = nullptr);
 
     void SetClockSourceTexts(const std::string& text) override;
 
 protected:
     // The AT90S2333 and AT90S4433 have no reset-pin or start-up choice.
-    TFtiny1011Form(const TDevice& device, std::uint16_t modeMask, bool withoutResetAndStartUp, QWidget* parent);
+    TFtiny1011Form(const TDevice& device, std::uint16_t modeMask, bool withoutResetAndStartUp, TFusePrompts* prompts,
+                   QWidget* parent);
 
 private:
     void ShowControls() override;

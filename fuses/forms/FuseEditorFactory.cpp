@@ -17,7 +17,8 @@ TFuseEditorForm* CreateFuseEditor(TFuseEditorKind kind, const TFuseEditorContext
         case TFuseEditorKind::Atmega128f:
             return new TAtmega128fForm(context.Device, context.ModeMask, context.Prompts, parent);
         case TFuseEditorKind::F8535tiny22: return new TF8535tiny22Form(context.Device, context.ModeMask, parent);
-        case TFuseEditorKind::Ftiny1011: return new TFtiny1011Form(context.Device, context.ModeMask, parent);
+        case TFuseEditorKind::Ftiny1011:
+            return new TFtiny1011Form(context.Device, context.ModeMask, context.Prompts, parent);
         case TFuseEditorKind::Ftiny2: return new TFtiny2Form(context.Device, context.ModeMask, parent);
         case TFuseEditorKind::Fmega103: return new TFmega103Form(context.Device, context.ModeMask, parent);
         case TFuseEditorKind::Fmega83163: return new TFmega83163Form(context.Device, context.ModeMask, parent);

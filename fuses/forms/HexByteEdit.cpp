@@ -38,6 +38,11 @@ std::uint32_t THexByteEdit::Value() const {
     return value;
 }
 
+std::optional<std::uint32_t> THexByteEdit::Entered() const {
+    if (text().isEmpty()) return std::nullopt;
+    return Value();
+}
+
 void THexByteEdit::SetValue(std::uint32_t value) { setText(QString::number(value, 16).toUpper()); }
 
 }  // namespace telvari

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include <QLineEdit>
 
@@ -16,6 +17,9 @@ public:
 
     // The empty text reads as 0; larger values wrap at 32 bits.
     std::uint32_t Value() const;
+    // As Value, but none while the field is empty: an emptied field is no value
+    // the operator chose.
+    std::optional<std::uint32_t> Entered() const;
     void SetValue(std::uint32_t value);
 };
 

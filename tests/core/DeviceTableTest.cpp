@@ -11,6 +11,7 @@
 #include "core/Device.h"
 #include "core/FuseChoiceLists.h"
 #include "core/FuseInfo.h"
+#include "core/UserRow.h"
 
 using namespace telvari;
 
@@ -392,6 +393,63 @@ TEST(DeviceTable, EveryClassicFuseDescriptionIsWellFormed) {
         EXPECT_EQ(r->HighFuse.has_value(), r->Features.Contains(11)) << d.Name;
     }
     EXPECT_GT(checked, 300);
+}
+
+// A '1' in a write layout is a bit the chip keeps unprogrammed; a default that
+// programs it would be written as it stands by "Program Fuses" after "Defaults".
+TEST(DeviceTable, NoFactoryDefaultProgramsABitItsLayoutFixesAtOne) {
+    int checked = 0;
+    for (std::size_t i = 0; i < DeviceList().Count(); ++i) {
+        const TDevice& d = DeviceList().GetItem(i);
+        for (const TDeviceOptions& r : d.Options) {
+            if (r.ModeMask == 0 || IsUpdi(r)) continue;
+            const std::pair<const char*, const TFuseOptions*> fuses[] = {
+                {"low", r.LowFuse ? &*r.LowFuse : nullptr},
+                {"lock", r.LockBits ? &*r.LockBits : nullptr},
+                {"extended", r.ExtFuse ? &*r.ExtFuse : nullptr},
+                {"high", r.HighFuse ? &*r.HighFuse : nullptr}};
+            for (const auto& [label, fuse] : fuses) {
+                if (fuse == nullptr || fuse->WriteLayout.size() != fuse->Default.size()) continue;
+                for (std::size_t bit = 0; bit < fuse->WriteLayout.size(); ++bit) {
+                    if (fuse->WriteLayout[bit] != '1') continue;
+                    EXPECT_EQ(fuse->Default[bit], '1') << d.Name << " " << label << " \"" << fuse->WriteLayout
+                                                       << "\" default \"" << fuse->Default << "\"";
+                }
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 300);
+}
+
+// Factory values of the datasheets where the table once had others.
+TEST(DeviceTable, FactoryDefaultsAreTheDatasheetValues) {
+    struct Case {
+        const char* Device;
+        const char* Byte;
+        const char* Default;
+    };
+    for (const Case& c : {Case{"ATmega163", "low", "11110010"}, Case{"ATmega323", "low", "11110010"},
+                          Case{"ATmega163", "high", "11111001"}, Case{"ATtiny2313", "low", "01100100"},
+                          Case{"ATtiny4313", "low", "01100100"}, Case{"ATtiny828", "low", "01101110"},
+                          Case{"ATtiny48", "low", "01101110"}, Case{"ATmega328", "low", "01100010"}}) {
+        const TDeviceOptions* r = DeviceList().FindByName(c.Device)->OptionsForMode(ModeIsp);
+        const TFuseOptions& fuse = std::string(c.Byte) == "low" ? *r->LowFuse : *r->HighFuse;
+        EXPECT_EQ(fuse.Default, c.Default) << c.Device << " " << c.Byte;
+    }
+}
+
+TEST(DeviceTable, UserRowSizeIsTheFamilysRow) {
+    struct Case {
+        const char* Device;
+        std::uint32_t Size;
+    };
+    for (const Case& c : {Case{"ATtiny3224", 32}, Case{"ATtiny3226", 32}, Case{"ATtiny3227", 32},
+                          Case{"ATtiny1624", 32}, Case{"ATtiny424", 32}, Case{"ATmega4809", 64},
+                          Case{"AVR128DA48", 32}, Case{"AVR64DD32", 32}, Case{"AVR64EA48", 64},
+                          Case{"AVR16EB32", 64}})
+        EXPECT_EQ(UserRowSize(*DeviceList().FindByName(c.Device)), c.Size) << c.Device;
+    EXPECT_EQ(DeviceList().FindByName("ATtiny3224")->EepromPageSize, 64);
 }
 
 TEST(DeviceTable, WrittenFusesAreCheckedOnlyWhereBothLayoutsAgree) {

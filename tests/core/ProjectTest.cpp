@@ -56,13 +56,18 @@ TEST(Project, DeviceWithoutEepromKeepsEepromAndUserRow) {
     EXPECT_TRUE(Blank(project.BootRow));
 }
 
-TEST(Project, UserRowIsOneEepromPage) {
+TEST(Project, UserRowIsAsLargeAsTheDevicesRow) {
     TVorlaProject project;
     project.SetDevice(*DeviceList().FindByName("AVR128DA48"));
     EXPECT_EQ(project.UserRow.GetSize(), 32u);
     project.SetDevice(*DeviceList().FindByName("ATmega4809"));
     EXPECT_EQ(project.UserRow.GetSize(), 64u);
     EXPECT_EQ(project.EEPROM.GetSize(), 256u);
+    // Its EEPROM pages are 64 bytes, its User Row 32.
+    project.SetDevice(*DeviceList().FindByName("ATtiny3224"));
+    EXPECT_EQ(project.UserRow.GetSize(), 32u);
+    project.SetDevice(*DeviceList().FindByName("AVR64EA48"));
+    EXPECT_EQ(project.UserRow.GetSize(), 64u);
 }
 
 TEST(UpdiFuseValues, OnlyTwoLockBytesMeanUnlocked) {

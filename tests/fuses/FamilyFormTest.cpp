@@ -9,8 +9,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
 
 #include "DeviceCases.h"
+#include "DialogDriver.h"
 #include "ScriptedPrompts.h"
 #include "core/TextHelpers.h"
 #include "fuses/FamilyFuseBits.h"
@@ -119,6 +123,27 @@ QStringList Lines(const std::string& text) {
     QStringList lines;
     for (const std::string& line : ChoiceLines(text)) lines << QString::fromStdString(line);
     return lines;
+}
+
+QString LabelText(TFilledEditor& editor, const char* name) { return editor.Form->findChild<QLabel*>(name)->text(); }
+
+// The operator presses one of the editor's buttons.
+void PressOn(TFilledEditor& editor, const char* button) {
+    editor.Form->show();
+    QTest::mouseClick(editor.Form->findChild<QPushButton*>(button), Qt::LeftButton);
+}
+
+// A radio button takes clicks on its circle and text only, not on the row's empty end.
+void ClickRadio(QRadioButton* button) {
+    const int middle = button->height() / 2;
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(middle, middle));
+}
+
+QRadioButton* RadioItem(TFilledEditor& editor, const char* group, const char* text) {
+    for (QRadioButton* button : editor.Form->findChild<QGroupBox*>(group)->findChildren<QRadioButton*>())
+        if (button->text() == text) return button;
+    ADD_FAILURE() << group << " has no item " << text;
+    return nullptr;
 }
 
 template <typename Form>
@@ -279,5 +304,107 @@ TEST(FamilyFuseForms, MalformedBitsOrTemplatesNeverRaise) {
         EXPECT_NO_THROW(form.SetLockBits("", "11111100"));
         EXPECT_EQ(form.GetLowFuse(), "");
         EXPECT_EQ(form.GetLockByte(), 0xFF);
+    }
+}
+
+// An emptied field of the Edit Hex dialog is no value the operator chose: its
+// byte keeps what it had, and the fields typed into still count.
+TEST(FamilyFuseForms, EditHexKeepsTheByteOfAnEmptiedField) {
+    struct Case {
+        const char* Device;
+        const char* Emptied;
+    };
+    for (const Case& c : {Case{"ATmega328", "LockEdit2"}, Case{"ATmega328", "LowEdit2"}, Case{"AT90S1200", "LockEdit2"},
+                          Case{"ATtiny12", "LockEdit2"}, Case{"ATtiny12", "LowEdit2"}}) {
+        SCOPED_TRACE(std::string(c.Device) + " " + c.Emptied);
+        TFilledEditor editor = NewEditor(DeviceNamed(c.Device), ModeIsp);
+        editor.Form->DefaultsButton1Click();
+        const std::string low = editor.Layouts.Low != nullptr ? editor.Form->GetLowFuse() : "";
+        editor.Form->SetDialogRunner(DrivenBy([&c](QDialog& dialog) {
+            ClearField(FieldOf(dialog, c.Emptied));
+            Press(dialog, "okButton1");
+        }));
+        PressOn(editor, "EditHexButton");
+        EXPECT_EQ(editor.Form->GetLockByte(), 0xFF);
+        EXPECT_EQ(LabelText(editor, "Label20"), "Lock Bits: 0xFF");
+        if (editor.Layouts.Low != nullptr) EXPECT_EQ(editor.Form->GetLowFuse(), low);
+    }
+
+    TFilledEditor editor = NewEditor(DeviceNamed("ATmega328"), ModeIsp);
+    editor.Form->DefaultsButton1Click();
+    editor.Form->SetDialogRunner(DrivenBy([](QDialog& dialog) {
+        TypeInto(FieldOf(dialog, "LowEdit2"), "e2");
+        ClearField(FieldOf(dialog, "LockEdit2"));
+        Press(dialog, "okButton1");
+    }));
+    PressOn(editor, "EditHexButton");
+    EXPECT_EQ(LabelText(editor, "Label17"), "Low Fuse: 0xE2");
+    EXPECT_EQ(LabelText(editor, "Label20"), "Lock Bits: 0xFF");
+}
+
+// Serial programming is how the program reaches these chips: SPIEN cannot be
+// switched off, not by its box and not through Edit Hex.
+TEST(FamilyFuseForms, Tiny1011EditorsKeepSpienProgrammed) {
+    for (const char* device : {"ATtiny12", "ATtiny15"}) {
+        SCOPED_TRACE(device);
+        TFilledEditor editor = NewEditor(DeviceNamed(device), ModeIsp);
+        editor.Form->DefaultsButton1Click();
+        auto* spien = editor.Form->findChild<QCheckBox*>("SPIEN");
+        EXPECT_FALSE(spien->isHidden());
+        EXPECT_FALSE(spien->isEnabled());
+        EXPECT_TRUE(spien->isChecked());
+        editor.Form->SetDialogRunner(DrivenBy([](QDialog& dialog) {
+            TypeInto(FieldOf(dialog, "LowEdit2"), "FF");
+            Press(dialog, "okButton1");
+        }));
+        PressOn(editor, "EditHexButton");
+        EXPECT_EQ(editor.Form->GetLowFuse(), "11011111");
+        EXPECT_EQ(LabelText(editor, "Label17"), "Low Fuse: 0xDF");
+        EXPECT_TRUE(spien->isChecked());
+    }
+}
+
+TEST(FamilyFuseForms, Tiny1011AsksBeforeProgrammingRstdisbl) {
+    TScriptedPrompts prompts;
+    TFilledEditor editor = NewEditor(DeviceNamed("ATtiny15"), ModeIsp, &prompts);
+    editor.Form->DefaultsButton1Click();
+    editor.Form->show();
+    QRadioButton* pinIsIo = RadioItem(editor, "ResetDisable", "Pin 1 is IO");
+    QRadioButton* pinIsReset = RadioItem(editor, "ResetDisable", "Pin 1 is Reset");
+    ASSERT_TRUE(pinIsIo && pinIsReset);
+
+    ClickRadio(pinIsIo);
+    EXPECT_EQ(editor.Form->GetLowFuse(), "11001100") << "no question while the warnings are off";
+
+    // Each encoding asks, as "Program Fuses" reads the editor.
+    prompts.Warnings = true;
+    prompts.Answers = {false};
+    EXPECT_EQ(editor.Form->GetLowFuse(), "11011100");
+    EXPECT_EQ(prompts.Questions, std::vector<std::string>{RstdisblQuestion});
+    EXPECT_TRUE(pinIsReset->isChecked()) << "No selects the reset pin again";
+
+    ClickRadio(pinIsIo);
+    prompts.Answers = {true};
+    editor.Form->myClick();
+    EXPECT_EQ(LabelText(editor, "Label17"), "Low Fuse: 0xCC");
+    EXPECT_EQ(prompts.Questions.size(), 2u);
+    EXPECT_TRUE(pinIsIo->isChecked());
+}
+
+TEST(FamilyFuseForms, DefaultsButtonLoadsTheDatasheetFactoryValues) {
+    struct Case {
+        const char* Device;
+        const char* Low;
+        const char* High;
+    };
+    for (const Case& c : {Case{"ATmega163", "Low Fuse: 0xF2", "High Fuse: 0xF9"},
+                          Case{"ATtiny2313", "Low Fuse: 0x64", "High Fuse: 0xDF"},
+                          Case{"ATtiny4313", "Low Fuse: 0x64", "High Fuse: 0xDF"},
+                          Case{"ATtiny828", "Low Fuse: 0x6E", "High Fuse: 0xDF"}}) {
+        SCOPED_TRACE(c.Device);
+        TFilledEditor editor = NewEditor(DeviceNamed(c.Device), ModeIsp);
+        PressOn(editor, "DefaultsButton1");
+        EXPECT_EQ(LabelText(editor, "Label17"), c.Low);
+        EXPECT_EQ(LabelText(editor, "Label18"), c.High);
     }
 }

@@ -1,20 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 
 #include "DeviceCases.h"
+#include "DialogDriver.h"
 #include "ScriptedPrompts.h"
 #include "fuses/forms/ClassicFuseForm.h"
 #include "fuses/forms/EditHexForm.h"
 #include "fuses/forms/FuseEditorFactory.h"
 #include "fuses/forms/HexByteEdit.h"
 #include "fuses/forms/HostFusePrompts.h"
+#include "fuses/UpdiFuseTexts.h"
 #include "fuses/forms/UpdiFusesForm.h"
 #include "programmers/ISPProgrammer.h"
 #include "programmers/ProgrammerHost.h"
@@ -43,6 +47,12 @@ struct UpdiFormFixture {
         emit box->activated(item);
     }
     QString Label(const char* name) { return Find<QLabel>(name)->text(); }
+    // The operator opens Edit HEX and works the dialog.
+    void EditHex(std::function<void(QDialog&)> steps) {
+        form->SetDialogRunner(DrivenBy(std::move(steps)));
+        form->show();
+        QTest::mouseClick(Find<QPushButton>("editHexButton"), Qt::LeftButton);
+    }
 
     TISPProgrammer programmer;
     TScriptedPrompts prompts;
@@ -148,6 +158,65 @@ TEST(UpdiFusesForm, EditHexTakesTheEntriesOnCloseOnly) {
     });
     f.form->editHexButtonClick();
     EXPECT_EQ(f.form->FuseText(0), "21");
+}
+
+// An emptied entry is no value the operator chose; an emptied FUSE05 would make
+// the UPDI pin GPIO.
+TEST(UpdiFusesForm, EditHexKeepsAnEmptiedEntry) {
+    UpdiFormFixture f("ATtiny1614");
+    f.prompts.Warnings = true;
+    f.form->LoadDefaults();
+    f.EditHex([](QDialog& dialog) {
+        ClearField(FieldOf(dialog, "Fuse5Edit"));
+        ClearField(FieldOf(dialog, "Fuse2Edit"));
+        TypeInto(FieldOf(dialog, "Fuse0Edit"), "21");
+        Press(dialog, "CloseButton");
+    });
+    EXPECT_EQ(f.form->FuseText(0), "21");
+    EXPECT_EQ(f.form->FuseText(2), "02");
+    EXPECT_EQ(f.form->FuseText(5), "F6");
+    EXPECT_EQ(f.programmer.UpdiFuses[5], 0xF6);
+    EXPECT_TRUE(f.prompts.Warned.empty());
+    EXPECT_TRUE(f.prompts.Questions.empty());
+}
+
+// Typed pin settings ask what the UPDI pin and RESET pin lists ask.
+TEST(UpdiFusesForm, EditHexAsksBeforeThePinLeavesUpdi) {
+    UpdiFormFixture tiny("ATtiny1614");
+    tiny.prompts.Warnings = true;
+    tiny.form->LoadDefaults();
+    auto typeFuse5 = [](const char* text) {
+        return [text](QDialog& dialog) {
+            TypeInto(FieldOf(dialog, "Fuse5Edit"), text);
+            Press(dialog, "CloseButton");
+        };
+    };
+    tiny.EditHex(typeFuse5("F7"));
+    EXPECT_TRUE(tiny.prompts.Warned.empty()) << "the RESET pin stays UPDI";
+    tiny.EditHex(typeFuse5("F2"));
+    EXPECT_EQ(tiny.prompts.Warned, std::vector<std::string>{LeaveUpdiWarning});
+    EXPECT_EQ(tiny.form->FuseText(5), "F2");
+    EXPECT_EQ(tiny.Find<QComboBox>("rstPinCfg")->currentText(), "GPIO");
+
+    struct Case {
+        const char* Device;
+        bool Answer;
+        const char* Fuse5;
+        int UpdiPinItem;
+    };
+    for (const Case& c : {Case{"AVR64DD28", false, "D0", 1}, Case{"AVR64DD28", true, "C0", 0},
+                          Case{"AVR64EA48", false, "D0", 1}}) {
+        SCOPED_TRACE(std::string(c.Device) + (c.Answer ? " Yes" : " No"));
+        UpdiFormFixture f(c.Device);
+        f.prompts.Warnings = true;
+        f.form->LoadDefaults();
+        f.prompts.Answers = {c.Answer};
+        f.EditHex(typeFuse5("C0"));
+        EXPECT_EQ(f.prompts.Questions, std::vector<std::string>{UpdiToGpioQuestion});
+        EXPECT_EQ(f.form->FuseText(5), c.Fuse5);
+        EXPECT_EQ(f.programmer.UpdiFuses[5], std::stoi(c.Fuse5, nullptr, 16));
+        EXPECT_EQ(f.Find<QComboBox>("UpdiPinCFG")->currentIndex(), c.UpdiPinItem);
+    }
 }
 
 TEST(UpdiFusesForm, ShowingRefreshesTextsTheLoaderWrote) {

@@ -208,6 +208,8 @@ TEST_F(UpdiMemoryTest, TheUserRowIsWrittenWholeWhereTheFamilyKeepsIt) {
         bool erased;
     } cases[] = {
         {"ATtiny1614", 0x1300, 32, 4, false}, {"ATmega4809", 0x1300, 64, 4, false},
+        // 64-byte EEPROM pages, but the 32-byte row of every tinyAVR 2-series part.
+        {"ATtiny3224", 0x1300, 32, 4, false},
         {"AVR128DB28", 0x1080, 32, 2, true},  {"AVR64EA28", 0x1080, 64, 15, false},
         {"AVR16EB14", 0x1200, 64, 15, false},
     };
