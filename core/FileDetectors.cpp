@@ -57,12 +57,13 @@ TDetection Detect(TLineSpan lines, bool skipBlank, int code, Check check) {
 TLineCheck IntelLine(std::string_view line, int& code) {
     if (line.size() < 11 || line[0] != ':') return TLineCheck::Malformed;
     const std::string_view rest = line.substr(1);
-    if (rest.size() % 2 != 0 || !AllHexDigits(rest)) return TLineCheck::Malformed;
+    unsigned sum = 0;
+    if (rest.size() % 2 != 0 || !SumHexBytes(rest, sum)) return TLineCheck::Malformed;
     if (rest.size() / 2 != ByteAt(rest, 0) + 5u) return TLineCheck::Malformed;
     const std::uint8_t type = ByteAt(rest, 6);
     if (type > 0x05) return TLineCheck::Malformed;
     // The checksum byte makes the sum of all bytes of the record 0.
-    if ((ByteSum(rest) & 0xFF) != 0) return TLineCheck::BadChecksum;
+    if ((sum & 0xFF) != 0) return TLineCheck::BadChecksum;
     switch (type) {
     case 0x00:
         Raise(code, 1);
@@ -82,11 +83,12 @@ TLineCheck IntelLine(std::string_view line, int& code) {
 TLineCheck MotorolaLine(std::string_view line, int& code) {
     if (line.size() < 10 || line[0] != 'S' || line[1] < '0' || line[1] > '9') return TLineCheck::Malformed;
     const std::string_view rest = line.substr(2);
-    if (rest.size() % 2 != 0 || !AllHexDigits(rest)) return TLineCheck::Malformed;
+    unsigned sum = 0;
+    if (rest.size() % 2 != 0 || !SumHexBytes(rest, sum)) return TLineCheck::Malformed;
     if (rest.size() / 2 != ByteAt(rest, 0) + 1u) return TLineCheck::Malformed;
     if (line[1] == '4') return TLineCheck::Malformed;
     // The checksum byte makes the sum of count, address, data and itself 0xFF.
-    if ((ByteSum(rest) & 0xFF) != 0xFF) return TLineCheck::BadChecksum;
+    if ((sum & 0xFF) != 0xFF) return TLineCheck::BadChecksum;
     switch (line[1]) {
     case '0':
     case '1':
@@ -156,17 +158,28 @@ TLineCheck AtmelBSTLine(std::string_view line, int&) {
     return TLineCheck::Record;
 }
 
-TDetection DetectIntelHex(TLineSpan lines) { return Detect(lines, true, 0, IntelLine); }
-TDetection DetectMotorola(TLineSpan lines) { return Detect(lines, true, 0, MotorolaLine); }
-TDetection DetectExtTektronix(TLineSpan lines) { return Detect(lines, true, 0, ExtTektronixLine); }
-TDetection DetectTektronix(TLineSpan lines) { return Detect(lines, true, 0, TektronixLine); }
+// The line checks go in as lambdas so that each detector's loop inlines its check.
+TDetection DetectIntelHex(TLineSpan lines) {
+    return Detect(lines, true, 0, [](std::string_view line, int& code) { return IntelLine(line, code); });
+}
+TDetection DetectMotorola(TLineSpan lines) {
+    return Detect(lines, true, 0, [](std::string_view line, int& code) { return MotorolaLine(line, code); });
+}
+TDetection DetectExtTektronix(TLineSpan lines) {
+    return Detect(lines, true, 0, [](std::string_view line, int& code) { return ExtTektronixLine(line, code); });
+}
+TDetection DetectTektronix(TLineSpan lines) {
+    return Detect(lines, true, 0, [](std::string_view line, int& code) { return TektronixLine(line, code); });
+}
 TDetection DetectAtmelGeneric(TLineSpan lines) {
     std::size_t length = 0;
     return Detect(lines, true, 9, [&](std::string_view line, int& code) {
         return AtmelGenericLine(line, length, code);
     });
 }
-TDetection DetectAtmelBST(TLineSpan lines) { return Detect(lines, false, 11, AtmelBSTLine); }
+TDetection DetectAtmelBST(TLineSpan lines) {
+    return Detect(lines, false, 11, [](std::string_view line, int& code) { return AtmelBSTLine(line, code); });
+}
 
 // The text formats in the order detection tries them.
 struct TTextFormat {

@@ -38,12 +38,14 @@ public:
         return true;
     }
 
-    // Copies `count` byte pairs starting at `pos` to consecutive addresses.
+    // Copies `count` byte pairs starting at `pos` to consecutive addresses, as
+    // many as fit; false when not all of them did.
     bool StoreBytes(const Record& r, std::size_t pos, std::uint64_t count, std::uint64_t address) {
-        for (std::uint64_t i = 0; i < count; ++i) {
-            if (!Store(address + i, r.Byte(pos + 2 * i))) return false;
-        }
-        return true;
+        const std::uint64_t room = address < values_.size() ? values_.size() - address : 0;
+        const std::uint64_t stored = count < room ? count : room;
+        std::uint8_t* out = values_.data() + (stored != 0 ? address : 0);
+        for (std::uint64_t i = 0; i < stored; ++i) out[i] = r.Byte(pos + 2 * i);
+        return stored == count;
     }
 
 private:

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,17 +68,50 @@ inline std::uint8_t ByteAt(std::string_view s, std::size_t pos) {
     return static_cast<std::uint8_t>((high << 4) | low);
 }
 
-// The sum of the bytes spelled by an even number of hexadecimal digits.
-inline unsigned ByteSum(std::string_view digits) {
-    unsigned sum = 0;
-    for (std::size_t i = 0; i + 1 < digits.size(); i += 2) sum += ByteAt(digits, i);
-    return sum;
+// Whether every character of `digits` (an even number of them) is a
+// hexadecimal digit of either case; `sum` is given the sum of the bytes they
+// spell. One pass without a branch per digit: a character that is no digit
+// leaves the high bit of its table entry in `bad`.
+inline bool SumHexBytes(std::string_view digits, unsigned& sum) {
+    const char* p = digits.data();
+    unsigned bad = 0;
+    unsigned total = 0;
+    for (std::size_t i = 0; i + 1 < digits.size(); i += 2) {
+        const unsigned high = DigitOf(p[i]);
+        const unsigned low = DigitOf(p[i + 1]);
+        bad |= high | low;
+        total += (high << 4) | low;
+    }
+    sum = total;
+    return (bad & 0x80) == 0;
 }
 
 inline constexpr char UpperDigits[] = "0123456789ABCDEF";
 
-inline void AppendHex(std::string& out, std::uint64_t value, int digits) {
-    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += UpperDigits[(value >> shift) & 0xF];
+// Writes `digits` upper-case digits of value at out and gives the position after them.
+inline char* PutHex(char* out, std::uint64_t value, int digits) {
+    for (int i = digits - 1; i >= 0; --i, value >>= 4) out[i] = UpperDigits[value & 0xF];
+    return out + digits;
+}
+
+// The two digits of every byte value, so that a byte is written in one copy.
+inline constexpr std::array<char, 512> BytePairs = [] {
+    std::array<char, 512> pairs{};
+    for (std::size_t v = 0; v < 256; ++v) {
+        pairs[2 * v] = UpperDigits[v >> 4];
+        pairs[2 * v + 1] = UpperDigits[v & 0xF];
+    }
+    return pairs;
+}();
+
+inline char* PutByte(char* out, std::uint8_t value) {
+    std::memcpy(out, &BytePairs[2 * std::size_t{value}], 2);
+    return out + 2;
+}
+
+inline char* PutText(char* out, std::string_view text) {
+    for (char c : text) *out++ = c;
+    return out;
 }
 
 // Lines of an object file as the detectors and readers see them: split at CR, LF
@@ -94,25 +128,22 @@ inline std::string_view WithoutByteOrderMark(std::string_view text) {
 }
 
 inline std::vector<std::string_view> RecordLines(std::string_view text) {
-    text = WithoutByteOrderMark(text);
     std::vector<std::string_view> lines;
     // An object file has lines of about 45 characters; one guess saves most regrowths.
     lines.reserve(text.size() / 32 + 1);
-    const char* const begin = text.data();
-    const char* const end = begin + text.size();
-    const char* start = begin;
-    const char* p = begin;
-    while (p != end) {
-        const char c = *p;
-        if (c != '\r' && c != '\n') {
-            ++p;
-            continue;
-        }
-        lines.push_back(TrimLineEnd(std::string_view(start, static_cast<std::size_t>(p - start))));
-        p += (c == '\r' && p + 1 != end && p[1] == '\n') ? 2 : 1;
-        start = p;
+    const char* start = text.data();
+    const char* const end = start + text.size();
+    while (start != end) {
+        // memchr finds the breaks many characters at a time; a lone CR ends a line too.
+        const char* lf = static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end - start)));
+        if (!lf) lf = end;
+        const char* cr = static_cast<const char*>(std::memchr(start, '\r', static_cast<std::size_t>(lf - start)));
+        const char* const stop = cr ? cr : lf;
+        lines.push_back(TrimLineEnd(std::string_view(start, static_cast<std::size_t>(stop - start))));
+        if (stop == end) break;
+        start = stop + ((stop == cr && stop + 1 != end && stop[1] == '\n') ? 2 : 1);
     }
-    if (start != end) lines.push_back(TrimLineEnd(std::string_view(start, static_cast<std::size_t>(end - start))));
+    if (!lines.empty()) lines.front() = WithoutByteOrderMark(lines.front());
     return lines;
 }
 

@@ -2,6 +2,7 @@
 
 #include "TempDir.h"
 #include "core/FileLoader.h"
+#include "core/RecordText.h"
 #include "core/TextFile.h"
 
 using namespace telvari;
@@ -176,6 +177,23 @@ TEST(FileDetection, FileLinesSplitAtCrLfOrCrlfAndKeepNul) {
     telvari::test::WriteBytes(path, "");
     EXPECT_EQ(TFileLoader::GetFileType(path), -2);
     EXPECT_THROW(TFileLoader::GetFileType(dir.File("missing.hex")), EISPException);
+}
+
+// Files are split in place; their lines are those of the text file reader, less
+// a byte-order mark before the first and blanks at line ends.
+TEST(FileDetection, FileLinesInPlaceAreTheTextFileLines) {
+    const std::string texts[] = {
+        "a\rb\nc\r\nd\r\n", "a\r\r\nb", "a\n\rb", "a\r", "\r", "\n", "\r\n\r\n", "", "x",
+        std::string("a\0b\r", 4), "\xEF\xBB\xBF:00000001FF \r\n:00 \t\n", "\xEF\xBB\xBF", " \t\r\t\n",
+    };
+    for (const std::string& text : texts) {
+        const TLines split = SplitLines(text);
+        const auto expected = record::RecordLinesOf(split);
+        const auto lines = record::RecordLines(text);
+        EXPECT_EQ(lines, expected) << text;
+    }
+    EXPECT_EQ(record::RecordLines("\xEF\xBB\xBF:01 \r\n\t:02\t\r"),
+              (std::vector<std::string_view>{":01", "\t:02"}));
 }
 
 TEST(FileDetection, EveryCodeHasItsName) {

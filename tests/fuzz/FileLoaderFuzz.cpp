@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/FileLoader.h"
+#include "core/RecordText.h"
 #include "core/TextFile.h"
 
 using namespace telvari;
@@ -96,6 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     image.SetSize(ImageSize(data[0]));
 
     std::vector<std::string> lines = SplitLines(bytes);
+    // Files are split in place; the lines must be those of the text file reader.
+    const auto views = record::RecordLines(bytes);
+    const auto expected = record::RecordLinesOf(lines);
+    Check(std::equal(views.begin(), views.end(), expected.begin(), expected.end()));
     if (data[0] & 0x80) RepairCounts(lines);
     int result = -1;
     try {
