@@ -93,6 +93,9 @@ TEST(FileReaders, LoadFromFileNamesTheImage) {
     EXPECT_EQ(image.FileName, path);
     EXPECT_EQ(image.GetValue(0), 0x12);
     EXPECT_THROW(TFileLoader::LoadFromFile(dir.File("missing.hex"), image), EISPException);
+    // A folder opens but cannot be read.
+    EXPECT_THROW(TFileLoader::LoadFromFile(dir.Path().string(), image), EISPException);
+    EXPECT_EQ(TFileLoader::GetFileType("/dev/null"), ftEmpty);
 }
 
 TEST(FileReaders, BinaryFileOfHexDigitsLoadsAsDigitPairs) {
