@@ -1,3 +1,5 @@
+#include <array>
+
 #include "core/FileLoader.h"
 #include "core/RecordText.h"
 
@@ -7,138 +9,234 @@ using namespace record;
 
 namespace {
 
+// What one line means to a detector.
+enum class TLineCheck {
+    Record,       // a record of the format: go on
+    End,          // a record that ends the detection
+    Malformed,    // not a record of the format
+    BadChecksum,  // a record of the format whose checksum does not match
+};
+
+enum class TBreak { None, Malformed, BadChecksum };
+
+// A detector's verdict on a whole file: its code, or 0 and, when a line broke
+// the format, that line and how.
+struct TDetection {
+    int code = 0;
+    TBreak broken = TBreak::None;
+    std::size_t badLine = 0;
+};
+
 // The code only ever rises: a file with a wider record kind anywhere needs the
 // reader of that kind.
 void Raise(int& code, int to) {
     if (code < to) code = to;
 }
 
+// Runs check(line, code) over the lines in order until a line ends or breaks
+// the format.
+template <class Check>
+TDetection Detect(TLineSpan lines, bool skipBlank, int code, Check check) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view line = lines[i];
+        if (skipBlank && line.empty()) continue;
+        switch (check(line, code)) {
+        case TLineCheck::Record:
+            break;
+        case TLineCheck::End:
+            return {code};
+        case TLineCheck::Malformed:
+            return {0, TBreak::Malformed, i};
+        case TLineCheck::BadChecksum:
+            return {0, TBreak::BadChecksum, i};
+        }
+    }
+    return {code};
+}
+
+TLineCheck IntelLine(std::string_view line, int& code) {
+    if (line.size() < 11 || line[0] != ':') return TLineCheck::Malformed;
+    const std::string_view rest = line.substr(1);
+    unsigned sum = 0;
+    if (rest.size() % 2 != 0 || !SumHexBytes(rest, sum)) return TLineCheck::Malformed;
+    if (rest.size() / 2 != ByteAt(rest, 0) + 5u) return TLineCheck::Malformed;
+    const std::uint8_t type = ByteAt(rest, 6);
+    if (type > 0x05) return TLineCheck::Malformed;
+    // The checksum byte makes the sum of all bytes of the record 0.
+    if ((sum & 0xFF) != 0) return TLineCheck::BadChecksum;
+    switch (type) {
+    case 0x00:
+        Raise(code, 1);
+        return TLineCheck::Record;
+    case 0x01:
+        Raise(code, 1);
+        return TLineCheck::End;
+    case 0x02:
+        Raise(code, 2);
+        return TLineCheck::Record;
+    default:
+        code = 3;
+        return TLineCheck::Record;
+    }
+}
+
+TLineCheck MotorolaLine(std::string_view line, int& code) {
+    if (line.size() < 10 || line[0] != 'S' || line[1] < '0' || line[1] > '9') return TLineCheck::Malformed;
+    const std::string_view rest = line.substr(2);
+    unsigned sum = 0;
+    if (rest.size() % 2 != 0 || !SumHexBytes(rest, sum)) return TLineCheck::Malformed;
+    if (rest.size() / 2 != ByteAt(rest, 0) + 1u) return TLineCheck::Malformed;
+    if (line[1] == '4') return TLineCheck::Malformed;
+    // The checksum byte makes the sum of count, address, data and itself 0xFF.
+    if ((sum & 0xFF) != 0xFF) return TLineCheck::BadChecksum;
+    switch (line[1]) {
+    case '0':
+    case '1':
+        Raise(code, 4);
+        return TLineCheck::Record;
+    case '2':
+    case '8':
+        Raise(code, 5);
+        return TLineCheck::Record;
+    case '3':
+    case '7':
+        code = 6;
+        return TLineCheck::Record;
+    case '9':
+        Raise(code, 4);
+        return TLineCheck::End;
+    default:
+        // S5 and S6 are record counts, written by most tools; they store nothing.
+        return TLineCheck::Record;
+    }
+}
+
+TLineCheck ExtTektronixLine(std::string_view line, int& code) {
+    if (line.size() < 6 || line[0] != '%') return TLineCheck::Malformed;
+    const char type = line[3];
+    if (type == '3') return TLineCheck::Record;
+    if (type != '6' && type != '8') return TLineCheck::Malformed;
+    const std::string_view rest = line.substr(1);
+    if (!AllUpperHexDigits(rest) || ByteAt(rest, 0) != rest.size()) return TLineCheck::Malformed;
+    code = 7;
+    return type == '8' ? TLineCheck::End : TLineCheck::Record;
+}
+
+TLineCheck TektronixLine(std::string_view line, int& code) {
+    if (line.size() < 9 || line[0] != '/') return TLineCheck::Malformed;
+    const std::string_view rest = line.substr(1);
+    if (rest.size() % 2 != 0 || !AllHexDigits(rest)) return TLineCheck::Malformed;
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < 6; ++i) sum += DigitValue(rest[i]);
+    if ((sum & 0xFF) != ByteAt(rest, 6)) return TLineCheck::Malformed;
+    const unsigned count = ByteAt(rest, 4);
+    code = 8;
+    if (line.size() == 9 && count == 0) return TLineCheck::End;
+    return rest.size() / 2 == count + 5 ? TLineCheck::Record : TLineCheck::Malformed;
+}
+
+// Checks one Atmel generic line; `length` is the length every line must share,
+// 0 before the first.
+TLineCheck AtmelGenericLine(std::string_view line, std::size_t& length, int& code) {
+    const bool wide = line.size() == 11 && line[6] == ':';
+    const bool narrow = line.size() == 7 && line[4] == ':';
+    if (!wide && !narrow) return TLineCheck::Malformed;
+    if (length != 0 && line.size() != length) return TLineCheck::Malformed;
+    length = line.size();
+    for (char c : line) {
+        if (c != ':' && !IsHexDigit(c)) return TLineCheck::Malformed;
+    }
+    code = narrow ? 10 : 9;
+    return TLineCheck::Record;
+}
+
+TLineCheck AtmelBSTLine(std::string_view line, int&) {
+    if (line.size() != 8) return TLineCheck::Malformed;
+    for (char c : line) {
+        if (c != '0' && c != '1') return TLineCheck::Malformed;
+    }
+    return TLineCheck::Record;
+}
+
+// The line checks go in as lambdas so that each detector's loop inlines its check.
+TDetection DetectIntelHex(TLineSpan lines) {
+    return Detect(lines, true, 0, [](std::string_view line, int& code) { return IntelLine(line, code); });
+}
+TDetection DetectMotorola(TLineSpan lines) {
+    return Detect(lines, true, 0, [](std::string_view line, int& code) { return MotorolaLine(line, code); });
+}
+TDetection DetectExtTektronix(TLineSpan lines) {
+    return Detect(lines, true, 0, [](std::string_view line, int& code) { return ExtTektronixLine(line, code); });
+}
+TDetection DetectTektronix(TLineSpan lines) {
+    return Detect(lines, true, 0, [](std::string_view line, int& code) { return TektronixLine(line, code); });
+}
+TDetection DetectAtmelGeneric(TLineSpan lines) {
+    std::size_t length = 0;
+    return Detect(lines, true, 9, [&](std::string_view line, int& code) {
+        return AtmelGenericLine(line, length, code);
+    });
+}
+TDetection DetectAtmelBST(TLineSpan lines) {
+    return Detect(lines, false, 11, [](std::string_view line, int& code) { return AtmelBSTLine(line, code); });
+}
+
+// The text formats in the order detection tries them.
+struct TTextFormat {
+    const char* name;
+    TDetection (*detect)(TLineSpan);
+};
+
+constexpr std::array<TTextFormat, 6> TextFormats{{
+    {"Intel HEX", DetectIntelHex},
+    {"Motorola S-record", DetectMotorola},
+    {"Extended Tektronix", DetectExtTektronix},
+    {"Tektronix", DetectTektronix},
+    {"Atmel Generic", DetectAtmelGeneric},
+    {"Atmel BST", DetectAtmelBST},
+}};
+
+// Whether the line on its own is a record of the format, its checksum aside.
+bool IsRecordOf(const TTextFormat& format, std::string_view line) {
+    const std::string_view one[] = {line};
+    return format.detect(TLineSpan(one)).broken != TBreak::Malformed;
+}
+
+[[noreturn]] void RefuseDamagedFile(const TTextFormat& format, const TDetection& d) {
+    const std::string line = std::to_string(d.badLine + 1);
+    const std::string name = format.name;
+    if (d.broken == TBreak::BadChecksum) throw EFileLoader("Damaged " + name + " file: checksum error in line " + line);
+    throw EFileLoader("Damaged " + name + " file: line " + line + " is not a valid record");
+}
+
 }  // namespace
 
-int TFileLoader::CheckIntelHex(const TLines& lines) {
-    int code = 0;
-    for (const std::string& line : lines) {
-        if (line.empty()) continue;
-        if (line.size() < 11 || line[0] != ':') return 0;
-        const std::string rest = UpperCase(std::string_view(line).substr(1));
-        if (rest.size() % 2 != 0 || !AllHexDigits(rest)) return 0;
-        if (rest.size() / 2 != HexValue(rest.substr(0, 2)) + 5) return 0;
-        switch (HexValue(rest.substr(6, 2))) {
-        case 0x00:
-            Raise(code, 1);
-            break;
-        case 0x01:
-            Raise(code, 1);
-            return code;
-        case 0x02:
-            Raise(code, 2);
-            break;
-        case 0x03:
-        case 0x04:
-        case 0x05:
-            code = 3;
-            break;
-        default:
-            return 0;
-        }
+int TFileLoader::GetFileType(TLineSpan lines) {
+    if (lines.empty()) return ftEmpty;
+    std::array<TDetection, TextFormats.size()> verdicts{};
+    for (std::size_t f = 0; f < TextFormats.size(); ++f) {
+        verdicts[f] = TextFormats[f].detect(lines);
+        if (verdicts[f].code != 0) return verdicts[f].code;
     }
-    return code;
+    // No format takes the file. If it begins like one of them, it is that format
+    // damaged (a truncated line, a wrong count or checksum), and loading its text
+    // as a binary image would program the characters into the chip.
+    std::size_t first = 0;
+    while (first < lines.size() && lines[first].empty()) ++first;
+    if (first == lines.size()) return ftUnknown;
+    for (std::size_t f = 0; f < TextFormats.size(); ++f) {
+        // A file of records that store nothing (symbols, counts) breaks no format.
+        if (verdicts[f].broken != TBreak::None && IsRecordOf(TextFormats[f], lines[first]))
+            RefuseDamagedFile(TextFormats[f], verdicts[f]);
+    }
+    return ftUnknown;
 }
 
-int TFileLoader::CheckMotorola(const TLines& lines) {
-    int code = 0;
-    for (const std::string& line : lines) {
-        if (line.empty()) continue;
-        if (line.size() < 10 || line[0] != 'S' || line[1] < '0' || line[1] > '9') return 0;
-        const std::string rest = UpperCase(std::string_view(line).substr(2));
-        if (rest.size() % 2 != 0 || !AllHexDigits(rest)) return 0;
-        if (rest.size() / 2 != HexValue(rest.substr(0, 2)) + 1) return 0;
-        switch (line[1]) {
-        case '0':
-        case '1':
-            Raise(code, 4);
-            break;
-        case '2':
-        case '8':
-            Raise(code, 5);
-            break;
-        case '3':
-        case '7':
-            code = 6;
-            break;
-        case '9':
-            Raise(code, 4);
-            return code;
-        case '5':
-        case '6':
-            // Record counts, written by most tools; they store nothing.
-            break;
-        default:
-            return 0;
-        }
-    }
-    return code;
-}
-
-int TFileLoader::CheckExtTektronix(const TLines& lines) {
-    int code = 0;
-    for (const std::string& line : lines) {
-        if (line.empty()) continue;
-        if (line.size() < 6 || line[0] != '%') return 0;
-        const char type = line[3];
-        if (type == '3') continue;
-        if (type != '6' && type != '8') return 0;
-        const std::string_view rest = std::string_view(line).substr(1);
-        if (!AllHexDigits(rest) || HexValue(rest.substr(0, 2)) != rest.size()) return 0;
-        code = 7;
-        if (type == '8') return code;
-    }
-    return code;
-}
-
-int TFileLoader::CheckTektronix(const TLines& lines) {
-    int code = 0;
-    for (const std::string& line : lines) {
-        if (line.empty()) continue;
-        if (line.size() < 9 || line[0] != '/') return 0;
-        const std::string rest = UpperCase(std::string_view(line).substr(1));
-        if (rest.size() % 2 != 0 || !AllHexDigits(rest)) return 0;
-        unsigned sum = 0;
-        for (std::size_t i = 0; i < 6; ++i) sum += DigitValue(rest[i]);
-        if ((sum & 0xFF) != HexValue(rest.substr(6, 2))) return 0;
-        const std::uint64_t count = HexValue(rest.substr(4, 2));
-        if (line.size() == 9 && count == 0) return 8;
-        if (rest.size() / 2 != count + 5) return 0;
-        code = 8;
-    }
-    return code;
-}
-
-int TFileLoader::CheckAtmelGeneric(const TLines& lines) {
-    std::size_t length = 0;
-    for (const std::string& line : lines) {
-        if (line.empty()) continue;
-        const std::string upper = UpperCase(line);
-        const bool wide = upper.size() == 11 && upper[6] == ':';
-        const bool narrow = upper.size() == 7 && upper[4] == ':';
-        if (!wide && !narrow) return 0;
-        if (length != 0 && upper.size() != length) return 0;
-        length = upper.size();
-        for (char c : upper) {
-            if (c != ':' && !IsHexDigit(c)) return 0;
-        }
-    }
-    return length == 7 ? 10 : 9;
-}
-
-int TFileLoader::CheckAtmelBST(const TLines& lines) {
-    for (const std::string& line : lines) {
-        if (line.size() != 8) return 0;
-        for (char c : line) {
-            if (c != '0' && c != '1') return 0;
-        }
-    }
-    return 11;
-}
+int TFileLoader::CheckIntelHex(TLineSpan lines) { return DetectIntelHex(lines).code; }
+int TFileLoader::CheckMotorola(TLineSpan lines) { return DetectMotorola(lines).code; }
+int TFileLoader::CheckExtTektronix(TLineSpan lines) { return DetectExtTektronix(lines).code; }
+int TFileLoader::CheckTektronix(TLineSpan lines) { return DetectTektronix(lines).code; }
+int TFileLoader::CheckAtmelGeneric(TLineSpan lines) { return DetectAtmelGeneric(lines).code; }
+int TFileLoader::CheckAtmelBST(TLineSpan lines) { return DetectAtmelBST(lines).code; }
 
 }  // namespace telvari

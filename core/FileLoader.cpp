@@ -1,10 +1,14 @@
 #include "core/FileLoader.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <filesystem>
 
 #include "core/AtomicFile.h"
+#include "core/RecordText.h"
 #include "core/TextFile.h"
 #include "core/TextHelpers.h"
 
@@ -12,20 +16,33 @@ namespace telvari {
 
 namespace {
 
-bool IsAsciiHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+// The whole file in one buffer of its size: growing a buffer piece by piece
+// costs more than parsing the file. Anything unusual (no size to go by, a read
+// error, a file that changed its length) goes to the text file reader, which
+// reads it its own way or reports the error.
+std::string ReadObjectFile(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return ReadFileContents(path);
+    struct stat info {};
+    if (::fstat(::fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+        std::fclose(file);
+        return ReadFileContents(path);
+    }
+    std::string text(static_cast<std::size_t>(info.st_size), '\0');
+    const bool whole = std::fread(text.data(), 1, text.size(), file) == text.size() && std::fgetc(file) == EOF &&
+                       !std::ferror(file);
+    std::fclose(file);
+    return whole ? text : ReadFileContents(path);
+}
 
 }  // namespace
 
-int TFileLoader::GetFileType(const std::string& fileName) { return GetFileType(ReadTextLines(fileName)); }
-
-int TFileLoader::GetFileType(const TLines& lines) {
-    if (lines.empty()) return ftEmpty;
-    for (auto check : {CheckIntelHex, CheckMotorola, CheckExtTektronix, CheckTektronix, CheckAtmelGeneric,
-                       CheckAtmelBST}) {
-        if (const int code = check(lines); code != 0) return code;
-    }
-    return ftUnknown;
+int TFileLoader::GetFileType(const std::string& fileName) {
+    const std::string text = ReadObjectFile(fileName);
+    return GetFileType(record::RecordLines(text));
 }
+
+int TFileLoader::GetFileType(const TLines& lines) { return GetFileType(record::RecordLinesOf(lines)); }
 
 std::string TFileLoader::FileTypeName(int code) {
     static const std::array<const char*, 15> Names{
@@ -50,14 +67,22 @@ std::string TFileLoader::FileTypeName(int code) {
 }
 
 int TFileLoader::LoadFromFile(const std::string& fileName, THexList& image) {
+    const std::string text = ReadObjectFile(fileName);
+    const auto lines = record::RecordLines(text);
+    // A damaged file is refused before the image changes.
+    const int type = GetFileType(lines);
     image.FileName = fileName;
-    image.Clear();
-    return LoadFromStrings(image, ReadTextLines(fileName));
+    return ReadLines(image, lines, type);
 }
 
 int TFileLoader::LoadFromStrings(THexList& image, const TLines& lines) {
+    const auto views = record::RecordLinesOf(lines);
+    return ReadLines(image, views, GetFileType(views));
+}
+
+int TFileLoader::ReadLines(THexList& image, TLineSpan lines, int type) {
     image.Clear();
-    switch (GetFileType(lines)) {
+    switch (type) {
     case ftIntelHex8:
     case ftIntelHex16:
     case ftIntelHex32:
@@ -96,8 +121,8 @@ int TFileLoader::LoadBinaryData(std::string_view data, const std::string& fileNa
     image.FileName = fileName;
     image.Clear();
     const auto out = image.GetValuePointer(0);
-    if (std::all_of(data.begin(), data.end(), IsAsciiHexDigit)) {
-        for (std::size_t j = 0; j < data.size() / 2; ++j) out[j] = HexPairToByte(data.substr(2 * j, 2));
+    if (record::AllHexDigits(data)) {
+        for (std::size_t j = 0; j < data.size() / 2; ++j) out[j] = record::ByteAt(data, 2 * j);
     } else {
         std::copy(data.begin(), data.end(), out.begin());
     }

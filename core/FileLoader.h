@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,18 +53,25 @@ enum TSaveFormat : int {
 };
 
 using TLines = std::vector<std::string>;
+// Lines as the detectors and readers take them: views into the file's text.
+using TLineSpan = std::span<const std::string_view>;
 
 // Object files: format detection, readers and writers. Loads give 0 or -1,
 // saves 0 or 1. No state of its own.
 class TFileLoader {
 public:
     // Raises EISPException "Cannot open file ..." when the file cannot be read.
+    // A file whose first record line is a record of a text format that no
+    // detector takes whole is damaged, not binary: raises EFileLoader naming the
+    // first line that breaks the format. A byte-order mark before the first line
+    // and blanks at line ends are not part of the lines.
     static int GetFileType(const std::string& fileName);
     static int GetFileType(const TLines& lines);
+    static int GetFileType(TLineSpan lines);
     static std::string FileTypeName(int code);
 
     // Sets the image's file name, clears it and loads the text file; raises as
-    // GetFileType does when the file cannot be read.
+    // GetFileType does, before the image is touched.
     static int LoadFromFile(const std::string& fileName, THexList& image);
     static int LoadFromStrings(THexList& image, const TLines& lines);
     // A file longer than the image gives -1 and leaves the image as it was; a file
@@ -77,21 +85,21 @@ public:
     static int SaveBinary(const std::string& fileName, THexList& image);
 
     // Detectors: the code of the lines' format, or 0 when they are not in it.
-    static int CheckIntelHex(const TLines& lines);
-    static int CheckMotorola(const TLines& lines);
-    static int CheckExtTektronix(const TLines& lines);
-    static int CheckTektronix(const TLines& lines);
-    static int CheckAtmelGeneric(const TLines& lines);
-    static int CheckAtmelBST(const TLines& lines);
+    static int CheckIntelHex(TLineSpan lines);
+    static int CheckMotorola(TLineSpan lines);
+    static int CheckExtTektronix(TLineSpan lines);
+    static int CheckTektronix(TLineSpan lines);
+    static int CheckAtmelGeneric(TLineSpan lines);
+    static int CheckAtmelBST(TLineSpan lines);
 
     // Readers: 0 when the lines were read to their end, -1 when a record does not
     // fit its line or stores outside the image (what was stored before stays).
-    static int ReadIntelHex(THexList& image, const TLines& lines);
-    static int ReadMotorola(THexList& image, const TLines& lines);
-    static int ReadExtTektronix(THexList& image, const TLines& lines);
-    static int ReadTektronix(THexList& image, const TLines& lines);
-    static int ReadAtmelGeneric(THexList& image, const TLines& lines, bool wide);
-    static int ReadAtmelBST(THexList& image, const TLines& lines);
+    static int ReadIntelHex(THexList& image, TLineSpan lines);
+    static int ReadMotorola(THexList& image, TLineSpan lines);
+    static int ReadExtTektronix(THexList& image, TLineSpan lines);
+    static int ReadTektronix(THexList& image, TLineSpan lines);
+    static int ReadAtmelGeneric(THexList& image, TLineSpan lines, bool wide);
+    static int ReadAtmelBST(THexList& image, TLineSpan lines);
 
     // Writers: the file's text, or nothing when the format's address field
     // cannot hold the image's data.
@@ -100,6 +108,10 @@ public:
     static std::optional<std::string> WriteExtTektronix(const THexList& image);
     static std::optional<std::string> WriteTektronix(const THexList& image);
     static std::optional<std::string> WriteAtmelGeneric(const THexList& image, bool wide);
+
+private:
+    // Clears the image and runs the reader of the detected type.
+    static int ReadLines(THexList& image, TLineSpan lines, int type);
 };
 
 }  // namespace telvari

@@ -8,56 +8,67 @@ using namespace record;
 
 namespace {
 
-// Records are read field by field from the upper-cased line; a field that runs
-// past the line's end means the record is not what its counts claim.
+// Records are read field by field in place; digits of either case count. A
+// field that runs past the line's end means the record is not what its counts
+// claim.
 class Record {
 public:
-    explicit Record(std::string_view line) : text_(UpperCase(line)) {}
+    explicit Record(std::string_view line) : text_(line) {}
 
     std::size_t Size() const { return text_.size(); }
     bool Has(std::size_t pos, std::size_t digits) const { return pos <= text_.size() && digits <= text_.size() - pos; }
-    std::uint64_t Hex(std::size_t pos, std::size_t digits) const {
-        return HexValue(std::string_view(text_).substr(pos, digits));
-    }
-    std::uint8_t Byte(std::size_t pos) const { return HexPairToByte(std::string_view(text_).substr(pos, 2)); }
+    std::uint64_t Hex(std::size_t pos, std::size_t digits) const { return HexValue(text_.substr(pos, digits)); }
+    std::uint8_t Byte(std::size_t pos) const { return ByteAt(text_, pos); }
     char At(std::size_t pos) const { return text_[pos]; }
-    std::string_view Text() const { return text_; }
 
 private:
-    std::string text_;
+    std::string_view text_;
 };
 
-// Addresses are 64-bit so that no record arithmetic wraps into the image.
-bool Store(THexList& image, std::uint64_t address, std::uint8_t value) {
-    if (address >= image.GetSize()) return false;
-    image.SetValue(static_cast<std::uint32_t>(address), value);
-    return true;
-}
+// The image's bytes, written directly: the readers store every byte of a file.
+class Target {
+public:
+    explicit Target(THexList& image)
+        : values_(image.GetSize() == 0 ? std::span<std::uint8_t>() : image.GetValuePointer(0)) {}
 
-// Copies `count` byte pairs starting at `pos` to consecutive addresses.
-bool StoreBytes(THexList& image, const Record& r, std::size_t pos, std::uint64_t count, std::uint64_t address) {
-    for (std::uint64_t i = 0; i < count; ++i) {
-        if (!Store(image, address + i, r.Byte(pos + 2 * i))) return false;
+    // Addresses are 64-bit so that no record arithmetic wraps into the image.
+    bool Store(std::uint64_t address, std::uint8_t value) {
+        if (address >= values_.size()) return false;
+        values_[address] = value;
+        return true;
     }
-    return true;
-}
+
+    // Copies `count` byte pairs starting at `pos` to consecutive addresses, as
+    // many as fit; false when not all of them did.
+    bool StoreBytes(const Record& r, std::size_t pos, std::uint64_t count, std::uint64_t address) {
+        const std::uint64_t room = address < values_.size() ? values_.size() - address : 0;
+        const std::uint64_t stored = count < room ? count : room;
+        std::uint8_t* out = values_.data() + (stored != 0 ? address : 0);
+        for (std::uint64_t i = 0; i < stored; ++i) out[i] = r.Byte(pos + 2 * i);
+        return stored == count;
+    }
+
+private:
+    std::span<std::uint8_t> values_;
+};
 
 }  // namespace
 
-int TFileLoader::ReadIntelHex(THexList& image, const TLines& lines) {
+int TFileLoader::ReadIntelHex(THexList& image, TLineSpan lines) {
+    Target target(image);
     std::uint64_t segmentBase = 0;
     std::uint64_t linearBase = 0;
-    for (const std::string& line : lines) {
+    for (const std::string_view line : lines) {
         if (line.empty()) continue;
-        const Record r(std::string_view(line).substr(1));
+        const Record r(line.substr(1));
         if (!r.Has(0, 8)) return -1;
-        const std::uint64_t count = r.Hex(0, 2);
+        const std::uint64_t count = r.Byte(0);
         const std::uint64_t offset = r.Hex(2, 4);
-        const std::uint64_t type = r.Hex(6, 2);
+        const std::uint8_t type = r.Byte(6);
         switch (type) {
         case 0x00:
             if (!r.Has(8, 2 * count)) return -1;
-            if (!StoreBytes(image, r, 8, count, linearBase * 0x10000 + segmentBase * 16 + offset)) return -1;
+            if (!target.StoreBytes(r, 8, count, linearBase * 0x10000 + segmentBase * 16 + offset)) return -1;
             break;
         case 0x01:
             return 0;
@@ -73,8 +84,9 @@ int TFileLoader::ReadIntelHex(THexList& image, const TLines& lines) {
     return 0;
 }
 
-int TFileLoader::ReadMotorola(THexList& image, const TLines& lines) {
-    for (const std::string& line : lines) {
+int TFileLoader::ReadMotorola(THexList& image, TLineSpan lines) {
+    Target target(image);
+    for (const std::string_view line : lines) {
         if (line.empty()) continue;
         const Record r(line);
         if (!r.Has(0, 4)) return -1;
@@ -82,16 +94,17 @@ int TFileLoader::ReadMotorola(THexList& image, const TLines& lines) {
         if (type == '7' || type == '8' || type == '9') return 0;
         if (type != '1' && type != '2' && type != '3') continue;
         const std::uint64_t addressBytes = static_cast<std::uint64_t>(type - '0') + 1;
-        const std::uint64_t count = r.Hex(2, 2);
+        const std::uint64_t count = r.Byte(2);
         if (count < addressBytes + 1 || !r.Has(4, 2 * count)) return -1;
         const std::uint64_t address = r.Hex(4, 2 * addressBytes);
-        if (!StoreBytes(image, r, 4 + 2 * addressBytes, count - addressBytes - 1, address)) return -1;
+        if (!target.StoreBytes(r, 4 + 2 * addressBytes, count - addressBytes - 1, address)) return -1;
     }
     return 0;
 }
 
-int TFileLoader::ReadExtTektronix(THexList& image, const TLines& lines) {
-    for (const std::string& line : lines) {
+int TFileLoader::ReadExtTektronix(THexList& image, TLineSpan lines) {
+    Target target(image);
+    for (const std::string_view line : lines) {
         if (line.empty()) continue;
         const Record r(line);
         if (!r.Has(0, 4)) return -1;
@@ -101,45 +114,48 @@ int TFileLoader::ReadExtTektronix(THexList& image, const TLines& lines) {
         const std::size_t addressDigits = DigitValue(r.At(6));
         if (!r.Has(7, addressDigits)) return -1;
         const std::size_t data = 7 + addressDigits;
-        if (!StoreBytes(image, r, data, (r.Size() - data) / 2, r.Hex(7, addressDigits))) return -1;
+        if (!target.StoreBytes(r, data, (r.Size() - data) / 2, r.Hex(7, addressDigits))) return -1;
     }
     return 0;
 }
 
-int TFileLoader::ReadTektronix(THexList& image, const TLines& lines) {
-    for (const std::string& line : lines) {
+int TFileLoader::ReadTektronix(THexList& image, TLineSpan lines) {
+    Target target(image);
+    for (const std::string_view line : lines) {
         if (line.empty()) continue;
         const Record r(line);
         if (!r.Has(1, 6)) return -1;
-        const std::uint64_t count = r.Hex(5, 2);
+        const std::uint64_t count = r.Byte(5);
         if (count == 0) return 0;
         if (!r.Has(9, 2 * count)) return -1;
-        if (!StoreBytes(image, r, 9, count, r.Hex(1, 4))) return -1;
+        if (!target.StoreBytes(r, 9, count, r.Hex(1, 4))) return -1;
     }
     return 0;
 }
 
-int TFileLoader::ReadAtmelGeneric(THexList& image, const TLines& lines, bool wide) {
-    for (const std::string& line : lines) {
+int TFileLoader::ReadAtmelGeneric(THexList& image, TLineSpan lines, bool wide) {
+    Target target(image);
+    for (const std::string_view line : lines) {
         if (line.empty()) continue;
         const Record r(line);
         if (wide) {
             if (!r.Has(0, 11)) return -1;
-            const std::uint64_t word = HexStrToLongWord(r.Text().substr(0, 6));
-            if (!Store(image, 2 * word + 1, r.Byte(7)) || !Store(image, 2 * word, r.Byte(9))) return -1;
+            const std::uint64_t word = r.Hex(0, 6);
+            if (!target.Store(2 * word + 1, r.Byte(7)) || !target.Store(2 * word, r.Byte(9))) return -1;
         } else {
             if (!r.Has(0, 7)) return -1;
-            if (!Store(image, Hex4ToWord(r.Text()), r.Byte(5))) return -1;
+            if (!target.Store(r.Hex(0, 4), r.Byte(5))) return -1;
         }
     }
     return 0;
 }
 
-int TFileLoader::ReadAtmelBST(THexList& image, const TLines& lines) {
+int TFileLoader::ReadAtmelBST(THexList& image, TLineSpan lines) {
+    Target target(image);
     std::uint64_t address = 0;
-    for (const std::string& line : lines) {
+    for (const std::string_view line : lines) {
         if (line.empty()) continue;
-        if (!Store(image, address++, BinStrToByte(line))) return -1;
+        if (!target.Store(address++, BinStrToByte(line))) return -1;
     }
     return 0;
 }

@@ -1,14 +1,35 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Hexadecimal text of object-file records, shared by the detectors, readers and
-// writers.
+// writers. Lines are looked at in place: digits of either case are decoded
+// through one table instead of upper-casing a copy of the line.
 namespace telvari::record {
 
-inline bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+inline constexpr std::uint8_t NotADigit = 0xFF;
+
+// The value of each character as a hexadecimal digit of either case, or NotADigit.
+inline constexpr std::array<std::uint8_t, 256> DigitTable = [] {
+    std::array<std::uint8_t, 256> table{};
+    table.fill(NotADigit);
+    for (int c = '0'; c <= '9'; ++c) table[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - '0');
+    for (int c = 'A'; c <= 'F'; ++c) {
+        table[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - 'A' + 10);
+        table[static_cast<std::size_t>(c - 'A' + 'a')] = static_cast<std::uint8_t>(c - 'A' + 10);
+    }
+    return table;
+}();
+
+inline std::uint8_t DigitOf(char c) { return DigitTable[static_cast<unsigned char>(c)]; }
+
+// Either case.
+inline bool IsHexDigit(char c) { return DigitOf(c) != NotADigit; }
 
 inline bool AllHexDigits(std::string_view s) {
     for (char c : s) {
@@ -17,31 +38,121 @@ inline bool AllHexDigits(std::string_view s) {
     return true;
 }
 
-inline std::string UpperCase(std::string_view s) {
-    std::string result(s);
-    for (char& c : result) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+inline bool AllUpperHexDigits(std::string_view s) {
+    for (char c : s) {
+        if (!IsHexDigit(c) || c >= 'a') return false;
     }
-    return result;
+    return true;
 }
 
+// A character that is not a hexadecimal digit counts as 0.
 inline unsigned DigitValue(char c) {
-    if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
-    if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
-    return 0;
+    const std::uint8_t d = DigitOf(c);
+    return d == NotADigit ? 0 : d;
 }
 
-// The number spelled by the digits (no more than 16); a character that is not an
-// upper-case hexadecimal digit counts as 0.
+// The number spelled by the digits (no more than 16); a character that is not a
+// hexadecimal digit counts as 0.
 inline std::uint64_t HexValue(std::string_view digits) {
     std::uint64_t value = 0;
     for (char c : digits) value = (value << 4) | DigitValue(c);
     return value;
 }
 
-inline void AppendHex(std::string& out, std::uint64_t value, int digits) {
-    static constexpr char Digits[] = "0123456789ABCDEF";
-    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += Digits[(value >> shift) & 0xF];
+// The byte spelled by the two characters at pos, or 0 when either is not a
+// hexadecimal digit. The caller makes sure both characters exist.
+inline std::uint8_t ByteAt(std::string_view s, std::size_t pos) {
+    const std::uint8_t high = DigitOf(s[pos]);
+    const std::uint8_t low = DigitOf(s[pos + 1]);
+    if (high == NotADigit || low == NotADigit) return 0;
+    return static_cast<std::uint8_t>((high << 4) | low);
+}
+
+// Whether every character of `digits` (an even number of them) is a
+// hexadecimal digit of either case; `sum` is given the sum of the bytes they
+// spell. One pass without a branch per digit: a character that is no digit
+// leaves the high bit of its table entry in `bad`.
+inline bool SumHexBytes(std::string_view digits, unsigned& sum) {
+    const char* p = digits.data();
+    unsigned bad = 0;
+    unsigned total = 0;
+    for (std::size_t i = 0; i + 1 < digits.size(); i += 2) {
+        const unsigned high = DigitOf(p[i]);
+        const unsigned low = DigitOf(p[i + 1]);
+        bad |= high | low;
+        total += (high << 4) | low;
+    }
+    sum = total;
+    return (bad & 0x80) == 0;
+}
+
+inline constexpr char UpperDigits[] = "0123456789ABCDEF";
+
+// Writes `digits` upper-case digits of value at out and gives the position after them.
+inline char* PutHex(char* out, std::uint64_t value, int digits) {
+    for (int i = digits - 1; i >= 0; --i, value >>= 4) out[i] = UpperDigits[value & 0xF];
+    return out + digits;
+}
+
+// The two digits of every byte value, so that a byte is written in one copy.
+inline constexpr std::array<char, 512> BytePairs = [] {
+    std::array<char, 512> pairs{};
+    for (std::size_t v = 0; v < 256; ++v) {
+        pairs[2 * v] = UpperDigits[v >> 4];
+        pairs[2 * v + 1] = UpperDigits[v & 0xF];
+    }
+    return pairs;
+}();
+
+inline char* PutByte(char* out, std::uint8_t value) {
+    std::memcpy(out, &BytePairs[2 * std::size_t{value}], 2);
+    return out + 2;
+}
+
+inline char* PutText(char* out, std::string_view text) {
+    for (char c : text) *out++ = c;
+    return out;
+}
+
+// Lines of an object file as the detectors and readers see them: split at CR, LF
+// or CRLF like a text file, a UTF-8 byte-order mark before the first line and
+// blanks and tabs at line ends left out. The views point into the given text.
+inline std::string_view TrimLineEnd(std::string_view line) {
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    return line;
+}
+
+inline std::string_view WithoutByteOrderMark(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    return text;
+}
+
+inline std::vector<std::string_view> RecordLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    // An object file has lines of about 45 characters; one guess saves most regrowths.
+    lines.reserve(text.size() / 32 + 1);
+    const char* start = text.data();
+    const char* const end = start + text.size();
+    while (start != end) {
+        // memchr finds the breaks many characters at a time; a lone CR ends a line too.
+        const char* lf = static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end - start)));
+        if (!lf) lf = end;
+        const char* cr = static_cast<const char*>(std::memchr(start, '\r', static_cast<std::size_t>(lf - start)));
+        const char* const stop = cr ? cr : lf;
+        lines.push_back(TrimLineEnd(std::string_view(start, static_cast<std::size_t>(stop - start))));
+        if (stop == end) break;
+        start = stop + ((stop == cr && stop + 1 != end && stop[1] == '\n') ? 2 : 1);
+    }
+    if (!lines.empty()) lines.front() = WithoutByteOrderMark(lines.front());
+    return lines;
+}
+
+inline std::vector<std::string_view> RecordLinesOf(const std::vector<std::string>& given) {
+    std::vector<std::string_view> lines;
+    lines.reserve(given.size());
+    for (const auto& line : given) lines.push_back(TrimLineEnd(line));
+    if (!lines.empty()) lines.front() = WithoutByteOrderMark(lines.front());
+    return lines;
 }
 
 }  // namespace telvari::record

@@ -2,6 +2,7 @@
 
 #include "TempDir.h"
 #include "core/FileLoader.h"
+#include "core/RecordText.h"
 #include "core/TextFile.h"
 
 using namespace telvari;
@@ -29,13 +30,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DetectCase{"EndRecordOnly", {":00000001FF"}, 1},
         DetectCase{"DataWithoutEnd", {":0100000012ED"}, 1},
-        DetectCase{"WrongChecksumStillAccepted", {":0100000012FF", ":00000001FF"}, 1},
         DetectCase{"LowerCaseDigits", {":0100000012ed", ":00000001ff"}, 1},
         DetectCase{"BlankLinesSkipped", {"", ":0100000012ED", "", ":00000001FF"}, 1},
+        DetectCase{"ByteOrderMarkIgnored", {"\xEF\xBB\xBF:0100000012ED", ":00000001FF"}, 1},
+        DetectCase{"BlanksAtLineEndsIgnored", {":0100000012ED \t", ":00000001FF  "}, 1},
         DetectCase{"SegmentRecord", {":020000021000EC", ":0100000012ED", ":00000001FF"}, 2},
         DetectCase{"LinearRecord", {":020000040001F9", ":0100000012ED", ":00000001FF"}, 3},
         DetectCase{"SegmentAfterLinearStays32", {":020000040001F9", ":020000021000EC", ":00000001FF"}, 3},
-        DetectCase{"StartAddressRecords", {":0400000300000000F9", ":04000005000000F0F7"}, 3},
+        DetectCase{"StartAddressRecords", {":0400000300000000F9", ":04000005000000F007"}, 3},
         DetectCase{"EndStopsDetection", {":00000001FF", "anything at all"}, 1},
         DetectCase{"UnknownRecordType", {":0100000612E7"}, 0},
         DetectCase{"CountDisagreesWithLength", {":0200000012ED"}, 0},
@@ -43,21 +45,21 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"NotHex", {":01000000G2ED"}, 0},
         DetectCase{"ShorterThanElevenCharacters", {":00000001F"}, 0},
         DetectCase{"LeadingBlank", {" :00000001FF"}, 0},
-        DetectCase{"BadLineAfterGoodOnes", {":0100000012ED", "junk"}, 0}),
+        DetectCase{"FirstLineNoRecordStaysUnknown", {"junk", ":0100000012ED", ":00000001FF"}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Motorola, Detection,
     ::testing::Values(
-        DetectCase{"HeaderDataEnd", {"S00600004844521B", "S1040000127F", "S9030000FC"}, 4},
-        DetectCase{"S2Record", {"S2050100001279", "S804000000FB"}, 5},
-        DetectCase{"S3Record", {"S306000100001278", "S70500000000FA"}, 6},
-        DetectCase{"S2AfterS3Stays32", {"S306000100001278", "S2050100001279"}, 6},
-        DetectCase{"CountRecordsStoreNothing", {"S1040000127F", "S5030001FB", "S9030000FC"}, 4},
-        DetectCase{"S6CountRecord", {"S1040000127F", "S604000001FA", "S9030000FC"}, 4},
-        DetectCase{"S4Rejected", {"S1040000127F", "S4030000FC"}, 0},
+        DetectCase{"HeaderDataEnd", {"S00600004844521B", "S104000012E9", "S9030000FC"}, 4},
+        DetectCase{"S2Record", {"S20501000012E7", "S804000000FB"}, 5},
+        DetectCase{"S3Record", {"S3060001000012E6", "S70500000000FA"}, 6},
+        DetectCase{"S2AfterS3Stays32", {"S3060001000012E6", "S20501000012E7"}, 6},
+        DetectCase{"CountRecordsStoreNothing", {"S104000012E9", "S5030001FB", "S9030000FC"}, 4},
+        DetectCase{"S6CountRecord", {"S104000012E9", "S604000001FA", "S9030000FC"}, 4},
         DetectCase{"S9StopsDetection", {"S9030000FC", "junk"}, 4},
-        DetectCase{"LowerCaseDigitsAccepted", {"S1040000127f", "S9030000fc"}, 4},
+        DetectCase{"LowerCaseDigitsAccepted", {"S104000012e9", "S9030000fc"}, 4},
+        DetectCase{"BlanksAtLineEndsIgnored", {"S104000012E9 ", "S9030000FC\t"}, 4},
         DetectCase{"LowerCaseLetterS", {"s1040000127F"}, 0},
         DetectCase{"CountDisagreesWithLength", {"S1050000127F"}, 0},
         DetectCase{"ShorterThanTenCharacters", {"S10300FC"}, 0}),
@@ -88,14 +90,77 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"Generic16", {"000010:ABCD", "000011:1234"}, 9},
         DetectCase{"Generic8", {"0005:12", "0006:ab"}, 10},
         DetectCase{"BlankLinesOnly", {"", ""}, 9},
-        DetectCase{"MixedLengths", {"000010:ABCD", "0005:12"}, 0},
+        DetectCase{"Generic8BlanksAtLineEnds", {"0005:12  ", "0006:ab\t"}, 10},
         DetectCase{"ColonMisplaced", {"00000:1ABCD"}, 0},
         DetectCase{"NotHex", {"0005:1G"}, 0},
         DetectCase{"Bst", {"00010010", "11111111"}, 11},
-        DetectCase{"BstBlankLineRejected", {"00010010", "", "11111111"}, 0},
         DetectCase{"BstOtherDigit", {"00010012"}, 0},
         DetectCase{"NothingAccepts", {"hello"}, 0},
         DetectCase{"NoLines", {}, -2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+struct RefusalCase {
+    const char* name;
+    TLines lines;
+    const char* message;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class Refusal : public ::testing::TestWithParam<RefusalCase> {};
+
+}  // namespace
+
+// A file that begins with a record of a text format is that format, damaged:
+// loading its text as a binary image would program the characters.
+TEST_P(Refusal, NamesTheFirstLineThatBreaksTheFormatAndLeavesTheImage) {
+    const RefusalCase& c = GetParam();
+    try {
+        TFileLoader::GetFileType(c.lines);
+        ADD_FAILURE() << "not refused";
+    } catch (const EFileLoader& e) {
+        EXPECT_STREQ(e.what(), c.message);
+    }
+    THexList image;
+    image.SetSize(16);
+    image.SetValue(0, 0x42);
+    EXPECT_THROW(TFileLoader::LoadFromStrings(image, c.lines), EFileLoader);
+    EXPECT_EQ(image.GetValue(0), 0x42);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DamagedFiles, Refusal,
+    ::testing::Values(
+        RefusalCase{"IntelTruncatedLastLine", {":0100000012ED", ":020001003456"},
+                    "Damaged Intel HEX file: line 2 is not a valid record"},
+        RefusalCase{"IntelCountDisagreesCountingBlankLines", {":0100000012ED", "", ":0300010034CA"},
+                    "Damaged Intel HEX file: line 3 is not a valid record"},
+        RefusalCase{"IntelUnknownRecordType", {":0100000012ED", ":0100000612E7"},
+                    "Damaged Intel HEX file: line 2 is not a valid record"},
+        RefusalCase{"IntelTextLine", {":0100000012ED", "junk", ":00000001FF"},
+                    "Damaged Intel HEX file: line 2 is not a valid record"},
+        RefusalCase{"IntelWrongChecksum", {":0100000012ED", ":0100010034CB", ":00000001FF"},
+                    "Damaged Intel HEX file: checksum error in line 2"},
+        RefusalCase{"IntelWrongChecksumInFirstLine", {":0100000012FF", ":00000001FF"},
+                    "Damaged Intel HEX file: checksum error in line 1"},
+        RefusalCase{"IntelWrongChecksumInEndRecord", {":0100000012ED", ":00000001FE"},
+                    "Damaged Intel HEX file: checksum error in line 2"},
+        RefusalCase{"MotorolaS4Record", {"S104000012E9", "S4030000FC"},
+                    "Damaged Motorola S-record file: line 2 is not a valid record"},
+        RefusalCase{"MotorolaTruncatedLine", {"S00600004844521B", "S104000012E9", "S1040001"},
+                    "Damaged Motorola S-record file: line 3 is not a valid record"},
+        RefusalCase{"MotorolaWrongChecksum", {"S104000012E9", "S104000134E8", "S9030000FC"},
+                    "Damaged Motorola S-record file: checksum error in line 2"},
+        RefusalCase{"ExtendedTektronixLengthDisagrees", {"%176AC500000FFFFFFFFFF12", "%186AC500000FFFFFFFFFF12"},
+                    "Damaged Extended Tektronix file: line 2 is not a valid record"},
+        RefusalCase{"TektronixHeaderSumWrong", {"/00000606FFFFFFFFFF1299", "/00000607FFFFFFFFFF1299"},
+                    "Damaged Tektronix file: line 2 is not a valid record"},
+        RefusalCase{"AtmelGenericMixedLengths", {"000010:ABCD", "0005:12"},
+                    "Damaged Atmel Generic file: line 2 is not a valid record"},
+        RefusalCase{"AtmelBstBlankLine", {"00010010", "", "11111111"},
+                    "Damaged Atmel BST file: line 2 is not a valid record"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FileDetection, FileLinesSplitAtCrLfOrCrlfAndKeepNul) {
@@ -112,6 +177,23 @@ TEST(FileDetection, FileLinesSplitAtCrLfOrCrlfAndKeepNul) {
     telvari::test::WriteBytes(path, "");
     EXPECT_EQ(TFileLoader::GetFileType(path), -2);
     EXPECT_THROW(TFileLoader::GetFileType(dir.File("missing.hex")), EISPException);
+}
+
+// Files are split in place; their lines are those of the text file reader, less
+// a byte-order mark before the first and blanks at line ends.
+TEST(FileDetection, FileLinesInPlaceAreTheTextFileLines) {
+    const std::string texts[] = {
+        "a\rb\nc\r\nd\r\n", "a\r\r\nb", "a\n\rb", "a\r", "\r", "\n", "\r\n\r\n", "", "x",
+        std::string("a\0b\r", 4), "\xEF\xBB\xBF:00000001FF \r\n:00 \t\n", "\xEF\xBB\xBF", " \t\r\t\n",
+    };
+    for (const std::string& text : texts) {
+        const TLines split = SplitLines(text);
+        const auto expected = record::RecordLinesOf(split);
+        const auto lines = record::RecordLines(text);
+        EXPECT_EQ(lines, expected) << text;
+    }
+    EXPECT_EQ(record::RecordLines("\xEF\xBB\xBF:01 \r\n\t:02\t\r"),
+              (std::vector<std::string_view>{":01", "\t:02"}));
 }
 
 TEST(FileDetection, EveryCodeHasItsName) {

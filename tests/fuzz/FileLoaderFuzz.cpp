@@ -1,6 +1,7 @@
-// Feeds arbitrary bytes to the object-file loaders. Every input must load or
-// fail with a result code, never crash or touch memory outside its buffers, and
-// an image that loaded must read back the same after an Intel HEX save.
+// Feeds arbitrary bytes to the object-file loaders. Every input must load, fail
+// with a result code or be refused as a damaged file, never crash or touch
+// memory outside its buffers, and an image that loaded must read back the same
+// after an Intel HEX save.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "core/FileLoader.h"
+#include "core/RecordText.h"
 #include "core/TextFile.h"
 
 using namespace telvari;
@@ -28,9 +30,28 @@ void PutHex(std::string& line, std::size_t pos, std::size_t value) {
     line[pos + 1] = Digits[value & 0xF];
 }
 
-// Random bytes rarely carry a record length that matches their line, so most
-// inputs would stop at detection. Writing the lengths (and the Tektronix header
-// sum) that the line needs lets the readers see the rest of the input.
+// Random bytes rarely carry a record length or checksum that matches their
+// line, so most inputs would stop at detection. Writing the lengths, the Intel
+// and Motorola checksums and the Tektronix header sum that the line needs lets
+// the readers see the rest of the input.
+unsigned HexByte(const std::string& line, std::size_t pos) {
+    const auto digit = [](char c) -> unsigned {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return (c >= 'a' && c <= 'f') ? c - 'a' + 10 : 0;
+    };
+    return digit(line[pos]) << 4 | digit(line[pos + 1]);
+}
+
+// Writes the last byte of the record from `first` on so that the byte sum of
+// the record comes to `total`.
+void PutChecksum(std::string& line, std::size_t first, unsigned total) {
+    const std::size_t last = line.size() - 2;
+    unsigned sum = 0;
+    for (std::size_t pos = first; pos < last; pos += 2) sum += HexByte(line, pos);
+    PutHex(line, last, (total - sum) & 0xFF);
+}
+
 void RepairCounts(std::vector<std::string>& lines) {
     for (std::string& line : lines) {
         if (line.size() < 9) continue;
@@ -41,9 +62,11 @@ void RepairCounts(std::vector<std::string>& lines) {
             break;
         case ':':
             if (bytes >= 5) PutHex(line, 1, bytes - 5);
+            if (line.size() % 2 == 1) PutChecksum(line, 1, 0);
             break;
         case 'S':
             if (line.size() >= 10) PutHex(line, 2, (line.size() - 2) / 2 - 1);
+            if (line.size() >= 10 && line.size() % 2 == 0) PutChecksum(line, 2, 0xFF);
             break;
         case '/': {
             if (bytes >= 5) PutHex(line, 5, bytes - 5);
@@ -74,9 +97,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     image.SetSize(ImageSize(data[0]));
 
     std::vector<std::string> lines = SplitLines(bytes);
+    // Files are split in place; the lines must be those of the text file reader.
+    const auto views = record::RecordLines(bytes);
+    const auto expected = record::RecordLinesOf(lines);
+    Check(std::equal(views.begin(), views.end(), expected.begin(), expected.end()));
     if (data[0] & 0x80) RepairCounts(lines);
-    const int result = TFileLoader::LoadFromStrings(image, lines);
-    Check(result == 0 || result == -1);
+    int result = -1;
+    try {
+        result = TFileLoader::LoadFromStrings(image, lines);
+        Check(result == 0 || result == -1);
+    } catch (const EFileLoader&) {
+        // A damaged text file is refused; that is one of the outcomes.
+    }
     if (result == 0) {
         const auto text = TFileLoader::WriteIntelHex(image);
         Check(text.has_value());
