@@ -1,7 +1,5 @@
 #include "core/FileLoader.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -14,31 +12,8 @@
 
 namespace telvari {
 
-namespace {
-
-// The whole file in one buffer of its size: growing a buffer piece by piece
-// costs more than parsing the file. Anything unusual (no size to go by, a read
-// error, a file that changed its length) goes to the text file reader, which
-// reads it its own way or reports the error.
-std::string ReadObjectFile(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return ReadFileContents(path);
-    struct stat info {};
-    if (::fstat(::fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-        std::fclose(file);
-        return ReadFileContents(path);
-    }
-    std::string text(static_cast<std::size_t>(info.st_size), '\0');
-    const bool whole = std::fread(text.data(), 1, text.size(), file) == text.size() && std::fgetc(file) == EOF &&
-                       !std::ferror(file);
-    std::fclose(file);
-    return whole ? text : ReadFileContents(path);
-}
-
-}  // namespace
-
 int TFileLoader::GetFileType(const std::string& fileName) {
-    const std::string text = ReadObjectFile(fileName);
+    const std::string text = ReadFileContents(fileName);
     return GetFileType(record::RecordLines(text));
 }
 
@@ -67,7 +42,7 @@ std::string TFileLoader::FileTypeName(int code) {
 }
 
 int TFileLoader::LoadFromFile(const std::string& fileName, THexList& image) {
-    const std::string text = ReadObjectFile(fileName);
+    const std::string text = ReadFileContents(fileName);
     const auto lines = record::RecordLines(text);
     // A damaged file is refused before the image changes.
     const int type = GetFileType(lines);

@@ -1,5 +1,7 @@
 #include "core/TextFile.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -15,7 +17,14 @@ std::string ReadFileContents(const std::string& path) {
     if (!file) {
         throw EISPException("Cannot open file \"" + path + "\". " + std::strerror(errno), "", "");
     }
+    // A buffer of the file's size up front: growing it piece by piece costs more
+    // than parsing the file. A file of no known size (a pipe) is read to its end.
     std::string contents;
+    struct stat info {};
+    if (::fstat(::fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        contents.resize(static_cast<std::size_t>(info.st_size));
+    const std::size_t filled = std::fread(contents.data(), 1, contents.size(), file);
+    contents.resize(filled);
     char buffer[65536];
     std::size_t count = 0;
     while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) contents.append(buffer, count);
