@@ -62,7 +62,8 @@ TEmulatedFt232r::TEmulatedFt232r(std::string description, std::string serial,
     std::size_t at = PutString(Eeprom, 0x0E, StringsStart, "FTDI");
     at = PutString(Eeprom, 0x10, at, description_);
     at = PutString(Eeprom, 0x12, at, serial_);
-    std::copy_n(userArea.begin(), std::min(userArea.size(), ChecksumAt - at), Eeprom.begin() + static_cast<std::ptrdiff_t>(at));
+    const std::size_t room = ChecksumAt - at;
+    std::copy_n(userArea.begin(), std::min(userArea.size(), room), Eeprom.begin() + static_cast<std::ptrdiff_t>(at));
     const std::uint16_t sum = Checksum(Eeprom);
     Eeprom[ChecksumAt] = sum & 0xFF;
     Eeprom[ChecksumAt + 1] = sum >> 8;

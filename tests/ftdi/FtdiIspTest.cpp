@@ -19,7 +19,6 @@ protected:
     sim::TAvrTarget& Target() { return Tap().Inner->Target(); }
 
     TPluggedBridge bridge;
-    std::unique_ptr<TSmartUSB> programmer;
 };
 
 TEST_F(FtdiIspTest, WholeFlashOfAnATmega2560ProgramsVerifiesAndReadsBack) {

@@ -32,24 +32,18 @@ struct TPluggedBridge {
 };
 
 // The drivers over the real libftdi1 backend, which runs over the stand-in
-// libusb with emulated FT232R bridges; a scripted window and the virtual clock.
-class FtdiRig : public ::testing::Test {
+// libusb with emulated FT232R bridges; the rest as in the USB driver tests:
+// a scripted window, settings in memory and the virtual clock.
+class FtdiRig : public SmartUsbTest {
 public:
     void SetUp() override {
+        SmartUsbTest::SetUp();
         usbstandin::UnplugAll();
-        ResetUsbBridge();
-        ResetProgrammerGlobals();
-        ResetHardwareRegistry();
-        RegisterProgrammerKinds();
-        SetClock(&clock);
-        SetBridgeHost(&host);
+        SetBridgeBackend(nullptr);
     }
     void TearDown() override {
         if (UsbBridge().UsbHandle != 0) CloseFTDevice();
-        ResetUsbBridge();
-        ResetProgrammerGlobals();
-        ResetHardwareRegistry();
-        SetClock(nullptr);
+        SmartUsbTest::TearDown();
         usbstandin::UnplugAll();
     }
 
@@ -68,7 +62,8 @@ public:
     // A programmer whose ISP firmware drives a target made from the device.
     TPluggedBridge PlugProgrammer(const std::string& serial, const TDevice& target,
                                   const std::vector<std::uint8_t>& userArea = {}) {
-        auto tap = std::make_shared<TTapFirmware>(std::make_shared<sim::TIspFirmware>(sim::TargetSpecFromDevice(target)));
+        auto tap =
+            std::make_shared<TTapFirmware>(std::make_shared<sim::TIspFirmware>(sim::TargetSpecFromDevice(target)));
         taps.push_back(tap);
         return Plug(sim::ProgrammerDescription, serial, tap, {}, userArea);
     }
@@ -81,21 +76,10 @@ public:
     }
 
     std::unique_ptr<TSmartUSB> MakeIspProgrammer(const TDevice& device) {
-        std::unique_ptr<TISPProgrammer> created = CreateHardware(IndexOfHardware("MORVEX ISP"));
-        std::unique_ptr<TSmartUSB> result(dynamic_cast<TSmartUSB*>(created.release()));
-        EXPECT_NE(result, nullptr);
-        result->SetHost(&host);
-        result->SetSettings(&settings);
-        result->SetDevice(device);
-        return result;
+        std::unique_ptr<TSmartUSB> made = MakeProgrammer();
+        made->SetDevice(device);
+        return made;
     }
-
-    TTapFirmware& Tap(std::size_t i = 0) { return *taps.at(i); }
-
-    TVirtualClock clock{1000};
-    TScriptedHost host;
-    TISPSettings settings{std::filesystem::temp_directory_path() / "telvari-ftdi-unused"};
-    std::vector<std::shared_ptr<TTapFirmware>> taps;
 };
 
 }  // namespace telvari::test

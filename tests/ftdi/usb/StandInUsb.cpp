@@ -232,8 +232,9 @@ int libusb_bulk_transfer(libusb_device_handle* dev_handle, unsigned char endpoin
     if (length < 0) return LIBUSB_ERROR_INVALID_PARAM;
     TUsbFunction& function = *dev_handle->Device->Function;
     const auto size = static_cast<std::size_t>(length);
-    const int done = (endpoint & LIBUSB_ENDPOINT_IN) ? function.BulkIn(endpoint, std::span<std::uint8_t>(data, size))
-                                                     : function.BulkOut(endpoint, std::span<const std::uint8_t>(data, size));
+    const int done = (endpoint & LIBUSB_ENDPOINT_IN)
+                         ? function.BulkIn(endpoint, std::span<std::uint8_t>(data, size))
+                         : function.BulkOut(endpoint, std::span<const std::uint8_t>(data, size));
     if (done < 0) return done;
     if (actual_length) *actual_length = done;
     return LIBUSB_SUCCESS;
@@ -264,8 +265,8 @@ int libusb_reset_device(libusb_device_handle* dev_handle) {
 // libftdi1 reads and writes through the synchronous calls above; its streaming
 // and asynchronous calls are not offered.
 libusb_transfer* libusb_alloc_transfer(int iso_packets) {
-    const std::size_t size =
-        sizeof(libusb_transfer) + sizeof(libusb_iso_packet_descriptor) * static_cast<std::size_t>(std::max(iso_packets, 0));
+    const auto packets = static_cast<std::size_t>(std::max(iso_packets, 0));
+    const std::size_t size = sizeof(libusb_transfer) + sizeof(libusb_iso_packet_descriptor) * packets;
     return static_cast<libusb_transfer*>(std::calloc(1, size));
 }
 
