@@ -57,6 +57,12 @@ void TBridgeChip::Restart() {
     if (Firmware) Firmware->OnReset();
 }
 
+void TBridgeChip::PortReset() {
+    BitMode = BRIDGE_MODE_RESET;
+    PinsChanged();
+    Restart();
+}
+
 void TBridgeChip::PinsChanged() {
     if (!Pins) return;
     const std::uint8_t outputs = BitMode == BRIDGE_MODE_ASYNC_BITBANG ? BitMask : 0;

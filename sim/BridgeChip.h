@@ -44,6 +44,8 @@ struct TBridgeChip {
     void PowerUp();
     // The serial side starts over: received bytes are dropped and the firmware restarts.
     void Restart();
+    // The USB port was reset: the chip comes back in its normal mode, pins released.
+    void PortReset();
     // Tells the pin model where the pins now stand.
     void PinsChanged();
 };

@@ -152,11 +152,7 @@ TBridgeStatus TSimBridge::ResetPort(TBridgeHandle handle) {
     TBridgeStatus status;
     TSimBridgeDevice* device = Find(handle, status);
     if (!device) return status;
-    // The bridge starts over as the port comes back: bit-bang mode is gone and
-    // its pins are inputs again.
-    device->BitMode = BRIDGE_MODE_RESET;
-    device->PinsChanged();
-    device->Restart();
+    device->PortReset();
     return BRIDGE_OK;
 }
 

@@ -151,11 +151,7 @@ int TEmulatedFt232r::BulkIn(std::uint8_t endpoint, std::span<std::uint8_t> room)
     return static_cast<int>(transfer.size());
 }
 
-void TEmulatedFt232r::PortReset() {
-    Chip.BitMode = 0;
-    Chip.PinsChanged();
-    Chip.Restart();
-}
+void TEmulatedFt232r::PortReset() { Chip.PortReset(); }
 
 int TEmulatedFt232r::EepromReads() const {
     return static_cast<int>(std::count_if(Requests.begin(), Requests.end(),
