@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ftdi/FtdiRig.h"
 #include "programmers/TestImages.h"
 
@@ -63,7 +65,6 @@ TEST_F(FtdiIspTest, UserAreaIsReadOncePerOpenAndChoosesTheLinkOption) {
         programmer->WriteFuseHigh(0xD9);
         THexList flash = Filled(0x8000, {{0, 0x100}});
         programmer->ProgramFlash(flash);
-        // The speed search alone sends the parameters nine times.
         // Every parameter send ends with the link option, and the speed search sends several.
         const auto sends = std::count_if(Tap().Writes.begin(), Tap().Writes.end(),
                                          [](const Bytes& w) { return w.size() == 5 && w[0] == 'T'; });
@@ -71,8 +72,7 @@ TEST_F(FtdiIspTest, UserAreaIsReadOncePerOpenAndChoosesTheLinkOption) {
         EXPECT_EQ(std::count(Tap().Writes.begin(), Tap().Writes.end(), Bytes{'k', c.Option}), sends) << int(c.Option);
         // libftdi1 reads the whole EEPROM, one word per request, for one look.
         EXPECT_EQ(bridge.Chip->EepromReads(), 128) << int(c.Option);
-        programmer.reset();
-        CloseFTDevice();
+        programmer->CloseProgrammer();
     }
 }
 
