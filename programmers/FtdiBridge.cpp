@@ -18,6 +18,9 @@ namespace {
 // libftdi1 answers -1, -2, ... with a meaning per call; each call below maps its
 // failures onto the bridge statuses so the layer's texts still fit.
 
+// What libftdi1 multiplies a baud rate by while bit-bang mode is on.
+constexpr std::uint32_t BitBangRateFactor = 4;
+
 struct TFtdiContextDeleter {
     void operator()(ftdi_context* ctx) const { ftdi_free(ctx); }
 };
@@ -141,8 +144,17 @@ public:
     }
 
     TBridgeStatus SetBaudRate(TBridgeHandle handle, std::uint32_t baud) override {
-        return Call(handle, [baud](ftdi_context* ctx) { return ftdi_set_baudrate(ctx, static_cast<int>(baud)); },
-                    BRIDGE_INVALID_BAUD_RATE);
+        // The bridge layer's rate is the chip's baud rate, which in bit-bang mode
+        // steps the pins at 16 times the rate. libftdi1 multiplies the rate by 4
+        // while bit-bang mode is on, so it gets a quarter to reach the same divisor.
+        return Call(
+            handle,
+            [baud](ftdi_context* ctx) {
+                const std::uint32_t rate =
+                    ctx->bitbang_enabled ? (baud + BitBangRateFactor / 2) / BitBangRateFactor : baud;
+                return ftdi_set_baudrate(ctx, static_cast<int>(rate));
+            },
+            BRIDGE_INVALID_BAUD_RATE);
     }
 
     TBridgeStatus SetLatencyTimer(TBridgeHandle handle, std::uint8_t milliseconds) override {

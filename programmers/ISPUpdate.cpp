@@ -50,6 +50,9 @@ bool TISPUpdate::OpenProgrammer() {
     InProgMode = false;
     PortState = 0;
 
+    // The by-index queries read the list of the last count, which a replug since
+    // then has made stale.
+    GetFTDeviceCount();
     TProgrammerGlobals& globals = ProgrammerGlobals();
     globals.UsbSerials.fill(std::string());
     std::size_t slot = 0;
@@ -97,6 +100,10 @@ void TISPUpdate::CloseProgrammer() {
 void TISPUpdate::SetBaudRate(std::uint32_t baud) {
     UsbBridge().UsbBaudRate = baud;
     LastBridgeStatus = SetFTBaudRate();
+    // The bit timing of every transfer rests on this rate; going on at another
+    // one would program the controller with the wrong timing.
+    if (LastBridgeStatus != BRIDGE_OK)
+        throw EISPException(FTErrorText("FT_SetBaudRate", LastBridgeStatus), HardwareName, "");
 }
 
 const TDeviceOptions* TISPUpdate::Options() const {

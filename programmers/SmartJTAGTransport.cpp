@@ -37,10 +37,10 @@ bool TSmartJTAG::WaitReady() {
     TUsbBridgeState& bridge = UsbBridge();
     const std::int64_t start = Clock().NowMicroseconds();
     for (;;) {
-        // A bridge that cannot say how much waits has nothing for us.
-        if (GetFTQueueStatus() != BRIDGE_OK) bridge.UsbQueueCount = 0;
+        // A device that is gone will never answer: the wait ends as its time-out would.
+        const bool reachable = PollFTQueue();
         if (bridge.UsbQueueCount != 0) return true;
-        if (Clock().NowMicroseconds() - start > ReplyWaitUs) {
+        if (!reachable || Clock().NowMicroseconds() - start > ReplyWaitUs) {
             PurgeReceive();
             throw EISPException("ISP timed out: try a different programming speed in setup", HardwareName,
                                 "Check Leads and Connections");

@@ -54,10 +54,10 @@ void TSmartUSB::WaitForQueue(std::int64_t limit, const std::function<bool(std::u
     const std::int64_t start = Clock().NowMicroseconds();
     for (;;) {
         Host->ProcessMessages();
-        // A bridge that cannot say how much waits has nothing for us.
-        if (GetFTQueueStatus() != BRIDGE_OK) bridge.UsbQueueCount = 0;
+        // A device that is gone will never answer: the wait ends as its time-out would.
+        const bool reachable = PollFTQueue();
         if (enough(bridge.UsbQueueCount)) return;
-        if (Clock().NowMicroseconds() - start > limit) RaiseTimeout(byLink);
+        if (!reachable || Clock().NowMicroseconds() - start > limit) RaiseTimeout(byLink);
     }
 }
 

@@ -42,6 +42,7 @@ void ResetUsbBridge() {
     state.UsbDeviceString.clear();
     state.UsbBaudRate = 0;
     state.UsbUserArea.fill(0);
+    state.UsbUserAreaRead = false;
     state.UsbSerialBuffer.fill(0);
     state.UsbReportErrors = true;
     state.Backend = nullptr;
@@ -72,11 +73,15 @@ TBridgeStatus GetFTDeviceDescription(std::uint32_t index) {
 
 TBridgeStatus Open_USB_Device_By_Serial_Number(const std::string& serial) {
     SetFTSerialBuffer(serial);
+    state.UsbUserAreaRead = false;
     return Report("Open_USB_Device_By_Serial_Number",
                   Backend().OpenBySerialNumber(state.UsbSerialBuffer.data(), state.UsbHandle));
 }
 
-TBridgeStatus CloseFTDevice() { return Report("FT_Close", Backend().Close(state.UsbHandle)); }
+TBridgeStatus CloseFTDevice() {
+    state.UsbUserAreaRead = false;
+    return Report("FT_Close", Backend().Close(state.UsbHandle));
+}
 
 std::uint32_t ReadFTDevice(std::uint32_t count) {
     std::uint32_t done = 0;
@@ -107,9 +112,20 @@ TBridgeStatus GetFTQueueStatus() {
 
 TBridgeStatus ResetFTPort() { return Report("FT_ResetPort", Backend().ResetPort(state.UsbHandle)); }
 
+bool PollFTQueue() {
+    const TBridgeStatus status = GetFTQueueStatus();
+    if (status == BRIDGE_OK) return true;
+    state.UsbQueueCount = 0;
+    return status != BRIDGE_INVALID_HANDLE && status != BRIDGE_DEVICE_NOT_FOUND &&
+           status != BRIDGE_DEVICE_NOT_OPENED && status != BRIDGE_IO_ERROR;
+}
+
 TBridgeStatus ReadFTUserArea() {
+    if (state.UsbUserAreaRead) return BRIDGE_OK;
     std::uint32_t done = 0;
-    return Report("FT_EE_UARead ", Backend().ReadUserArea(state.UsbHandle, state.UsbUserArea, done));
+    const TBridgeStatus status = Backend().ReadUserArea(state.UsbHandle, state.UsbUserArea, done);
+    state.UsbUserAreaRead = status == BRIDGE_OK;
+    return Report("FT_EE_UARead ", status);
 }
 
 TBridgeStatus SetFTLatencyTimer(std::uint8_t milliseconds) {

@@ -27,6 +27,10 @@ struct TUsbBridgeState {
     std::string UsbDeviceString;
     std::uint32_t UsbBaudRate = 0;
     std::array<std::uint8_t, UsbUserAreaSize> UsbUserArea{};
+    // UsbUserArea holds what the device open now keeps there. The area is fixed
+    // while a device stays open, and reading it takes a control transfer for
+    // every word of the EEPROM, so it is read once per open.
+    bool UsbUserAreaRead = false;
     // Zero-terminated serial number handed to the open.
     std::array<char, UsbSerialBufferSize> UsbSerialBuffer{};
     // Error boxes appear only until the first programmer open clears this.
@@ -59,7 +63,12 @@ TBridgeStatus ResetFTDevice();
 TBridgeStatus SetFTBaudRate();
 TBridgeStatus PurgeFTTransmit();
 TBridgeStatus GetFTQueueStatus();
+// GetFTQueueStatus for a wait loop: a failing call leaves UsbQueueCount at 0.
+// False when the call failed because the device is gone (unplugged, or its
+// handle no longer valid), so that the wait can end at once.
+bool PollFTQueue();
 TBridgeStatus ResetFTPort();
+// Reads the user area only when this open has not read it yet.
 TBridgeStatus ReadFTUserArea();
 TBridgeStatus SetFTLatencyTimer(std::uint8_t milliseconds);
 TBridgeStatus GetFTBitMode(std::uint8_t& pins);

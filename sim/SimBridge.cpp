@@ -7,11 +7,6 @@ namespace telvari::sim {
 
 namespace {
 
-// Bit 0 of the bridge pins holds the programmer's controller in reset while low.
-constexpr std::uint8_t ControllerResetPin = 0x01;
-// In asynchronous bit-bang mode the bridge steps through pin states at 16 times its baud rate.
-constexpr std::uint32_t PinStatesPerBaud = 16;
-
 TBridgeStatus CopyText(const std::string& text, std::span<char> buffer) {
     std::fill(buffer.begin(), buffer.end(), '\0');
     std::copy_n(text.begin(), std::min(text.size(), buffer.size()), buffer.begin());
@@ -68,18 +63,6 @@ TSimBridgeDevice* TSimBridge::Find(TBridgeHandle handle, TBridgeStatus& status) 
     return &device;
 }
 
-void TSimBridge::Restart(TSimBridgeDevice& device) {
-    device.Received.clear();
-    if (device.Firmware) device.Firmware->OnReset();
-}
-
-void TSimBridge::PinsChanged(TSimBridgeDevice& device) {
-    if (!device.Pins) return;
-    const std::uint8_t outputs = device.BitMode == BRIDGE_MODE_ASYNC_BITBANG ? device.BitMask : 0;
-    const auto levels = static_cast<std::uint8_t>((device.DrivenPins & outputs) | ~outputs);
-    device.Pins->OnPins(levels, device.BaudRate * PinStatesPerBaud);
-}
-
 TBridgeStatus TSimBridge::DeviceCount(std::uint32_t& count) {
     count = static_cast<std::uint32_t>(Listed().size());
     return BRIDGE_OK;
@@ -103,12 +86,7 @@ TBridgeStatus TSimBridge::OpenBySerialNumber(const char* serial, TBridgeHandle& 
         if (!device.Plugged || device.SerialNumber != serial) continue;
         if (device.Open) return BRIDGE_DEVICE_NOT_OPENED;
         device.Open = true;
-        device.BitMask = 0;
-        device.BitMode = BRIDGE_MODE_RESET;
-        device.DrivenPins = 0xFF;
-        device.PinWrites.clear();
-        PinsChanged(device);
-        Restart(device);
+        device.PowerUp();
         handle = nextHandle_++;
         handles_[handle] = id;
         return BRIDGE_OK;
@@ -143,21 +121,7 @@ TBridgeStatus TSimBridge::Write(TBridgeHandle handle, std::span<const std::uint8
     TSimBridgeDevice* device = Find(handle, status);
     if (!device) return status;
     ++device->WriteCalls;
-    if (device->BitMode == BRIDGE_MODE_ASYNC_BITBANG) {
-        for (std::uint8_t value : data) {
-            const std::uint8_t before = device->DrivenPins;
-            device->DrivenPins = static_cast<std::uint8_t>((before & ~device->BitMask) | (value & device->BitMask));
-            device->PinWrites.push_back(value);
-            PinsChanged(*device);
-            const bool released = (device->BitMask & ControllerResetPin) && !(before & ControllerResetPin) &&
-                                  (device->DrivenPins & ControllerResetPin);
-            if (released) Restart(*device);
-        }
-    } else if (device->Firmware) {
-        std::vector<std::uint8_t> reply;
-        device->Firmware->OnWrite(data, reply);
-        device->Received.insert(device->Received.end(), reply.begin(), reply.end());
-    }
+    device->Write(data);
     done = static_cast<std::uint32_t>(data.size());
     return BRIDGE_OK;
 }
@@ -180,7 +144,7 @@ TBridgeStatus TSimBridge::PurgeTransmit(TBridgeHandle handle) {
 TBridgeStatus TSimBridge::ResetDevice(TBridgeHandle handle) {
     TBridgeStatus status;
     TSimBridgeDevice* device = Find(handle, status);
-    if (device) Restart(*device);
+    if (device) device->Restart();
     return status;
 }
 
@@ -188,11 +152,7 @@ TBridgeStatus TSimBridge::ResetPort(TBridgeHandle handle) {
     TBridgeStatus status;
     TSimBridgeDevice* device = Find(handle, status);
     if (!device) return status;
-    // The bridge starts over as the port comes back: bit-bang mode is gone and
-    // its pins are inputs again.
-    device->BitMode = BRIDGE_MODE_RESET;
-    PinsChanged(*device);
-    Restart(*device);
+    device->PortReset();
     return BRIDGE_OK;
 }
 
@@ -228,9 +188,7 @@ TBridgeStatus TSimBridge::SetBitMode(TBridgeHandle handle, std::uint8_t mask, st
     TSimBridgeDevice* device = Find(handle, status);
     if (!device) return status;
     if (mode != BRIDGE_MODE_RESET && mode != BRIDGE_MODE_ASYNC_BITBANG) return BRIDGE_INVALID_PARAMETER;
-    device->BitMask = mask;
-    device->BitMode = mode;
-    PinsChanged(*device);
+    device->SetBitMode(mask, mode);
     return BRIDGE_OK;
 }
 
@@ -238,9 +196,7 @@ TBridgeStatus TSimBridge::GetBitMode(TBridgeHandle handle, std::uint8_t& pins) {
     TBridgeStatus status;
     TSimBridgeDevice* device = Find(handle, status);
     if (!device) return status;
-    const std::uint8_t outputs = device->BitMode == BRIDGE_MODE_ASYNC_BITBANG ? device->BitMask : 0;
-    const std::uint8_t farSide = device->Pins ? device->Pins->DrivenLevels() : 0xFF;
-    pins = static_cast<std::uint8_t>((device->DrivenPins & outputs) | (device->InputPins & farSide & ~outputs));
+    pins = device->ReadPins();
     return BRIDGE_OK;
 }
 

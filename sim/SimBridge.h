@@ -2,45 +2,27 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "programmers/BridgeBackend.h"
-#include "sim/FirmwareModel.h"
-#include "sim/PinModel.h"
+#include "sim/BridgeChip.h"
 
 namespace telvari::sim {
 
 inline constexpr const char* ProgrammerDescription = "Quorvane TELVARI";
 
-// One USB bridge device on the simulated bus.
-struct TSimBridgeDevice {
+// One USB bridge device on the simulated bus; the chip part is its far side.
+struct TSimBridgeDevice : TBridgeChip {
     std::string Description;
     std::string SerialNumber;
     std::array<std::uint8_t, 64> UserArea{};
-    // The firmware behind the bridge's serial side; without one, writes vanish
-    // and nothing is ever received.
-    std::shared_ptr<TFirmwareModel> Firmware;
-    // The circuit on the bit-bang pins (the programmer's own controller);
-    // without one, input pins read InputPins alone.
-    std::shared_ptr<TPinModel> Pins;
     bool Plugged = true;
 
     // State while it runs; a new open starts it over.
     bool Open = false;
-    std::deque<std::uint8_t> Received;
-    std::uint8_t BitMask = 0;
-    std::uint8_t BitMode = 0;
-    // Levels the bridge drives on its output pins in bit-bang mode.
-    std::uint8_t DrivenPins = 0xFF;
-    // Levels the outside world puts on the pins that are inputs.
-    std::uint8_t InputPins = 0xFF;
-    // Every byte written in bit-bang mode, in order.
-    std::vector<std::uint8_t> PinWrites;
-    std::uint32_t BaudRate = 0;
     std::uint8_t Latency = 16;
     std::uint32_t InTransferSize = 0;
     std::uint32_t OutTransferSize = 0;
@@ -87,9 +69,6 @@ private:
     std::vector<TSimBridgeDevice*> Listed();
     // The device of an open handle; status says why there is none.
     TSimBridgeDevice* Find(TBridgeHandle handle, TBridgeStatus& status);
-    void Restart(TSimBridgeDevice& device);
-    // Tells the pin model where the pins now stand.
-    void PinsChanged(TSimBridgeDevice& device);
 
     std::vector<std::unique_ptr<TSimBridgeDevice>> devices_;
     std::map<TBridgeHandle, std::size_t> handles_;

@@ -204,7 +204,10 @@ TEST_F(ProtocolTest, SendParametersSendsTimingsOptionsResetDelayAndLinkByte) {
         link.EepromTimeOverride = c.eepromOverride;
         ProgrammerGlobals().LinkType = c.linkType;
         ProgrammerGlobals().SckSlowdown = c.sck;
+        // Each case is a programmer of its own: the user area is read once per open.
+        CloseFTDevice();
         bus.Device(id).UserArea[0] = c.userArea0;
+        ASSERT_EQ(Open_USB_Device_By_Serial_Number("QT000001"), BRIDGE_OK);
         for (int i = 0; i < 4; ++i) Reply("\r");
         link.SendParameters(c.slow);
         EXPECT_EQ(TakeSent(), c.sent);

@@ -359,8 +359,8 @@ TEST_F(SmartUsbConnectTest, TargetPresentOnlyWhileTheLinkSaysSo) {
     } cases[] = {
         {"powered target", true, false, true, 0},
         {"no target voltage", false, false, false, 0},
-        // The open left the identification's reply wait of two seconds.
-        {"programmer gone", true, true, false, 2},
+        // A bridge that is gone ends the reply wait at once.
+        {"programmer gone", true, true, false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
