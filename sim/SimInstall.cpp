@@ -1,89 +1,14 @@
 #include "sim/SimInstall.h"
 
-#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <cstdio>
-#include <map>
 
-#include "programmers/ProgrammerGlobals.h"
-#include "programmers/UsbBridge.h"
-#include "sim/IspTargets.h"
-#include "sim/JtagFirmware.h"
-#include "sim/TpiTargets.h"
+#include "sim/LinkFirmware.h"
 #include "sim/UpdaterController.h"
-#include "sim/UpdiFirmware.h"
 
 namespace telvari::sim {
 
 namespace {
-
-using TFirmwareMaker = std::shared_ptr<TFirmwareModel> (*)(const std::string& deviceName);
-
-struct TLinkMaker {
-    std::int32_t Link;
-    TFirmwareMaker Make;
-};
-
-// The links with a firmware of their own; the ISP firmware serves every other link.
-constexpr TLinkMaker LinkFirmware[] = {
-    {LinkTpi, MakeTpiFirmware},
-    {LinkUpdi, MakeUpdiFirmware},
-    {LinkUsbJtag, MakeJtagFirmware},
-};
-
-TLinkMaker MakerForLink(std::int32_t link) {
-    for (const TLinkMaker& maker : LinkFirmware)
-        if (maker.Link == link) return maker;
-    return {LinkUsbIsp, MakeIspFirmware};
-}
-
-// A simulated programmer plays the kind that opened it: the firmware of the
-// link that the driver's open set gets the bytes. The JTAG open sets its link
-// only after it has probed the programmer, so a probe as the first command
-// after a reset claims the programmer for the JTAG firmware until the next
-// reset. Each link's firmware is made on its first use and kept, so its target
-// keeps what was written to it while kinds come and go.
-class TLinkFirmware final : public TFirmwareModel {
-public:
-    explicit TLinkFirmware(std::string deviceName) : deviceName_(std::move(deviceName)) {}
-
-    void OnWrite(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& reply) override {
-        if (fresh_) {
-            // Reset, sync and the stray byte of the JTAG open are no command.
-            const auto first = std::find_if(data.begin(), data.end(),
-                                            [](std::uint8_t b) { return b != 0xFF && b != '+' && b != 'R'; });
-            if (first != data.end()) {
-                fresh_ = false;
-                probedForJtag_ = *first == '#' || *first == '*';
-            }
-        }
-        if (TFirmwareModel* firmware = Current()) firmware->OnWrite(data, reply);
-    }
-    void OnReset() override {
-        fresh_ = true;
-        probedForJtag_ = false;
-        for (auto& entry : firmware_)
-            if (entry.second) entry.second->OnReset();
-    }
-
-private:
-    TFirmwareModel* Current() {
-        const TLinkMaker maker = MakerForLink(probedForJtag_ ? LinkUsbJtag : ProgrammerGlobals().LinkType);
-        auto found = firmware_.find(maker.Link);
-        if (found == firmware_.end()) found = firmware_.emplace(maker.Link, maker.Make(deviceName_)).first;
-        return found->second.get();
-    }
-
-    std::string deviceName_;
-    std::map<std::int32_t, std::shared_ptr<TFirmwareModel>> firmware_;
-    bool fresh_ = true;
-    bool probedForJtag_ = false;
-};
-
-std::shared_ptr<TFirmwareModel> MakeLinkFirmware(const std::string& deviceName) {
-    return std::make_shared<TLinkFirmware>(deviceName);
-}
 
 // Process-wide: installed once for the whole run of the program.
 TFirmwareFactory firmwareFactory = MakeLinkFirmware;
@@ -114,7 +39,7 @@ std::string SimSerialNumber(int index) {
     return text;
 }
 
-bool InstallBridgeFromEnvironment() {
+bool InstallBridgeFromEnvironment(void (*use)(TBridgeBackend*)) {
     if (Environment("TELVARI_BRIDGE", "") != "sim") return false;
     const std::string deviceName = Environment("TELVARI_SIM_DEVICE", "ATmega328");
     auto bridge = std::make_unique<TSimBridge>();
@@ -123,7 +48,7 @@ bool InstallBridgeFromEnvironment() {
         bridge->Device(id).Pins = MakeProgrammerController();
     }
     installed = std::move(bridge);
-    SetBridgeBackend(installed.get());
+    use(installed.get());
     return true;
 }
 

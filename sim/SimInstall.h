@@ -13,16 +13,17 @@ namespace telvari::sim {
 using TFirmwareFactory = std::function<std::shared_ptr<TFirmwareModel>(const std::string& deviceName)>;
 
 // The firmware that InstallBridgeFromEnvironment plugs into each programmer:
-// unless another was set, one that answers with the command set of the kind
-// that opened it (the ISP, UPDI, TPI or JTAG firmware); nullptr restores that.
+// unless another was set, one that answers with the command set of whichever
+// kind drives it (MakeLinkFirmware); nullptr restores that.
 void SetSimFirmwareFactory(TFirmwareFactory factory);
 
 // With TELVARI_BRIDGE=sim: puts a simulated bus in place of libftdi1, with
 // TELVARI_SIM_PROGRAMMERS programmers (default 1, at most 16) whose targets
 // are the device TELVARI_SIM_DEVICE names (default ATmega328), each with its
-// own controller on the bridge's bit-bang pins. Returns whether it did. The
-// program's main calls it before the first programmer opens.
-bool InstallBridgeFromEnvironment();
+// own controller on the bridge's bit-bang pins, and hands the bus to use (the
+// bridge layer's SetBridgeBackend). Returns whether it did. The program's main
+// calls it before the first programmer opens.
+bool InstallBridgeFromEnvironment(void (*use)(TBridgeBackend*));
 
 // The bus installed by InstallBridgeFromEnvironment, or nullptr.
 TSimBridge* InstalledSimBridge();

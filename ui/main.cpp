@@ -2,6 +2,7 @@
 
 #include "core/Device.h"
 #include "programmers/Hardware.h"
+#include "programmers/UsbBridge.h"
 #include "sim/SimInstall.h"
 #include "ui/ApplicationIdentity.h"
 #include "ui/MainWindow.h"
@@ -9,7 +10,7 @@
 
 int main(int argc, char* argv[]) {
     // The simulated programmer stands in for the USB bus before anything opens it.
-    telvari::sim::InstallBridgeFromEnvironment();
+    telvari::sim::InstallBridgeFromEnvironment(telvari::SetBridgeBackend);
     telvari::DeviceObjStartup();
     telvari::RegisterProgrammerKinds();
 

@@ -266,7 +266,7 @@ TEST_F(JtagLinkTest, CloseReleasesTheBridgeAndSavesTheSettings) {
 TEST_F(JtagLinkTest, TheSimulatedBusAnswersEachKindThatOpensIt) {
     setenv("TELVARI_BRIDGE", "sim", 1);
     setenv("TELVARI_SIM_DEVICE", "ATmega1281", 1);
-    const bool installed = sim::InstallBridgeFromEnvironment();
+    const bool installed = sim::InstallBridgeFromEnvironment(SetBridgeBackend);
     unsetenv("TELVARI_BRIDGE");
     unsetenv("TELVARI_SIM_DEVICE");
     ASSERT_TRUE(installed);

@@ -177,13 +177,13 @@ TEST(SimInstallTest, EnvironmentSelectsTheSimulatedBus) {
     });
 
     unsetenv("TELVARI_BRIDGE");
-    EXPECT_FALSE(InstallBridgeFromEnvironment());
+    EXPECT_FALSE(InstallBridgeFromEnvironment(SetBridgeBackend));
     EXPECT_EQ(UsbBridge().Backend, nullptr);
 
     setenv("TELVARI_BRIDGE", "sim", 1);
     setenv("TELVARI_SIM_DEVICE", "ATtiny85", 1);
     setenv("TELVARI_SIM_PROGRAMMERS", "2", 1);
-    ASSERT_TRUE(InstallBridgeFromEnvironment());
+    ASSERT_TRUE(InstallBridgeFromEnvironment(SetBridgeBackend));
     EXPECT_EQ(UsbBridge().Backend, InstalledSimBridge());
     EXPECT_EQ(devices, (std::vector<std::string>{"ATtiny85", "ATtiny85"}));
     GetFTDeviceCount();
@@ -194,7 +194,7 @@ TEST(SimInstallTest, EnvironmentSelectsTheSimulatedBus) {
     unsetenv("TELVARI_SIM_DEVICE");
     unsetenv("TELVARI_SIM_PROGRAMMERS");
     devices.clear();
-    ASSERT_TRUE(InstallBridgeFromEnvironment());
+    ASSERT_TRUE(InstallBridgeFromEnvironment(SetBridgeBackend));
     EXPECT_EQ(devices, (std::vector<std::string>{"ATmega328"}));
 
     unsetenv("TELVARI_BRIDGE");

@@ -287,7 +287,7 @@ TEST_F(TpiRig, FailedRepliesRaiseByTheTpiColumn) {
 TEST_F(TpiRig, SimulatedBusFromTheEnvironmentAnswersTheTpiKind) {
     setenv("TELVARI_BRIDGE", "sim", 1);
     setenv("TELVARI_SIM_DEVICE", "ATtiny10", 1);
-    const bool installed = sim::InstallBridgeFromEnvironment();
+    const bool installed = sim::InstallBridgeFromEnvironment(SetBridgeBackend);
     unsetenv("TELVARI_BRIDGE");
     unsetenv("TELVARI_SIM_DEVICE");
     ASSERT_TRUE(installed);

@@ -11,7 +11,7 @@ using UpdiSimTest = UpdiRig;
 TEST_F(UpdiSimTest, TheInstalledProgrammerAnswersTheKindThatOpensIt) {
     setenv("TELVARI_BRIDGE", "sim", 1);
     setenv("TELVARI_SIM_DEVICE", "ATtiny1614", 1);
-    const bool installed = sim::InstallBridgeFromEnvironment();
+    const bool installed = sim::InstallBridgeFromEnvironment(SetBridgeBackend);
     unsetenv("TELVARI_BRIDGE");
     unsetenv("TELVARI_SIM_DEVICE");
     ASSERT_TRUE(installed);
