@@ -1,7 +1,6 @@
 #include <algorithm>
 
 #include "core/Exceptions.h"
-#include "programmers/Clock.h"
 #include "programmers/SmartJTAG.h"
 #include "programmers/UsbBridge.h"
 
@@ -34,18 +33,16 @@ std::uint8_t TSmartJTAG::ReadByte() {
 }
 
 bool TSmartJTAG::WaitReady() {
-    TUsbBridgeState& bridge = UsbBridge();
-    const std::int64_t start = Clock().NowMicroseconds();
-    for (;;) {
-        // A device that is gone will never answer: the wait ends as its time-out would.
-        const bool reachable = PollFTQueue();
-        if (bridge.UsbQueueCount != 0) return true;
-        if (!reachable || Clock().NowMicroseconds() - start > ReplyWaitUs) {
+    // No window events run during this link's waits: no host is given.
+    WaitForFTQueue(
+        ReplyWaitUs, [](std::uint32_t queued) { return queued != 0; },
+        [this] {
             PurgeReceive();
             throw EISPException("ISP timed out: try a different programming speed in setup", HardwareName,
                                 "Check Leads and Connections");
-        }
-    }
+        },
+        nullptr);
+    return true;
 }
 
 void TSmartJTAG::PurgeReceive() { Receiver.Purge(); }

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 
 #include "core/Exceptions.h"
-#include "programmers/Clock.h"
 #include "programmers/ProgrammerGlobals.h"
 #include "programmers/UpdiTpiSteps.h"
 #include "programmers/UsbBridge.h"
@@ -76,26 +74,18 @@ void TSmartTPI::ReadBlock(std::span<std::uint8_t> dest, std::uint8_t cmd, int of
     if (globals.ReplyTimeout == 0 || UpdiClock == 3) globals.ReplyTimeout = BlockReplyTimeout;
     const std::int64_t limit = std::int64_t{globals.ReplyTimeout} * MicrosecondsPerEighth;
     const auto want = static_cast<std::uint32_t>(count) + 1;
-    const std::int64_t start = Clock().NowMicroseconds();
-    bool timedOut = false;
-    // The data and the reply byte arrive together; an error reply in their place
-    // never makes that count and ends as the time-out.
-    WaitForQueue(
-        std::numeric_limits<std::int64_t>::max(),
-        [&](std::uint32_t queued) {
-            if (queued == want) return true;
-            timedOut = Clock().NowMicroseconds() - start > limit;
-            return timedOut;
-        },
-        false);
-    const std::uint32_t got = timedOut ? 0 : ReadFTDevice(static_cast<std::uint32_t>(count));
-    // The read refilled the receive buffer, so the batch it held is gone.
-    Receiver.Restart();
-    if (timedOut || got != static_cast<std::uint32_t>(count)) {
+    const auto timedOut = [this] {
         PurgeReceive();
         throw EISPException("UPDI timed out : use Reset button to Reset UPDI", HardwareName,
                             "Check Leads and Connections");
-    }
+    };
+    // The data and the reply byte arrive together; an error reply in their place
+    // never makes that count and ends as the time-out.
+    WaitForFTQueue(limit, [want](std::uint32_t queued) { return queued == want; }, timedOut, Host);
+    const std::uint32_t got = ReadFTDevice(static_cast<std::uint32_t>(count));
+    // The read refilled the receive buffer, so the batch it held is gone.
+    Receiver.Restart();
+    if (got != static_cast<std::uint32_t>(count)) timedOut();
     std::copy_n(UsbBridge().UsbInBuffer.begin(), count, dest.begin() + offset);
     CheckReply();
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -102,9 +101,6 @@ protected:
     std::int64_t ReplyWaitLimit();
     // The wait of a block read: ReplyTimeout without the cap.
     std::int64_t BlockReadLimit();
-    // Polls the bridge, letting window events run, until `enough` accepts the
-    // number of bytes queued; raises the time-out once `limit` microseconds passed.
-    void WaitForQueue(std::int64_t limit, const std::function<bool(std::uint32_t)>& enough, bool byLink);
     // byLink: the UPDI link has its own text and leaves programming mode.
     [[noreturn]] void RaiseTimeout(bool byLink);
     // 's' without any speed handling: six upper-case hex digits.

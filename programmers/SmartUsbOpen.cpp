@@ -99,8 +99,9 @@ std::string TSmartUSB::Identify() {
     TProgrammerGlobals& globals = ProgrammerGlobals();
     if (globals.ReplyTimeout == 0) globals.ReplyTimeout = IdentificationTimeout;
     // The nine characters and the reply byte.
-    WaitForQueue(std::int64_t{globals.ReplyTimeout} * MicrosecondsPerEighth,
-                 [](std::uint32_t queued) { return queued == IdentificationLength + 1; }, false);
+    WaitForFTQueue(
+        std::int64_t{globals.ReplyTimeout} * MicrosecondsPerEighth,
+        [](std::uint32_t queued) { return queued == IdentificationLength + 1; }, [this] { RaiseTimeout(false); }, Host);
     const std::uint32_t got = ReadFTDevice(IdentificationLength);
     Receiver.Restart();
     const auto begin = UsbBridge().UsbInBuffer.begin();

@@ -1,9 +1,7 @@
 #include <algorithm>
 
 #include "core/Exceptions.h"
-#include "programmers/Clock.h"
 #include "programmers/ProgrammerGlobals.h"
-#include "programmers/ProgrammerHost.h"
 #include "programmers/SmartUSB.h"
 #include "programmers/UsbBridge.h"
 
@@ -49,20 +47,9 @@ void TSmartUSB::RaiseTimeout(bool byLink) {
                         "Check Leads and Connections");
 }
 
-void TSmartUSB::WaitForQueue(std::int64_t limit, const std::function<bool(std::uint32_t)>& enough, bool byLink) {
-    TUsbBridgeState& bridge = UsbBridge();
-    const std::int64_t start = Clock().NowMicroseconds();
-    for (;;) {
-        Host->ProcessMessages();
-        // A device that is gone will never answer: the wait ends as its time-out would.
-        const bool reachable = PollFTQueue();
-        if (enough(bridge.UsbQueueCount)) return;
-        if (!reachable || Clock().NowMicroseconds() - start > limit) RaiseTimeout(byLink);
-    }
-}
-
 bool TSmartUSB::WaitReady() {
-    WaitForQueue(ReplyWaitLimit(), [](std::uint32_t queued) { return queued != 0; }, true);
+    WaitForFTQueue(
+        ReplyWaitLimit(), [](std::uint32_t queued) { return queued != 0; }, [this] { RaiseTimeout(true); }, Host);
     return true;
 }
 
@@ -93,7 +80,9 @@ void TSmartUSB::ReadBlock(std::span<std::uint8_t> dest, std::uint8_t cmd, int of
     // The data and the reply byte arrive together; an error reply instead of the
     // data never reaches that count and ends as a time-out.
     const auto want = static_cast<std::uint32_t>(count) + 1;
-    WaitForQueue(BlockReadLimit(), [want](std::uint32_t queued) { return queued == want; }, false);
+    WaitForFTQueue(
+        BlockReadLimit(), [want](std::uint32_t queued) { return queued == want; }, [this] { RaiseTimeout(false); },
+        Host);
     const std::uint32_t got = ReadFTDevice(static_cast<std::uint32_t>(count));
     // The read refilled the receive buffer, so the batch it held is gone.
     Receiver.Restart();

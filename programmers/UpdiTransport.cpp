@@ -31,13 +31,14 @@ void TSmartUPDI::CommandReadQueued(std::span<const std::uint8_t> command, std::s
     // The data and the reply byte arrive together; an error reply instead of the
     // data never reaches that count and ends as a time-out.
     const std::uint32_t want = count + 1;
-    try {
-        WaitForQueue(limit, [want](std::uint32_t queued) { return queued == want; }, false);
-    } catch (const EISPException&) {
-        // The wait's own time-out is the only EISPException it raises; this link words it its own way.
-        throw EISPException("UPDI timed out : use Reset button to Reset UPDI", HardwareName,
-                            "Check Leads and Connections, and UPDI Speed in Setup");
-    }
+    WaitForFTQueue(
+        limit, [want](std::uint32_t queued) { return queued == want; },
+        [this] {
+            PurgeReceive();
+            throw EISPException("UPDI timed out : use Reset button to Reset UPDI", HardwareName,
+                                "Check Leads and Connections, and UPDI Speed in Setup");
+        },
+        Host);
     const std::uint32_t got = ReadFTDevice(count);
     // The read refilled the receive buffer, so the batch it held is gone.
     Receiver.Restart();

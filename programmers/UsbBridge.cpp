@@ -4,6 +4,7 @@
 #include <cstring>
 #include <span>
 
+#include "programmers/Clock.h"
 #include "programmers/FtdiBridge.h"
 #include "programmers/ProgrammerHost.h"
 
@@ -118,6 +119,21 @@ bool PollFTQueue() {
     state.UsbQueueCount = 0;
     return status != BRIDGE_INVALID_HANDLE && status != BRIDGE_DEVICE_NOT_FOUND &&
            status != BRIDGE_DEVICE_NOT_OPENED && status != BRIDGE_IO_ERROR;
+}
+
+void WaitForFTQueue(std::int64_t limit, const std::function<bool(std::uint32_t)>& enough,
+                    const std::function<void()>& timedOut, TProgrammerHost* host) {
+    const std::int64_t start = Clock().NowMicroseconds();
+    for (;;) {
+        if (host) host->ProcessMessages();
+        // A device that is gone will never answer: the wait ends as its time-out would.
+        const bool reachable = PollFTQueue();
+        if (enough(state.UsbQueueCount)) return;
+        if (!reachable || Clock().NowMicroseconds() - start > limit) {
+            timedOut();
+            return;
+        }
+    }
 }
 
 TBridgeStatus ReadFTUserArea() {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "programmers/BridgeBackend.h"
@@ -67,6 +68,13 @@ TBridgeStatus GetFTQueueStatus();
 // False when the call failed because the device is gone (unplugged, or its
 // handle no longer valid), so that the wait can end at once.
 bool PollFTQueue();
+// The wait of every driver for received bytes: polls the queue until `enough`
+// accepts UsbQueueCount. Once `limit` microseconds have passed on the program
+// clock without that, or at once when the device is gone, it calls `timedOut`,
+// which raises the driver's time-out; should it return, the wait ends there.
+// With a host, pending window events run at the start of every turn.
+void WaitForFTQueue(std::int64_t limit, const std::function<bool(std::uint32_t)>& enough,
+                    const std::function<void()>& timedOut, TProgrammerHost* host);
 TBridgeStatus ResetFTPort();
 // Reads the user area only when this open has not read it yet.
 TBridgeStatus ReadFTUserArea();

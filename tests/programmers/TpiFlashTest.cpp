@@ -181,6 +181,20 @@ TEST_F(TpiRig, BlockReadThatNeverCompletesTimesOut) {
     EXPECT_EQ(read.GetStatus(0), ps_read);
 }
 
+TEST_F(TpiRig, BlockReadOnAnUnpluggedProgrammerFailsAtOnceWithTheLinkTimeOut) {
+    Open("ATtiny10");
+    Bus().Unplug(0);
+    // The block read itself: the read commands before it would fail first on the
+    // one-byte wait, which has the other text.
+    std::vector<std::uint8_t> dest(64);
+    const std::int64_t before = clock.Peek();
+    const TRaised raised = Raised([&] { tpi->ReadBlock(dest, 'm', 0, 64, 0); });
+    EXPECT_EQ(raised.Kind, TRaised::Isp);
+    EXPECT_EQ(raised.Message, "UPDI timed out : use Reset button to Reset UPDI");
+    EXPECT_EQ(raised.Hint, "Check Leads and Connections");
+    EXPECT_LT(clock.Peek() - before, 100000);
+}
+
 TEST_F(TpiRig, FailedPageWriteStopsTheWrite) {
     Open("ATtiny10");
     THexList image = Image(1024);
