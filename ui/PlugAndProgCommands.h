@@ -19,7 +19,8 @@ public:
     explicit TPlugAndProgCommands(TMainWindow& window);
 
     void PlugandProgramMode1Click();
-    TPlugnprog* Form() const { return form_; }
+    // Made when the mode first starts.
+    TPlugnprog* Form();
 
 private:
     // Whether the cycle ended without an error; an error has ended the mode.
@@ -30,7 +31,7 @@ private:
     void WaitWhilePresent(bool present);
 
     TMainWindow& window_;
-    TPlugnprog* form_;
+    TPlugnprog* form_ = nullptr;
 };
 
 }  // namespace telvari
