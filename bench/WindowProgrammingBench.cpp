@@ -8,6 +8,10 @@
 //             firmware protocol demands on the program's clock
 //   sim_ms    host time spent inside the simulated programmer (not counted)
 //   host_pct  the host's own time as a share of wire_ms
+//
+// On a shared, busy machine run it pinned to one core (taskset -c N): the
+// style hands part of each progress-bar paint to Qt's thread pool, and waking
+// those threads under load costs far more than the painting itself.
 #include <benchmark/benchmark.h>
 
 #include <QAction>
