@@ -7,7 +7,7 @@
 namespace telvari {
 
 TChecksumCommands::TChecksumCommands(TMainWindow& window)
-    : QObject(&window), window_(window), box_(new TCheckSumBox(&window)) {
+    : QObject(&window), window_(window) {
     window.OnTriggered("ViewCheckSum", [this] { ViewCheckSumExecute(); });
     // Before the start-up has made the project the Flash view shows no image.
     window.SetEnabledRule("ViewCheckSum", [&window] { return window.Viewer(TMemory::Flash)->Data() != nullptr; });
@@ -16,6 +16,7 @@ TChecksumCommands::TChecksumCommands(TMainWindow& window)
 void TChecksumCommands::ViewCheckSumExecute() {
     THexList* flash = window_.Viewer(TMemory::Flash)->Data();
     if (!flash) return;
+    if (!box_) box_ = new TCheckSumBox(&window_);
     box_->Execute(window_.Prompter(), flash, window_.Viewer(TMemory::EEPROM)->Data());
 }
 

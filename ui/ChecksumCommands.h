@@ -20,7 +20,8 @@ public:
 
 private:
     TMainWindow& window_;
-    TCheckSumBox* box_;
+    // Made when first opened, then kept with what it last showed.
+    TCheckSumBox* box_ = nullptr;
 };
 
 }  // namespace telvari

@@ -24,8 +24,7 @@ constexpr const char* UpdateHint = "Unplug extra USB and Use Help Menu -> Firmwa
 TFirmwareUpdateCommands::TFirmwareUpdateCommands(TMainWindow& window)
     : QObject(&window),
       ProgramFolder(QCoreApplication::applicationDirPath()),
-      window_(window),
-      form_(new TUpdateForm(window.Prompter(), window.Host(), &window)) {
+      window_(window) {
     window.OnTriggered("FirmwareUpdate", [this] { FirmwareUpdate1Click(true); });
     window.SetEnabledRule("FirmwareUpdate", [this] { return FirmwareUpdateUpdate(); });
     window.FirmwareUpdateRequired = [this] { FirmwareUpdate1Click(false); };
@@ -40,6 +39,11 @@ std::string TFirmwareUpdateCommands::FirmwareFileName() const {
         return "";
     }
     return name;
+}
+
+TUpdateForm& TFirmwareUpdateCommands::Form() {
+    if (!form_) form_ = new TUpdateForm(window_.Prompter(), window_.Host(), &window_);
+    return *form_;
 }
 
 bool TFirmwareUpdateCommands::FirmwareUpdateUpdate() const {
@@ -64,7 +68,7 @@ void TFirmwareUpdateCommands::FirmwareUpdate1Click(bool fromAction) {
     window_.StartOp("Firmware Update: Running Wizard");
     if (window_.Programmer) window_.Programmer->CloseProgrammer();
 
-    TFirmwareUpdate& update = form_->Update;
+    TFirmwareUpdate& update = Form().Update;
     char digits[5];
     std::snprintf(digits, sizeof digits, "%04X", static_cast<unsigned>(ExpectedFirmwareVersion));
     update.VersionText = digits;
@@ -88,7 +92,7 @@ void TFirmwareUpdateCommands::FirmwareUpdate1Click(bool fromAction) {
 void TFirmwareUpdateCommands::RunDialog() {
     // The window takes its programmer back whichever way the dialog ends.
     const auto finish = [this] {
-        const bool failed = form_->Update.Failed;
+        const bool failed = Form().Update.Failed;
         const auto report = [this, failed] {
             if (failed)
                 window_.FailOp("Firmware Update: Failed");
@@ -100,11 +104,11 @@ void TFirmwareUpdateCommands::RunDialog() {
         window_.SelectHardwareAndDevice(window_.DeviceSelector()->currentText().toStdString(),
                                         window_.HardwareSelector()->currentText().toStdString());
         report();
-        form_->hide();
+        Form().hide();
     };
-    form_->FormShow(window_.ConnectionSelector()->currentText());
+    Form().FormShow(window_.ConnectionSelector()->currentText());
     try {
-        window_.Prompter().ExecDialog(*form_);
+        window_.Prompter().ExecDialog(Form());
     } catch (...) {
         finish();
         throw;

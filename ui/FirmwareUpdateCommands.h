@@ -24,7 +24,8 @@ public:
     bool FirmwareUpdateUpdate() const;
     // fromAction: the operator chose the command, rather than a version mismatch asking for it.
     void FirmwareUpdate1Click(bool fromAction);
-    TUpdateForm& Form() { return *form_; }
+    // Made when first needed: most sessions never update the firmware.
+    TUpdateForm& Form();
 
 private:
     // The update file's base name from the current programmer; empty when its kind has none.
@@ -32,7 +33,7 @@ private:
     void RunDialog();
 
     TMainWindow& window_;
-    TUpdateForm* form_;
+    TUpdateForm* form_ = nullptr;
 };
 
 }  // namespace telvari

@@ -199,6 +199,7 @@ void TMainWindow::BuildControls() {
     label12v_ = new QLabel("   ");
     progressBar_ = new QProgressBar;
     progressBar_->setTextVisible(false);
+    progressBar_->setAutoFillBackground(true);
     progressBar_->setMaximumHeight(14);
     statusLabel_->setWordWrap(true);
     grid->addWidget(statusImage_, 0, 0, Qt::AlignVCenter);

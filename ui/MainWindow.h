@@ -15,6 +15,7 @@
 #include "programmers/ISPProgrammer.h"
 #include "programmers/ProgrammerHost.h"
 #include "ui/FileVersionInfo.h"
+#include "ui/ProgressPacer.h"
 
 class QAction;
 class QComboBox;
@@ -317,6 +318,7 @@ private:
     QLabel* hintLabel_ = nullptr;
     QLabel* label12v_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
+    TProgressPacer progressPacer_;
     int lastConnection_ = -1;
 
 public:

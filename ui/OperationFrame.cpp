@@ -163,9 +163,12 @@ void TMainWindow::SetAbortEnabled(bool enabled) {
 void TMainWindow::UpdateProgress(int position, int total) {
     if (position != -1 && total != -1) {
         if (position != 0) {
-            progressBar_->setMaximum(total);
-            progressBar_->setValue(position);
-            progressBar_->repaint();
+            if (progressPacer_.Due(position, total)) {
+                progressBar_->setMaximum(total);
+                // QProgressBar::setValue repaints at once whenever the value it
+                // shows changes, so a repaint of our own would only paint it twice.
+                progressBar_->setValue(position);
+            }
         } else {
             progressBar_->setValue(0);
         }

@@ -52,11 +52,17 @@ private:
 }  // namespace
 
 TPlugAndProgCommands::TPlugAndProgCommands(TMainWindow& window)
-    : QObject(&window), window_(window), form_(new TPlugnprog(&window)) {
+    : QObject(&window), window_(window) {
     window.OnTriggered("PlugAndProgram", [this] { PlugandProgramMode1Click(); });
     // While the mode waits for a board the window is idle, so only the hidden form
     // tells that the loop is still running; a second loop inside it would share it.
-    window.SetEnabledRule("PlugAndProgram", [this] { return window_.CanOperate() && !form_->isVisible(); });
+    window.SetEnabledRule("PlugAndProgram",
+                          [this] { return window_.CanOperate() && !(form_ && form_->isVisible()); });
+}
+
+TPlugnprog* TPlugAndProgCommands::Form() {
+    if (!form_) form_ = new TPlugnprog(&window_);
+    return form_;
 }
 
 bool TPlugAndProgCommands::Cancelled() const { return form_->ModalResult == TPlugnprog::mrCancel; }
@@ -79,7 +85,7 @@ void TPlugAndProgCommands::PlugandProgramMode1Click() {
             Form.ModalResult = TPlugnprog::mrNone;
             Form.hide();
         }
-    } hide{*form_};
+    } hide{*Form()};
     form_->DeviceID->setText(w.ConnectionSelector()->currentText());
     form_->ModalResult = TPlugnprog::mrRunning;
     form_->show();

@@ -20,7 +20,8 @@ public:
     explicit TPlugAndProgCommands(TMainWindow& window);
 
     void PlugandProgramMode1Click();
-    TPlugnprog* Form() const { return form_; }
+    // Made when the mode first starts.
+    TPlugnprog* Form();
 
 private:
     // Whether the cycle ended without an error; an error has ended the mode.
@@ -32,7 +33,7 @@ private:
     void WaitWhilePresent(bool present);
 
     TMainWindow& window_;
-    TPlugnprog* form_;
+    TPlugnprog* form_ = nullptr;
 };
 
 }  // namespace telvari

@@ -35,9 +35,33 @@ void FillSelector(QComboBox* box, const std::vector<std::string>& names) {
     for (const std::string& name : names) box->addItem(QString::fromStdString(name));
 }
 
+// Holds a widget's painting until released or destroyed, so that what a change
+// rebuilds is painted once, with its end state, rather than before and after.
+class TPaintHold {
+public:
+    TPaintHold(QWidget& widget, bool hold) : widget_(widget), held_(hold && widget.updatesEnabled()) {
+        if (held_) widget_.setUpdatesEnabled(false);
+    }
+    ~TPaintHold() { Release(); }
+    // Whether painting was held.
+    bool Release() {
+        if (!held_) return false;
+        widget_.setUpdatesEnabled(true);
+        held_ = false;
+        return true;
+    }
+
+private:
+    QWidget& widget_;
+    bool held_;
+};
+
 }  // namespace
 
 void TMainWindow::SelectHardwareAndDevice(const std::string& deviceName, const std::string& hardwareName) {
+    // The first selection fills a window never painted: it is painted once the
+    // selection is in place. Later ones keep showing their progress as before.
+    TPaintHold paintHold(*this, !Programmer);
     StartOp("Attempting to switch to Device:" + deviceName + " Hardware:" + hardwareName, "");
     std::string hw = hardwareName;
     if (!hw.empty() || !Programmer) {
@@ -75,12 +99,6 @@ void TMainWindow::SelectHardwareAndDevice(const std::string& deviceName, const s
     Programmer->SetDevice(*device);
     if (SerialNumbersForKind) SerialNumbersForKind();
     Programmer->LoadSettings();
-
-    if (updi)
-        HostUpdiFuseEditor(*device, mask);
-    else
-        HostClassicFuseEditor(*device, mask);
-    noFusesLabel_->setVisible(!FuseForm && !UpdiFuseForm);
 
     Programmer->SetOnProgress([this](int position, int total) { UpdateProgress(position, total); });
 
@@ -134,6 +152,14 @@ void TMainWindow::SelectHardwareAndDevice(const std::string& deviceName, const s
         Programmer->EepromTimeOverride = 0;
         Programmer->SaveSettings();
     }
+    // The selection is shown before the fuse editor is built on its page, which
+    // is not the one shown, and before the waits of the connection.
+    if (paintHold.Release()) repaint();
+    if (updi)
+        HostUpdiFuseEditor(*device, mask);
+    else
+        HostClassicFuseEditor(*device, mask);
+    noFusesLabel_->setVisible(!FuseForm && !UpdiFuseForm);
     UpdateActions();
 
     if (!SkipConnect) {

@@ -17,7 +17,12 @@
 
 namespace telvari {
 
-TWindowHost::TWindowHost(TMainWindow& window) : window_(window), usbParameters_(new TUSBtestfrm(&window)) {}
+TWindowHost::TWindowHost(TMainWindow& window) : window_(window) {}
+
+TUSBtestfrm& TWindowHost::UsbParameters() {
+    if (!usbParameters_) usbParameters_ = new TUSBtestfrm(&window_);
+    return *usbParameters_;
+}
 
 void TWindowHost::ProcessMessages() { QCoreApplication::processEvents(); }
 
@@ -77,7 +82,7 @@ bool TWindowHost::ExecuteUpdiSetup(TUpdiSetupValues& values) {
 }
 
 void TWindowHost::ShowUsbParameters() {
-    if (!usbParameters_->Execute(window_.Prompter()) || !window_.Programmer) return;
+    if (!UsbParameters().Execute(window_.Prompter()) || !window_.Programmer) return;
     // Runs from a button of an open dialog: a failing reopen is reported by the
     // central handler instead of unwinding through the dialog's event loop.
     window_.RunCommand([this] {

@@ -35,12 +35,13 @@ public:
 
     // The USB parameters dialog; on OK the current programmer is reopened.
     void ShowUsbParameters();
-    TUSBtestfrm& UsbParameters() { return *usbParameters_; }
+    // Made when first needed: most sessions never open it.
+    TUSBtestfrm& UsbParameters();
 
 private:
     TMainWindow& window_;
     // A child of the window, which frees it.
-    TUSBtestfrm* usbParameters_;
+    TUSBtestfrm* usbParameters_ = nullptr;
 };
 
 }  // namespace telvari

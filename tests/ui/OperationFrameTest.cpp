@@ -238,6 +238,21 @@ TEST_F(Frame, ProgressMovesTheBarAndRaisesOnAbort) {
     EXPECT_THROW(window->UpdateProgress(6, 20), EAbortOp);
 }
 
+TEST_F(Frame, ProgressBurstShowsItsEndAtOnce) {
+    window->StartProgressOp("Writing");
+    window->UpdateProgress(1, 400);
+    // A driver reporting page after page faster than anyone can see: the bar
+    // waits for its next turn, but never for the end of the run.
+    for (int page = 2; page < 400; ++page) window->UpdateProgress(page, 400);
+    EXPECT_LT(window->ProgressBar()->value(), 399);
+    window->UpdateProgress(400, 400);
+    EXPECT_EQ(window->ProgressBar()->value(), 400);
+    clock.Advance(40000);
+    window->UpdateProgress(7, 20);
+    EXPECT_EQ(window->ProgressBar()->maximum(), 20);
+    EXPECT_EQ(window->ProgressBar()->value(), 7);
+}
+
 TEST_F(Frame, ShortenTextCutsTheMiddle) {
     std::string text;
     for (int i = 0; i < 80; ++i) text += static_cast<char>('A' + i % 26);
