@@ -2,7 +2,10 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
+
+#include "ui/WindowPlacement.h"
 
 namespace telvari {
 
@@ -23,6 +26,13 @@ TPlugnprog::TPlugnprog(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::WindowSta
     Button1 = new QPushButton("Cancel", this);
     for (QWidget* w : std::initializer_list<QWidget*>{Label1, DeviceID, Operation, Label2, Button1}) layout->addWidget(w);
     connect(Button1, &QPushButton::clicked, this, [this] { ModalResult = mrCancel; });
+}
+
+void TPlugnprog::showEvent(QShowEvent* event) {
+    // Each start of the mode shows it over the main window; a window restored by
+    // the system stays where it was.
+    if (!event->spontaneous()) CentreOnOwner(*this);
+    QWidget::showEvent(event);
 }
 
 }  // namespace telvari

@@ -24,6 +24,9 @@ public:
     QLabel* Operation = nullptr;
     QLabel* Label2 = nullptr;
     QPushButton* Button1 = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };
 
 }  // namespace telvari

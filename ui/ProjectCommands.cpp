@@ -31,6 +31,13 @@ const TSavedMemory SavedMemories[] = {
     {TMemory::BootRow, TMemoryKind::BootRow, "BOOTFILE"},
 };
 
+// A memory whose file could not be saved: the project would lose that file's
+// name, so it is not written. Carries the memory's own red status text.
+class EMemoryNotSaved : public Exception {
+public:
+    using Exception::Exception;
+};
+
 bool HoldsData(THexList& image) {
     for (std::uint32_t i = 0; i < image.GetSize(); ++i)
         if (image.GetValue(i) != 0xFF) return true;
@@ -85,6 +92,9 @@ void TProjectCommands::SaveWorkspaceExecute() {
     w.StartOp("Saving Workspace");
     try {
         SaveProject(file.toStdString());
+    } catch (const EMemoryNotSaved& e) {
+        w.FailOp(std::string("Workspace not saved - ") + e.what());
+        return;
     } catch (const EISPException& e) {
         w.FailOp(e.what(), "Possibly Read Only Project File");
         return;
@@ -99,14 +109,21 @@ void TProjectCommands::SaveProject(const std::string& fileName) {
     TMainWindow::THold hold(w);
     TISPSettings& settings = *w.Settings;
     if (w.Programmer) w.Programmer->SaveSettings();
+    const std::string previousProject = w.ProjectFileName;
     w.ProjectFileName = fileName;
     settings.SetValue("CONFIG", "DEVICE", w.Project && w.Project->Device ? w.Project->Device->Name : "", 0);
     settings.SetValue("CONFIG", "HARDWARE", w.Programmer ? w.Programmer->HardwareName : "", 0);
     settings.SetValue("ENVIRONMENT", "LASTPROJECT", fileName, 1);
-    if (!w.ElfFileName.empty())
+    if (!w.ElfFileName.empty()) {
         settings.SetValue("CONFIG", "ELFFILENAME", w.ElfFileName, 0);
-    else
-        SaveMemoryFiles();
+    } else {
+        try {
+            SaveMemoryFiles();
+        } catch (const EMemoryNotSaved&) {
+            w.ProjectFileName = previousProject;
+            throw;
+        }
+    }
     SaveFuses();
     if (w.SerialNum) {
         const TSerialNumberValues values = w.SerialNum->Values();
@@ -134,8 +151,8 @@ void TProjectCommands::SaveMemoryFiles() {
         if ((memory.Memory == TMemory::UserRow || memory.Memory == TMemory::BootRow) && !updi) continue;
         THexList& image = w.Image(memory.Memory);
         if (image.FileName.empty() && (!RememberedName(w, memory.Memory).empty() || HoldsData(image)) &&
-            w.FileCommands)
-            w.FileCommands->Save(memory.Kind);
+            w.FileCommands && !w.FileCommands->Save(memory.Kind))
+            throw EMemoryNotSaved(w.StatusText);
         if (!image.FileName.empty()) w.Settings->SetValue("CONFIG", memory.Key, image.FileName, 0);
     }
 }

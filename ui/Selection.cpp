@@ -12,6 +12,8 @@
 #include "programmers/Hardware.h"
 #include "programmers/ProgrammerGlobals.h"
 #include "ui/MainWindow.h"
+#include "ui/PlugAndProgCommands.h"
+#include "ui/PlugAndProgForm.h"
 #include "ui/Prompter.h"
 #include "ui/WindowHost.h"
 
@@ -155,7 +157,30 @@ std::string TMainWindow::DeviceNameFromSignature(const std::string& sig) const {
     return "Unknown";
 }
 
+bool TMainWindow::OperationRuns() const {
+    // Between boards plug-and-program leaves the window idle, but its loop still
+    // works with the programmer.
+    return busy_ || (PlugAndProgCommands && PlugAndProgCommands->Form()->isVisible());
+}
+
+// A choice that reaches a selector while an operation runs (a box opened before it
+// began) would replace the programmer under that operation: the boxes go back to
+// what is in use.
+bool TMainWindow::SelectionRefused() {
+    if (!OperationRuns()) return false;
+    const QSignalBlocker hardwareBlocker(hardwareSelector_);
+    const QSignalBlocker deviceBlocker(deviceSelector_);
+    if (Programmer) {
+        hardwareSelector_->setCurrentIndex(hardwareSelector_->findText(QString::fromStdString(Programmer->HardwareName)));
+        if (Programmer->Device)
+            deviceSelector_->setCurrentIndex(deviceSelector_->findText(QString::fromStdString(Programmer->Device->Name)));
+    }
+    SelectConnection(lastConnection_);
+    return true;
+}
+
 void TMainWindow::HardwareSelectorChange() {
+    if (SelectionRefused()) return;
     const std::string kind = hardwareSelector_->currentText().toStdString();
     const std::string device = deviceSelector_->currentText().toStdString();
     if (Programmer && kind == Programmer->HardwareName && Programmer->Device && device == Programmer->Device->Name)
@@ -173,6 +198,7 @@ void TMainWindow::HardwareSelectorChange() {
 }
 
 void TMainWindow::DeviceSelectorChange() {
+    if (SelectionRefused()) return;
     const std::string kind = hardwareSelector_->currentText().toStdString();
     const std::string device = deviceSelector_->currentText().toStdString();
     if (Programmer && kind == Programmer->HardwareName && Programmer->Device && device == Programmer->Device->Name)
@@ -189,7 +215,7 @@ void TMainWindow::SelectConnection(int index) {
 }
 
 void TMainWindow::USBconnectionChange() {
-    if (!Programmer) return;
+    if (SelectionRefused() || !Programmer) return;
     const int previous = lastConnection_;
     lastConnection_ = usbConnection_->currentIndex();
     // Reverting ends one frame and reconnects; the command's hold keeps the window
