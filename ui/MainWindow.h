@@ -217,8 +217,6 @@ public:
     void HardwareSelectorChange();
     void DeviceSelectorChange();
     void USBconnectionChange();
-    // An operation runs, or plug-and-program waits for its next board.
-    bool OperationRuns() const;
     // Selects the connection box's entry without running its change handler.
     void SelectConnection(int index);
     // The swap that the "Different Device Detected!" dialog accepted during a driver

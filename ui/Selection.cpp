@@ -12,8 +12,6 @@
 #include "programmers/Hardware.h"
 #include "programmers/ProgrammerGlobals.h"
 #include "ui/MainWindow.h"
-#include "ui/PlugAndProgCommands.h"
-#include "ui/PlugAndProgForm.h"
 #include "ui/Prompter.h"
 #include "ui/WindowHost.h"
 
@@ -157,17 +155,12 @@ std::string TMainWindow::DeviceNameFromSignature(const std::string& sig) const {
     return "Unknown";
 }
 
-bool TMainWindow::OperationRuns() const {
-    // Between boards plug-and-program leaves the window idle, but its loop still
-    // works with the programmer.
-    return busy_ || (PlugAndProgCommands && PlugAndProgCommands->Form()->isVisible());
-}
-
-// A choice that reaches a selector while an operation runs (a box opened before it
-// began) would replace the programmer under that operation: the boxes go back to
-// what is in use.
+// A choice that reaches a selector while an operation runs (plug-and-program
+// included, which holds the window busy between boards; or a list opened before
+// the box was disabled) would replace the programmer under that operation: the
+// boxes go back to what is in use.
 bool TMainWindow::SelectionRefused() {
-    if (!OperationRuns()) return false;
+    if (!busy_) return false;
     const QSignalBlocker hardwareBlocker(hardwareSelector_);
     const QSignalBlocker deviceBlocker(deviceSelector_);
     if (Programmer) {

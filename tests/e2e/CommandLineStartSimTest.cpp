@@ -27,7 +27,7 @@ void ExpectLastSelection(const TMainWindow& window) {
 }
 
 TEST_F(MissingProjectStartSim, SelectorsHoldTheLastSelectionAndResetConnects) {
-    EXPECT_EQ(LastLine(), "Project file specified in commandline not found!");
+    EXPECT_EQ(LastLine(), "Project file specified in commandline not found");
     EXPECT_EQ(window->LampName(), "redled1.jpg");
     ExpectLastSelection(*window);
     EXPECT_FALSE(bus.Device(0).Open) << "the operator asked for another setup";

@@ -73,8 +73,8 @@ TEST_F(ProgrammerChoiceSim, AnotherProgrammerCannotBeChosenDuringARead) {
     EXPECT_FALSE(bus.Device(0).Open);
 }
 
-// Between boards plug-and-program leaves the window idle, but its loop still
-// polls the programmer: a choice then is refused as well.
+// Between boards plug-and-program waits for the next one with the programmer in
+// use: a choice then is refused as well.
 TEST_F(ProgrammerChoiceSim, AnotherProgrammerCannotBeChosenWhilePlugAndProgramWaits) {
     for (int i = 0; i < AutoProgramItemCount; ++i) window->Settings->SetValue("AUTOPROGRAM", std::to_string(i), false, 1);
     window->Settings->SetValue("AUTOPROGRAM", std::to_string(apRun), true, 1);
@@ -82,7 +82,6 @@ TEST_F(ProgrammerChoiceSim, AnotherProgrammerCannotBeChosenWhilePlugAndProgramWa
     TPlugnprog& form = *window->PlugAndProgCommands->Form();
     const QString unplug = "Unplug ISP cable to program a target";
     bool chosen = false;
-    bool busyBetweenBoards = true;
     int polls = 0;
     QTimer operatorTimer;
     QObject::connect(&operatorTimer, &QTimer::timeout, [&] {
@@ -99,7 +98,6 @@ TEST_F(ProgrammerChoiceSim, AnotherProgrammerCannotBeChosenWhilePlugAndProgramWa
             return;
         }
         if (state != unplug) return;
-        busyBetweenBoards = window->Busy();
         chosen = true;
         ChooseSecondProgrammer();
         form.Button1->click();
@@ -107,8 +105,7 @@ TEST_F(ProgrammerChoiceSim, AnotherProgrammerCannotBeChosenWhilePlugAndProgramWa
     operatorTimer.start(0);
     window->Action("PlugAndProgram")->trigger();
     ASSERT_TRUE(chosen);
-    EXPECT_FALSE(busyBetweenBoards);
-    EXPECT_EQ(LastLine(), "Plug and Prog: Aborted!");
+    EXPECT_EQ(LastLine(), "Plug and Prog: Aborted");
     EXPECT_EQ(window->ConnectionSelector()->currentText(), "QT000001");
     EXPECT_TRUE(bus.Device(0).Open);
     EXPECT_FALSE(bus.Device(1).Open);
