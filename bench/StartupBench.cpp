@@ -26,6 +26,7 @@
 #include "core/ProgStatus.h"
 #include "programmers/Clock.h"
 #include "programmers/Hardware.h"
+#include "programmers/UsbBridge.h"
 #include "sim/SimInstall.h"
 #include "ui/ApplicationIdentity.h"
 #include "ui/MainWindow.h"
@@ -113,7 +114,7 @@ int main(int argc, char* argv[]) {
     TWaitCountingClock clock;
     SetClock(&clock);
     if (qEnvironmentVariableIsEmpty("TELVARI_BRIDGE")) qputenv("TELVARI_BRIDGE", QByteArray("sim"));
-    sim::InstallBridgeFromEnvironment();
+    sim::InstallBridgeFromEnvironment(SetBridgeBackend);
     DeviceObjStartup();
     RegisterProgrammerKinds();
     QTemporaryDir config;

@@ -80,8 +80,13 @@ TBridgeStatus Open_USB_Device_By_Serial_Number(const std::string& serial) {
 }
 
 TBridgeStatus CloseFTDevice() {
+    // A programmer selected but never opened (or closed already) has nothing to
+    // close: that is no error to show the operator.
+    if (state.UsbHandle == 0) return BRIDGE_DEVICE_NOT_OPENED;
     state.UsbUserAreaRead = false;
-    return Report("FT_Close", Backend().Close(state.UsbHandle));
+    const TBridgeStatus status = Report("FT_Close", Backend().Close(state.UsbHandle));
+    if (status == BRIDGE_OK) state.UsbHandle = 0;
+    return status;
 }
 
 std::uint32_t ReadFTDevice(std::uint32_t count) {

@@ -8,6 +8,7 @@
 
 #include "core/Settings.h"
 #include "ui/Prompter.h"
+#include "ui/WindowPlacement.h"
 
 namespace telvari {
 
@@ -83,7 +84,7 @@ bool TAutoProgramDialog::Execute(bool flashPageSizeIsZero, TISPSettings& setting
     ExplanationLabel->setText(QString::fromStdString(speed.Explanation));
     for (int i = apFusesFirst; i < AutoProgramItemCount; ++i)
         if (!ItemEnabled(i)) Items->item(i)->setCheckState(Qt::Unchecked);
-    if (parentWidget()) move(parentWidget()->geometry().center() - rect().center());
+    CentreOnOwner(*this);
     if (prompter_.ExecDialog(*this) != QDialog::Accepted) return false;
     settings.SetValue("PROJECT", "Version", 2, 1);
     SaveOptions(settings);

@@ -51,6 +51,7 @@ void TMainWindow::AppException(const std::exception& e) {
     resetButton_->setEnabled(true);
     deviceSelector_->setEnabled(true);
     hardwareSelector_->setEnabled(true);
+    usbConnection_->setEnabled(true);
     SetBusy(false);
     SessionHeld = false;
     ReconnectBeforeAutoProgram = true;

@@ -266,8 +266,12 @@ private:
     QAction* AddAction(const QString& name, const QString& caption, const QString& shortcut = {});
     void ShowLamp(const QString& fileName);
     void SetSelectorsEnabled(bool enabled);
+    bool SelectionRefused();
     void Unlock();
     void InitializeProject(const QString& argument);
+    // The kind and device of the last run, or the first kind and its first device.
+    void SelectLastHardwareAndDevice();
+    void SelectLastWithoutProject();
     void SetTabShown(QWidget* tab, bool shown, bool enabled);
     // The view shows its image, or nothing.
     void ShowImage(TMemory memory, bool shown);

@@ -77,6 +77,7 @@ void TMainWindow::SetStatusMessage(const std::string& msg, std::uint8_t flags, c
 void TMainWindow::SetSelectorsEnabled(bool enabled) {
     deviceSelector_->setEnabled(enabled);
     hardwareSelector_->setEnabled(enabled);
+    usbConnection_->setEnabled(enabled);
     setupButton_->setEnabled(enabled && Action("ProgrammerOptions")->isEnabled());
 }
 

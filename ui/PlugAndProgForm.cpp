@@ -3,7 +3,10 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
+
+#include "ui/WindowPlacement.h"
 
 namespace telvari {
 
@@ -33,6 +36,13 @@ void TPlugnprog::closeEvent(QCloseEvent* event) {
     }
     ModalResult = mrCancel;
     event->ignore();
+}
+
+void TPlugnprog::showEvent(QShowEvent* event) {
+    // Each start of the mode shows it over the main window; a window restored by
+    // the system stays where it was.
+    if (!event->spontaneous()) CentreOnOwner(*this);
+    QWidget::showEvent(event);
 }
 
 }  // namespace telvari

@@ -31,6 +31,7 @@ protected:
     // The window manager's close button is a Cancel: the window stays until the
     // mode has finished the board in hand and hides it.
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 };
 
 }  // namespace telvari

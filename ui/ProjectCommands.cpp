@@ -31,6 +31,13 @@ const TSavedMemory SavedMemories[] = {
     {TMemory::BootRow, TMemoryKind::BootRow, "BOOTFILE"},
 };
 
+// A memory whose file could not be saved: the project would lose that file's
+// name, so it is not written. Carries the memory's own red status text.
+class EMemoryNotSaved : public Exception {
+public:
+    using Exception::Exception;
+};
+
 bool HoldsData(THexList& image) {
     for (std::uint32_t i = 0; i < image.GetSize(); ++i)
         if (image.GetValue(i) != 0xFF) return true;
@@ -85,6 +92,9 @@ void TProjectCommands::SaveWorkspaceExecute() {
     w.StartOp("Saving Workspace");
     try {
         SaveProject(file.toStdString());
+    } catch (const EMemoryNotSaved& e) {
+        w.FailOp(std::string("Workspace not saved - ") + e.what());
+        return;
     } catch (const EISPException& e) {
         w.FailOp(e.what(), "Possibly Read Only Project File");
         return;
@@ -99,6 +109,7 @@ void TProjectCommands::SaveProject(const std::string& fileName) {
     TMainWindow::THold hold(w);
     TISPSettings& settings = *w.Settings;
     if (w.Programmer) w.Programmer->SaveSettings();
+    const std::string previousProject = w.ProjectFileName;
     w.ProjectFileName = fileName;
     settings.SetValue("CONFIG", "DEVICE", w.Project && w.Project->Device ? w.Project->Device->Name : "", 0);
     settings.SetValue("CONFIG", "HARDWARE", w.Programmer ? w.Programmer->HardwareName : "", 0);
@@ -106,7 +117,12 @@ void TProjectCommands::SaveProject(const std::string& fileName) {
     // Every file key is written, empty when unused: a name left from the file last
     // loaded would reopen other files than the ones this project was saved with.
     settings.SetValue("CONFIG", "ELFFILENAME", w.ElfFileName, 0);
-    SaveMemoryFiles();
+    try {
+        SaveMemoryFiles();
+    } catch (const EMemoryNotSaved&) {
+        w.ProjectFileName = previousProject;
+        throw;
+    }
     SaveFuses();
     if (w.SerialNum) {
         const TSerialNumberValues values = w.SerialNum->Values();
@@ -137,8 +153,8 @@ void TProjectCommands::SaveMemoryFiles() {
         if (used) {
             THexList& image = w.Image(memory.Memory);
             if (image.FileName.empty() && (!RememberedName(w, memory.Memory).empty() || HoldsData(image)) &&
-                w.FileCommands)
-                w.FileCommands->Save(memory.Kind);
+                w.FileCommands && !w.FileCommands->Save(memory.Kind))
+                throw EMemoryNotSaved(w.StatusText);
             fileName = image.FileName;
         }
         w.Settings->SetValue("CONFIG", memory.Key, fileName, 0);

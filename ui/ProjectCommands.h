@@ -28,7 +28,9 @@ public:
     // file that is no usable project raises EProjectFileUnusable before anything
     // changes; otherwise EAbortOp carries the collected messages.
     void LoadProject(const std::string& fileName);
-    // A write failure raises EISPException; the file on disk stays as it was.
+    // A write failure raises EISPException; the file on disk stays as it was. So
+    // does a memory file that could not be saved (raised with that memory's status
+    // text), since the project would lose its name.
     void SaveProject(const std::string& fileName);
 
 private:

@@ -1,6 +1,7 @@
 #include "ui/QtPrompter.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -50,6 +51,8 @@ QStringList TQtPrompter::NameFilters(const QString& filter) {
 QString TQtPrompter::FileName(bool save, const QString& title, const QString& filter, int& filterIndex,
                               const QString& fileName) {
     QFileDialog dialog(parent_, title);
+    // Qt's own dialog on every desktop: the chosen filter is read from its list below.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     // The filter names carry their own pattern text, as the operator knows them.
@@ -59,7 +62,11 @@ QString TQtPrompter::FileName(bool save, const QString& title, const QString& fi
     if (filterIndex >= 1 && filterIndex <= filters.size()) dialog.selectNameFilter(filters[filterIndex - 1]);
     if (!fileName.isEmpty()) dialog.selectFile(fileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+    // With the details hidden the dialog hands back a shortened filter text, which
+    // is in no list of ours; the filter's position is the format the caller stores.
+    // Without its list (a Qt that renamed it) no format is known, and a save says so.
+    const auto* types = dialog.findChild<const QComboBox*>("fileTypeCombo");
+    filterIndex = types ? types->currentIndex() + 1 : 0;
     return dialog.selectedFiles().first();
 }
 

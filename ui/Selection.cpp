@@ -181,7 +181,25 @@ std::string TMainWindow::DeviceNameFromSignature(const std::string& sig) const {
     return "Unknown";
 }
 
+// A choice that reaches a selector while an operation runs (plug-and-program
+// included, which holds the window busy between boards; or a list opened before
+// the box was disabled) would replace the programmer under that operation: the
+// boxes go back to what is in use.
+bool TMainWindow::SelectionRefused() {
+    if (!busy_) return false;
+    const QSignalBlocker hardwareBlocker(hardwareSelector_);
+    const QSignalBlocker deviceBlocker(deviceSelector_);
+    if (Programmer) {
+        hardwareSelector_->setCurrentIndex(hardwareSelector_->findText(QString::fromStdString(Programmer->HardwareName)));
+        if (Programmer->Device)
+            deviceSelector_->setCurrentIndex(deviceSelector_->findText(QString::fromStdString(Programmer->Device->Name)));
+    }
+    SelectConnection(lastConnection_);
+    return true;
+}
+
 void TMainWindow::HardwareSelectorChange() {
+    if (SelectionRefused()) return;
     const std::string kind = hardwareSelector_->currentText().toStdString();
     const std::string device = deviceSelector_->currentText().toStdString();
     if (Programmer && kind == Programmer->HardwareName && Programmer->Device && device == Programmer->Device->Name)
@@ -199,6 +217,7 @@ void TMainWindow::HardwareSelectorChange() {
 }
 
 void TMainWindow::DeviceSelectorChange() {
+    if (SelectionRefused()) return;
     const std::string kind = hardwareSelector_->currentText().toStdString();
     const std::string device = deviceSelector_->currentText().toStdString();
     if (Programmer && kind == Programmer->HardwareName && Programmer->Device && device == Programmer->Device->Name)
@@ -215,7 +234,7 @@ void TMainWindow::SelectConnection(int index) {
 }
 
 void TMainWindow::USBconnectionChange() {
-    if (!Programmer) return;
+    if (SelectionRefused() || !Programmer) return;
     const int previous = lastConnection_;
     lastConnection_ = usbConnection_->currentIndex();
     // Reverting ends one frame and reconnects; the command's hold keeps the window

@@ -65,19 +65,40 @@ void TMainWindow::Initialize(const QStringList& arguments) {
     Project = std::make_unique<TVorlaProject>();
     Settings->Load(GlobalKey(), false, 1);
     const QString argument = arguments.isEmpty() ? QString() : arguments.first();
-    if (!argument.isEmpty()) {
+    const QString upper = argument.toUpper();
+    if (upper.contains("PROJECT=") || upper.contains(".PRJ")) {
         KeepOldProgrammer = true;
         InitializeProject(argument);
         return;
     }
+    // Any other argument is ignored.
+    KeepOldProgrammer = false;
+    DeviceChanged = false;
+    SelectLastHardwareAndDevice();
+    ReportDetectedDevice(Programmer->LastSignature, TReportHint::Startup);
+}
+
+void TMainWindow::SelectLastHardwareAndDevice() {
     const std::string hw =
         ValidHardwareName(Settings->GetString("ENVIRONMENT", "LASTHARDWARE", GetHardware(0).Name));
     const TDevice* first = DeviceList().FirstForMode(static_cast<std::uint16_t>(GetHardwareByName(hw).Id));
     const std::string dev = Settings->GetString("ENVIRONMENT", "LASTDEVICE", first ? first->Name : "");
-    KeepOldProgrammer = false;
-    DeviceChanged = false;
     SelectHardwareAndDevice(dev, hw);
-    ReportDetectedDevice(Programmer->LastSignature, TReportHint::Startup);
+}
+
+// A project named on the command line that is not there selects nothing; the
+// window takes the last selection instead, so that its selectors, Reset and the
+// commands work. It does not connect: the operator asked for another setup.
+void TMainWindow::SelectLastWithoutProject() {
+    KeepOldProgrammer = false;
+    SkipConnect = true;
+    try {
+        SelectLastHardwareAndDevice();
+    } catch (...) {
+        SkipConnect = false;
+        throw;
+    }
+    SkipConnect = false;
 }
 
 void TMainWindow::InitializeProject(const QString& argument) {
@@ -109,13 +130,16 @@ void TMainWindow::InitializeProject(const QString& argument) {
     if (upper.contains("PROJECT=")) {
         QString file = argument.mid(8);
         if (QDir::isRelativePath(file)) file = QDir::current().filePath(file);
-        if (!QFileInfo::exists(file)) throw EAbortOp("Project file specified in commandline not found!");
+        if (!QFileInfo::exists(file)) {
+            SelectLastWithoutProject();
+            throw EAbortOp("Project file specified in commandline not found!");
+        }
         load(file, false);
-    } else if (upper.contains(".PRJ")) {
-        if (QFileInfo::exists(argument))
-            load(argument, true);
-        else
-            FailOp("Project file not found - " + upper.toStdString(), "");
+    } else if (QFileInfo::exists(argument)) {
+        load(argument, true);
+    } else {
+        SelectLastWithoutProject();
+        FailOp("Project file not found - " + upper.toStdString(), "");
     }
 }
 

@@ -26,7 +26,8 @@ TAtmega128fForm::TAtmega128fForm(const TDevice& device, std::uint16_t modeMask, 
     pages->setObjectName("FusePages");
     pages->setTabPosition(QTabWidget::East);
     pages->addTab(BuildFusesTab(), tr("Fuses"));
-    pages->addTab(BuildLockTab(), tr("Lockbits & Boot Options"));
+    // A lone "&" marks a shortcut letter in a tab's caption; doubled it shows.
+    pages->addTab(BuildLockTab(), tr("Lockbits && Boot Options"));
     AddEditorBody(pages);
     ShowControls();
 }

@@ -1,4 +1,5 @@
 #include "fuses/forms/FamilyWidgets.h"
+#include "fuses/forms/ListFit.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -97,6 +98,7 @@ void ShowCheckList(QListWidget* list, const TFamilyCheckList& state, QLabel* lab
             auto* row = new QListWidgetItem(Text(item.Text), list);
             row->setFlags(displayOnly ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         }
+        FitListToItems(list);
     }
     for (int i = 0; i < list->count(); ++i)
         list->item(i)->setCheckState(state.Items[static_cast<std::size_t>(i)].Checked ? Qt::Checked : Qt::Unchecked);

@@ -15,6 +15,10 @@ void Follow(QPushButton* button, const QAction* action, const QString& command) 
     auto update = [button, action, command] {
         const QString caption = action->text();
         button->setText(caption.startsWith(command) ? caption : command + caption);
+        // A focused button that is disabled (while its command runs) passes the
+        // focus on, and the scrolling page then jumps to the widget that takes it;
+        // the editor holds the focus instead, so the page stays where it was.
+        if (!action->isEnabled() && button->window()->focusWidget() == button) button->parentWidget()->setFocus();
         button->setEnabled(action->isEnabled());
     };
     update();

@@ -14,6 +14,8 @@
 
 #include "fuses/UpdiFuseTexts.h"
 #include "fuses/forms/EditHexForm.h"
+#include "fuses/forms/FlowLayout.h"
+#include "fuses/forms/ListFit.h"
 #include "fuses/forms/HexByteEdit.h"
 #include "programmers/ISPProgrammer.h"
 
@@ -27,6 +29,7 @@ constexpr std::array<const char*, 6> SummaryTitles = {"FUSE00: WDTCFG",  "FUSE01
 constexpr std::array<const char*, 7> ValueLabelNames = {"fuse0Val", "fuse1val", "fuse2val", "", "fuse4val",
                                                         "fuse5val", "fuse6val"};
 constexpr int FuseEntryDigits = 2;
+constexpr int GroupSpacing = 6;
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
@@ -142,6 +145,8 @@ void TUpdiFusesForm::BuildControls() {
         Changed([&] { model_.ChangeFuse04(row, checked); });
     });
     Add(tcd, fuse04_);
+    // Measured in the group's bold font.
+    FitListToItems(fuse04_);
     Add(tcd, fuse04Note_ = label("", "Label25"));
 
     QGroupBox* system0 = Group("FUSE05: SYSCFG0", this);
@@ -171,18 +176,17 @@ void TUpdiFusesForm::BuildControls() {
     lockTitle_->setFont(bold);
     check(lock_, "lockbit", "Lock Device", &TUpdiFuseModel::ChangeLock);
 
-    auto* upper = new QGridLayout;
-    upper->addWidget(watchdog, 0, 0);
-    upper->addWidget(bod, 0, 1);
-    upper->addWidget(osc, 0, 2);
-    upper->addWidget(tcd, 1, 0);
-    upper->addWidget(system0, 1, 1);
-    upper->addWidget(system1, 1, 2);
-    auto* lockBox = new QVBoxLayout;
+    // The groups take as many rows as the page's width needs: side by side they
+    // are wider than the window.
+    auto* upper = new TFlowLayout(GroupSpacing);
+    for (QWidget* group : std::initializer_list<QWidget*>{watchdog, bod, osc, tcd, system0, system1})
+        upper->addWidget(group);
+    auto* lockPanel = new QWidget(this);
+    auto* lockBox = new QVBoxLayout(lockPanel);
     lockBox->addWidget(lockTitle_);
     lockBox->addWidget(lock_);
     lockBox->addStretch();
-    upper->addLayout(lockBox, 0, 3);
+    upper->addWidget(lockPanel);
 
     auto* summary = new QGridLayout;
     int row = 0;

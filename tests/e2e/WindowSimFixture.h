@@ -43,8 +43,10 @@ protected:
         // The last run of the program chose the simulated target's device.
         window->Settings->SetValue("ENVIRONMENT", "LASTDEVICE", "ATmega328", 1);
         window->Settings->Save(std::string(RegistryBaseKey) + "\\GLOBAL", false, 1);
-        window->RunCommand([this] { window->Initialize({}); });
+        window->RunCommand([this] { window->Initialize(StartArguments()); });
     }
+    // The program's command line after its name.
+    virtual QStringList StartArguments() const { return {}; }
     void TearDown() override {
         window.reset();
         ResetUsbBridge();

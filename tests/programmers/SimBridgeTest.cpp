@@ -79,7 +79,8 @@ TEST_F(SimBridgeTest, OpensBySerialNumberOnly) {
     TBridgeHandle other = 0;
     EXPECT_EQ(bus.OpenBySerialNumber("QT000001", other), BRIDGE_DEVICE_NOT_OPENED);
     EXPECT_EQ(CloseFTDevice(), BRIDGE_OK);
-    EXPECT_EQ(CloseFTDevice(), BRIDGE_INVALID_HANDLE);
+    // Closed once, there is nothing left to close.
+    EXPECT_EQ(CloseFTDevice(), BRIDGE_DEVICE_NOT_OPENED);
 }
 
 TEST_F(SimBridgeTest, PassesBytesBothWaysThroughTheFirmware) {

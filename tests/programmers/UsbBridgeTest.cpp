@@ -27,7 +27,10 @@ public:
     }
     TBridgeStatus SerialNumberByIndex(std::uint32_t, std::span<char> buffer) override { return Fill(buffer); }
     TBridgeStatus DescriptionByIndex(std::uint32_t, std::span<char> buffer) override { return Fill(buffer); }
-    TBridgeStatus OpenBySerialNumber(const char*, TBridgeHandle&) override { return Status; }
+    TBridgeStatus OpenBySerialNumber(const char*, TBridgeHandle& handle) override {
+        if (Status == BRIDGE_OK) handle = 1;
+        return Status;
+    }
     TBridgeStatus Close(TBridgeHandle) override { return Status; }
     TBridgeStatus Read(TBridgeHandle, std::span<std::uint8_t> dest, std::uint32_t& done) override {
         LastReadSize = dest.size();
@@ -64,6 +67,8 @@ protected:
         ResetUsbBridge();
         SetBridgeBackend(&backend);
         SetBridgeHost(&host);
+        // The wrappers act on the one open bridge device.
+        Open_USB_Device_By_Serial_Number("QT000001");
     }
     void TearDown() override { ResetUsbBridge(); }
 
@@ -161,10 +166,24 @@ TEST_F(UsbBridgeTest, StatusTextsFollowTheStatusNumber) {
 
 TEST_F(UsbBridgeTest, NoBoxForSuccessOrOnceReportingIsOff) {
     EXPECT_EQ(CloseFTDevice(), BRIDGE_OK);
+    Open_USB_Device_By_Serial_Number("QT000001");
     UsbBridge().UsbReportErrors = false;
     backend.Status = BRIDGE_IO_ERROR;
     EXPECT_EQ(CloseFTDevice(), BRIDGE_IO_ERROR);
     EXPECT_EQ(WriteFTDevice(3), 3u);  // the count still comes back
+}
+
+// A programmer that was selected but never opened is closed at exit; so is one
+// closed before. Neither is an error for the operator.
+TEST_F(UsbBridgeTest, ClosingWhatIsNotOpenIsQuiet) {
+    EXPECT_EQ(CloseFTDevice(), BRIDGE_OK);
+    backend.Status = BRIDGE_INVALID_HANDLE;
+    EXPECT_EQ(CloseFTDevice(), BRIDGE_DEVICE_NOT_OPENED);
+    ResetUsbBridge();
+    SetBridgeBackend(&backend);
+    SetBridgeHost(&host);
+    EXPECT_EQ(CloseFTDevice(), BRIDGE_DEVICE_NOT_OPENED);
+    EXPECT_TRUE(host.ScriptDone());
 }
 
 TEST_F(UsbBridgeTest, ReadAndWriteStayInsideTheBuffers) {

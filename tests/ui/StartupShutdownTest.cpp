@@ -56,14 +56,17 @@ TEST_F(Startup, CommandLineProjectForms) {
         {"other.prj", nullptr, "Project file not found - OTHER.PRJ"},
         {"--verbose", nullptr, nullptr},
     };
+    // A project that is not there, or an argument that names none, leaves the last
+    // selection in place, as a start without arguments does.
+    const auto selectsLast = [](const Case& c) { return !c.loaded; };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.argument.toStdString());
         window = std::make_unique<TMainWindow>(prompter, dir.Path());
         std::string loaded;
         window->LoadProject = [&](const std::string& file) { loaded = file; };
         Start({c.argument});
-        EXPECT_FALSE(window->Programmer) << "no selection before the project load";
-        EXPECT_TRUE(window->KeepOldProgrammer);
+        EXPECT_EQ(window->Programmer != nullptr, selectsLast(c)) << "no selection before the project load";
+        EXPECT_NE(window->KeepOldProgrammer, selectsLast(c));
         if (c.loaded) {
             EXPECT_EQ(std::filesystem::path(loaded), dir.Path() / c.loaded);
         } else {
@@ -72,7 +75,7 @@ TEST_F(Startup, CommandLineProjectForms) {
         if (c.line) {
             EXPECT_EQ(LastLine(), c.line);
         } else {
-            EXPECT_EQ(window->StatusList()->count(), 0);
+            EXPECT_TRUE(LastLine().startsWith("ISP Initialized; Detected Device: ")) << LastLine().toStdString();
         }
     }
     QDir::setCurrent(current);
