@@ -9,13 +9,13 @@
 #include "core/Device.h"
 #include "core/Exceptions.h"
 #include "core/HexList.h"
-#include "programmers/Clock.h"
-#include "programmers/Hardware.h"
-#include "programmers/SmartUSB.h"
-#include "programmers/UsbBridge.h"
-#include "sim/IspFirmware.h"
-#include "sim/IspTargets.h"
-#include "sim/SimBridge.h"
+#include "programmers/bridge/UsbBridge.h"
+#include "programmers/isp/SmartUSB.h"
+#include "programmers/protocol/Hardware.h"
+#include "programmers/timing/Clock.h"
+#include "sim/bridge/SimBridge.h"
+#include "sim/isp/IspFirmware.h"
+#include "sim/isp/IspTargets.h"
 
 using namespace telvari;
 

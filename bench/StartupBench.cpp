@@ -24,13 +24,13 @@
 
 #include "core/Device.h"
 #include "core/ProgStatus.h"
-#include "programmers/Clock.h"
-#include "programmers/Hardware.h"
-#include "programmers/UsbBridge.h"
-#include "sim/SimInstall.h"
-#include "ui/ApplicationIdentity.h"
-#include "ui/MainWindow.h"
-#include "ui/QtPrompter.h"
+#include "programmers/bridge/UsbBridge.h"
+#include "programmers/protocol/Hardware.h"
+#include "programmers/timing/Clock.h"
+#include "sim/bridge/SimInstall.h"
+#include "ui/window/ApplicationIdentity.h"
+#include "ui/window/MainWindow.h"
+#include "ui/window/QtPrompter.h"
 
 using namespace telvari;
 

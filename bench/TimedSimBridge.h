@@ -3,9 +3,9 @@
 #include <chrono>
 #include <cstdint>
 
-#include "programmers/BridgeBackend.h"
-#include "programmers/Clock.h"
-#include "sim/SimBridge.h"
+#include "programmers/bridge/BridgeBackend.h"
+#include "programmers/timing/Clock.h"
+#include "sim/bridge/SimBridge.h"
 
 namespace telvari::bench {
 

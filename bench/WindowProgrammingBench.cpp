@@ -25,13 +25,13 @@
 #include "TimedSimBridge.h"
 #include "core/Device.h"
 #include "core/ProgStatus.h"
-#include "programmers/Hardware.h"
-#include "programmers/ProgrammerGlobals.h"
-#include "programmers/UsbBridge.h"
-#include "sim/IspFirmware.h"
-#include "sim/IspTargets.h"
-#include "ui/MainWindow.h"
-#include "ui/Prompter.h"
+#include "programmers/bridge/UsbBridge.h"
+#include "programmers/protocol/Hardware.h"
+#include "programmers/protocol/ProgrammerGlobals.h"
+#include "sim/isp/IspFirmware.h"
+#include "sim/isp/IspTargets.h"
+#include "ui/window/MainWindow.h"
+#include "ui/window/Prompter.h"
 
 using namespace telvari;
 

@@ -1,12 +1,12 @@
 #include <QApplication>
 
 #include "core/Device.h"
-#include "programmers/Hardware.h"
-#include "programmers/UsbBridge.h"
-#include "sim/SimInstall.h"
-#include "ui/ApplicationIdentity.h"
-#include "ui/MainWindow.h"
-#include "ui/QtPrompter.h"
+#include "programmers/bridge/UsbBridge.h"
+#include "programmers/protocol/Hardware.h"
+#include "sim/bridge/SimInstall.h"
+#include "ui/window/ApplicationIdentity.h"
+#include "ui/window/MainWindow.h"
+#include "ui/window/QtPrompter.h"
 
 int main(int argc, char* argv[]) {
     // The simulated programmer stands in for the USB bus before anything opens it.

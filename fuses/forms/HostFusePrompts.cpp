@@ -1,6 +1,6 @@
 #include "fuses/forms/HostFusePrompts.h"
 
-#include "programmers/ProgrammerHost.h"
+#include "programmers/protocol/ProgrammerHost.h"
 
 namespace telvari {
 

@@ -15,9 +15,9 @@
 #include "fuses/UpdiFuseTexts.h"
 #include "fuses/forms/EditHexForm.h"
 #include "fuses/forms/FlowLayout.h"
-#include "fuses/forms/ListFit.h"
 #include "fuses/forms/HexByteEdit.h"
-#include "programmers/ISPProgrammer.h"
+#include "fuses/forms/ListFit.h"
+#include "programmers/protocol/ISPProgrammer.h"
 
 namespace telvari {
 

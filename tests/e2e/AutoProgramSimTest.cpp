@@ -4,14 +4,14 @@
 #include <QTimer>
 #include <fstream>
 
+#include "app/AutoProgramOptions.h"
+#include "app/SerialNumbering.h"
 #include "e2e/WindowSimFixture.h"
 #include "fuses/forms/ClassicFuseForm.h"
-#include "ui/AutoProgramCommands.h"
-#include "ui/AutoProgramDialog.h"
-#include "ui/AutoProgramOptions.h"
-#include "ui/HexEdit.h"
-#include "ui/SerialNum.h"
-#include "ui/SerialNumbering.h"
+#include "ui/commands/AutoProgramCommands.h"
+#include "ui/dialogs/AutoProgramDialog.h"
+#include "ui/dialogs/SerialNum.h"
+#include "ui/hexview/HexEdit.h"
 
 namespace telvari::test {
 namespace {

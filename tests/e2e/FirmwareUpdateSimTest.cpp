@@ -4,15 +4,15 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "app/FirmwareUpdateFile.h"
+#include "app/FirmwareUpdateMaker.h"
 #include "core/FileLoader.h"
 #include "core/TextFile.h"
 #include "e2e/WindowSimFixture.h"
-#include "sim/PinTarget.h"
-#include "sim/UpdaterController.h"
-#include "ui/FirmwareUpdateCommands.h"
-#include "ui/FirmwareUpdateDialog.h"
-#include "ui/FirmwareUpdateFile.h"
-#include "ui/FirmwareUpdateMaker.h"
+#include "sim/updater/PinTarget.h"
+#include "sim/updater/UpdaterController.h"
+#include "ui/commands/FirmwareUpdateCommands.h"
+#include "ui/dialogs/FirmwareUpdateDialog.h"
 
 namespace telvari::test {
 namespace {

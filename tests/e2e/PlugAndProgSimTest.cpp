@@ -3,13 +3,13 @@
 #include <QTimer>
 #include <fstream>
 
+#include "app/AutoProgramOptions.h"
+#include "app/SerialNumbering.h"
 #include "e2e/WindowSimFixture.h"
-#include "ui/AutoProgramOptions.h"
-#include "ui/HexEdit.h"
-#include "ui/PlugAndProgCommands.h"
-#include "ui/PlugAndProgForm.h"
-#include "ui/SerialNum.h"
-#include "ui/SerialNumbering.h"
+#include "ui/commands/PlugAndProgCommands.h"
+#include "ui/dialogs/PlugAndProgForm.h"
+#include "ui/dialogs/SerialNum.h"
+#include "ui/hexview/HexEdit.h"
 
 namespace telvari::test {
 namespace {

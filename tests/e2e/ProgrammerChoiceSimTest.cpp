@@ -3,10 +3,10 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "app/AutoProgramOptions.h"
 #include "e2e/WindowSimFixture.h"
-#include "ui/AutoProgramOptions.h"
-#include "ui/PlugAndProgCommands.h"
-#include "ui/PlugAndProgForm.h"
+#include "ui/commands/PlugAndProgCommands.h"
+#include "ui/dialogs/PlugAndProgForm.h"
 
 namespace telvari::test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "core/IniFile.h"
 #include "e2e/WindowSimFixture.h"
-#include "ui/AvrToolchain.h"
+#include "ui/commands/AvrToolchain.h"
 
 namespace telvari::test {
 namespace {

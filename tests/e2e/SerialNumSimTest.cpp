@@ -1,10 +1,10 @@
 #include <QAction>
 #include <QRadioButton>
 
+#include "app/SerialNumbering.h"
 #include "e2e/WindowSimFixture.h"
-#include "ui/HexEdit.h"
-#include "ui/SerialNum.h"
-#include "ui/SerialNumbering.h"
+#include "ui/dialogs/SerialNum.h"
+#include "ui/hexview/HexEdit.h"
 
 namespace telvari::test {
 namespace {

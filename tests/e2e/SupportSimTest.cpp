@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "tests/e2e/WindowSimFixture.h"
-#include "ui/HexWindow.h"
-#include "ui/SupportCommands.h"
+#include "ui/commands/SupportCommands.h"
+#include "ui/hexview/HexWindow.h"
 
 namespace telvari::test {
 namespace {

@@ -11,16 +11,16 @@
 #include <memory>
 
 #include "core/TempDir.h"
-#include "programmers/Clock.h"
-#include "programmers/Hardware.h"
-#include "programmers/ProgrammerGlobals.h"
-#include "programmers/UsbBridge.h"
-#include "sim/IspFirmware.h"
-#include "sim/IspTargets.h"
-#include "sim/SimBridge.h"
-#include "ui/MainWindow.h"
-#include "ui/QtTestApp.h"
-#include "ui/ScriptedPrompter.h"
+#include "programmers/bridge/UsbBridge.h"
+#include "programmers/protocol/Hardware.h"
+#include "programmers/protocol/ProgrammerGlobals.h"
+#include "programmers/timing/Clock.h"
+#include "sim/bridge/SimBridge.h"
+#include "sim/isp/IspFirmware.h"
+#include "sim/isp/IspTargets.h"
+#include "ui/window/MainWindow.h"
+#include "ui/window/QtTestApp.h"
+#include "ui/window/ScriptedPrompter.h"
 
 namespace telvari::test {
 

@@ -5,7 +5,7 @@
 #include <QPushButton>
 
 #include "e2e/WindowSimFixture.h"
-#include "ui/InformationDialog.h"
+#include "ui/dialogs/InformationDialog.h"
 
 namespace telvari::test {
 namespace {

@@ -6,17 +6,17 @@
 
 #include "core/Device.h"
 #include "e2e/WindowSimFixture.h"
-#include "programmers/AvrJtag.h"
-#include "sim/JtagFirmware.h"
-#include "sim/TpiFirmware.h"
-#include "sim/TpiTargets.h"
-#include "sim/UpdiFirmware.h"
-#include "sim/UpdiTarget.h"
-#include "ui/HexEdit.h"
-#include "ui/IspSetupDialog.h"
-#include "ui/UpdiSetupDialog.h"
-#include "ui/UsbParametersDialog.h"
-#include "ui/WindowHost.h"
+#include "programmers/jtag/AvrJtag.h"
+#include "sim/jtag/JtagFirmware.h"
+#include "sim/tpi/TpiFirmware.h"
+#include "sim/tpi/TpiTargets.h"
+#include "sim/updi/UpdiFirmware.h"
+#include "sim/updi/UpdiTarget.h"
+#include "ui/dialogs/IspSetupDialog.h"
+#include "ui/dialogs/UpdiSetupDialog.h"
+#include "ui/dialogs/UsbParametersDialog.h"
+#include "ui/hexview/HexEdit.h"
+#include "ui/window/WindowHost.h"
 
 namespace telvari::test {
 namespace {

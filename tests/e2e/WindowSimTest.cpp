@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "e2e/WindowSimFixture.h"
-#include "ui/HexWindow.h"
+#include "ui/hexview/HexWindow.h"
 
 namespace telvari::test {
 namespace {

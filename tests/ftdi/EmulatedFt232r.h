@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ftdi/usb/StandInUsb.h"
-#include "sim/BridgeChip.h"
+#include "sim/bridge/BridgeChip.h"
+#include "usb/StandInUsb.h"
 
 namespace telvari::test {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "ftdi/FtdiRig.h"
-#include "programmers/TestImages.h"
+#include "programmers/protocol/TestImages.h"
 
 namespace telvari::test {
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "ftdi/EmulatedFt232r.h"
-#include "ftdi/usb/StandInUsb.h"
-#include "programmers/SmartUsbFixture.h"
+#include "programmers/isp/SmartUsbFixture.h"
+#include "usb/StandInUsb.h"
 
 namespace telvari::test {
 

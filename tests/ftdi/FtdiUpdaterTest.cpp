@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "ftdi/FtdiRig.h"
-#include "programmers/IspRig.h"
-#include "programmers/ISPUpdate.h"
-#include "programmers/ProcessorClock.h"
-#include "programmers/TestImages.h"
-#include "sim/UpdaterController.h"
+#include "programmers/isp/IspRig.h"
+#include "programmers/protocol/TestImages.h"
+#include "programmers/timing/ProcessorClock.h"
+#include "programmers/updater/ISPUpdate.h"
+#include "sim/updater/UpdaterController.h"
 
 namespace telvari::test {
 namespace {

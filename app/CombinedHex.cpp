@@ -1,0 +1,140 @@
+#include "app/CombinedHex.h"
+
+#include <cstdio>
+
+namespace telvari {
+
+namespace {
+
+constexpr std::uint32_t LineSize = 16;
+constexpr std::uint32_t LinesPer64K = 0x10000 / LineSize;
+
+std::string Hex2(unsigned value) {
+    char text[3];
+    std::snprintf(text, sizeof text, "%02X", value & 0xFFu);
+    return text;
+}
+
+std::string Hex4(unsigned value) { return Hex2(value >> 8) + Hex2(value); }
+
+std::string AddressRecord(unsigned upper) {
+    return ":02000004" + Hex4(upper) + Hex2(0u - (6u + (upper >> 8) + upper));
+}
+
+// Writes the bytes as a scratch image the size of the fuse and lock sections.
+void AppendSection(std::vector<std::string>& lines, const char* marker, const std::vector<std::uint8_t>& bytes) {
+    THexList scratch;
+    scratch.SetSize(255);
+    for (std::size_t i = 0; i < bytes.size() && i < scratch.GetSize(); ++i)
+        scratch.SetValue(static_cast<std::uint32_t>(i), bytes[i]);
+    lines.emplace_back(marker);
+    HexListToIntelHex(scratch, lines);
+}
+
+bool IsMarker(const std::string& line) {
+    for (const char* marker : {CombinedMarker::EEPROM, CombinedMarker::UserRow, CombinedMarker::Fuses,
+                               CombinedMarker::Lock, CombinedMarker::Signature, CombinedMarker::BootRow,
+                               CombinedMarker::End}) {
+        if (line == marker) return true;
+    }
+    return false;
+}
+
+int HexValue(const std::string& text, std::size_t pos) {
+    if (pos + 2 > text.size()) return -1;
+    int value = 0;
+    for (std::size_t i = pos; i < pos + 2; ++i) {
+        const char c = text[i];
+        int digit;
+        if (c >= '0' && c <= '9') {
+            digit = c - '0';
+        } else if (c >= 'A' && c <= 'F') {
+            digit = c - 'A' + 10;
+        } else if (c >= 'a' && c <= 'f') {
+            digit = c - 'a' + 10;
+        } else {
+            return -1;
+        }
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+bool IsDataRecord(const std::string& line) { return line.size() >= 11 && line[0] == ':' && HexValue(line, 7) == 0; }
+
+}  // namespace
+
+void HexListToIntelHex(const THexList& image, std::vector<std::string>& lines) {
+    const std::int64_t last = image.GetLastUsedAddress();
+    if (last < 0) return;
+    if (last > 0xFFFF) lines.push_back(AddressRecord(0));
+    const auto lastLine = static_cast<std::uint32_t>(last / LineSize);
+    for (std::uint32_t n = 0; n <= lastLine; ++n) {
+        if (n % LinesPer64K == 0 && n > 0) lines.push_back(AddressRecord(n / LinesPer64K));
+        const std::uint32_t base = n * LineSize;
+        int k = LineSize - 1;
+        while (k >= 0 && (base + k >= image.GetSize() || image.GetValue(base + k) == 0xFF)) --k;
+        if (k < 0) continue;
+        const unsigned address = base & 0xFFFF;
+        unsigned sum = static_cast<unsigned>(k + 1) + (address >> 8) + address;
+        std::string record = ":" + Hex2(k + 1) + Hex4(address) + "00";
+        for (int i = 0; i <= k; ++i) {
+            const std::uint8_t value = image.GetValue(base + i);
+            sum += value;
+            record += Hex2(value);
+        }
+        lines.push_back(record + Hex2(0u - sum));
+    }
+}
+
+std::vector<std::string> CombinedHexLines(const TCombinedContent& content) {
+    std::vector<std::string> lines;
+    HexListToIntelHex(*content.Flash, lines);
+    lines.emplace_back(CombinedMarker::EEPROM);
+    HexListToIntelHex(*content.EEPROM, lines);
+    if (content.UserRow && content.UserRow->GetSize() != 0) {
+        lines.emplace_back(CombinedMarker::UserRow);
+        HexListToIntelHex(*content.UserRow, lines);
+    }
+    AppendSection(lines, CombinedMarker::Fuses, content.Fuses);
+    AppendSection(lines, CombinedMarker::Lock, content.Lock);
+    AppendSection(lines, CombinedMarker::Signature, content.Signature);
+    lines.emplace_back(CombinedMarker::End);
+    return lines;
+}
+
+TCombinedSplit SplitCombinedHex(const std::vector<std::string>& lines) {
+    TCombinedSplit split;
+    std::vector<std::string>* current = &split.Flash;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (!IsMarker(line)) {
+            if (current) current->push_back(line);
+            continue;
+        }
+        if (line == CombinedMarker::End) break;
+        if (line == CombinedMarker::EEPROM) {
+            current = &split.EEPROM;
+        } else if (line == CombinedMarker::UserRow) {
+            current = &split.UserRow;
+        } else if (line == CombinedMarker::BootRow) {
+            current = &split.BootRow;
+        } else {
+            // A single-record section. Its data record is the next line; a section
+            // written with nothing but 0xFF has none, and the marker that follows
+            // then belongs to the next section.
+            current = nullptr;
+            std::optional<std::string>& record = line == CombinedMarker::Fuses  ? split.FuseRecord
+                                                 : line == CombinedMarker::Lock ? split.LockRecord
+                                                                                : split.SignatureRecord;
+            if (i + 1 < lines.size() && IsDataRecord(lines[i + 1])) record = lines[++i];
+        }
+    }
+    return split;
+}
+
+int RecordLength(const std::string& record) { return HexValue(record, 1); }
+
+int RecordByte(const std::string& record, std::size_t index) { return HexValue(record, 9 + 2 * index); }
+
+}  // namespace telvari

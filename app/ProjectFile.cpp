@@ -1,0 +1,108 @@
+#include "app/ProjectFile.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <filesystem>
+#include <iterator>
+#include <limits>
+#include <string_view>
+
+#include "core/IniFile.h"
+#include "core/TextFile.h"
+
+namespace telvari {
+
+namespace {
+
+bool IsBinaryDigits(const std::string& s) {
+    return s.size() == 8 && s.find_first_not_of("01") == std::string::npos;
+}
+
+bool InRange(const std::string& s, long long low, long long high) {
+    long long value = 0;
+    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+    return error == std::errc() && end == s.data() + s.size() && value >= low && value <= high;
+}
+
+bool IsByte(const std::string& s) { return InRange(s, 0, 255); }
+bool IsCount(const std::string& s) { return InRange(s, 0, std::numeric_limits<std::uint32_t>::max()); }
+bool IsInteger(const std::string& s) {
+    return InRange(s, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+}
+
+bool IsBoolean(const std::string& s) { return SameTextAscii(s, "True") || SameTextAscii(s, "False"); }
+
+// A line the profile functions would pass over silently is, in a file the
+// operator picked as a project, a sign that it is some other file.
+bool IsIniLine(std::string_view line) {
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    if (line.empty() || line.front() == ';') return true;
+    if (line.front() == '[') return line.find(']') != std::string_view::npos;
+    return line.find('=') != std::string_view::npos && line.front() != '=';
+}
+
+std::string Malformed(const std::string& path, const std::string& what) {
+    return "Malformed project file " + path + ": " + what;
+}
+
+}  // namespace
+
+void CheckProjectFile(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) throw EProjectFileUnusable("Project file not found - " + path);
+    std::string text;
+    try {
+        text = ReadFileContents(path);
+    } catch (const EISPException&) {
+        throw EProjectFileUnusable("Cannot read project file " + path);
+    }
+    if (text.find('\0') != std::string::npos) throw EProjectFileUnusable(Malformed(path, "not a text file"));
+    int number = 0;
+    for (const std::string& line : SplitLines(text)) {
+        ++number;
+        if (!IsIniLine(line)) throw EProjectFileUnusable(Malformed(path, "line " + std::to_string(number)));
+    }
+    const TIniFile ini = TIniFile::Parse(text);
+    if (!ini.Find("CONFIG", "HARDWARE") && !ini.Find("CONFIG", "DEVICE"))
+        throw EProjectFileUnusable(Malformed(path, "no CONFIG section with HARDWARE or DEVICE"));
+    const auto check = [&](const char* section, const std::string& key, bool (*valid)(const std::string&)) {
+        const std::string* value = ini.Find(section, key);
+        if (value && !valid(*value))
+            throw EProjectFileUnusable(Malformed(path, std::string(section) + "/" + key + " = " + *value));
+    };
+    for (const char* key : {"FUSES", "EXTFUSES", "HIGHFUSES", "LOCKBITS"}) check("CONFIG", key, IsBinaryDigits);
+    for (int i = 0; i <= 10; ++i) check("CONFIG", "FUSE" + std::to_string(i), IsByte);
+    for (const char* key : {"SERIALNUMBER", "SERIALLOC", "PROGSPEED"}) check("CONFIG", key, IsCount);
+    // A radio group with nothing selected is saved as -1.
+    for (const char* key : {"SERIALMODE", "SERIALSIZE"}) check("CONFIG", key, IsInteger);
+    check("CONFIG", "HARDWAREDIAG", IsBoolean);
+    check("PROJECT", "Version", IsInteger);
+    check("Calibration", "Located", IsInteger);
+    check("Calibration", "Location", IsInteger);
+    for (const auto& section : ini.Sections()) {
+        if (!SameTextAscii(section.Name, "AUTOPROGRAM")) continue;
+        for (const auto& pair : section.Pairs)
+            if (!IsBoolean(pair.Value)) throw EProjectFileUnusable(Malformed(path, "AUTOPROGRAM/" + pair.Name));
+    }
+}
+
+void ConvertAutoProgramLayout(TISPSettings& settings) {
+    // For each option of the newer order, the key it had in the older one; empty
+    // where the option did not exist.
+    static const char* const OldKeys[] = {"0", "", "1", "2", "10", "9", "3", "4", "5", "6", "7", "8", "11", "", ""};
+    bool checked[std::size(OldKeys)] = {};
+    for (std::size_t i = 0; i < std::size(OldKeys); ++i)
+        checked[i] = *OldKeys[i] && settings.GetBool("AUTOPROGRAM", OldKeys[i], false);
+    for (std::size_t i = 0; i < std::size(OldKeys); ++i)
+        settings.SetValue("AUTOPROGRAM", std::to_string(i), checked[i], 1);
+}
+
+int ProjectFileVersion(const std::string& path) {
+    const TIniFile ini = TIniFile::ReadFrom(path);
+    const std::string* value = ini.Find("PROJECT", "Version");
+    return value ? std::stoi(*value) : 0;
+}
+
+}  // namespace telvari

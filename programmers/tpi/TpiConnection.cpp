@@ -1,0 +1,67 @@
+#include <cstdio>
+
+#include "core/Device.h"
+#include "core/Exceptions.h"
+#include "programmers/protocol/UpdiTpiSteps.h"
+#include "programmers/protocol/UsbProgrammerSteps.h"
+#include "programmers/timing/Clock.h"
+#include "programmers/tpi/SmartTPI.h"
+
+namespace telvari {
+
+namespace {
+
+constexpr std::uint8_t NvmChipErase = 0x10;
+constexpr std::uint8_t NvmSectionErase = 0x14;
+constexpr std::int64_t EraseWaitUs = 20000;
+
+}  // namespace
+
+void TSmartTPI::ReadSignature(std::string& sig) {
+    Send({'%'});
+    for (int i = 0; i < 3; ++i) {
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02X", ReadByte());
+        sig += digits;
+    }
+    try {
+        CheckReply();
+    } catch (const Exception&) {
+        // Signature bytes that came in whole but with a failed reply point at a
+        // clock too fast for the target; anything else is judged by the caller
+        // from the signature itself.
+        if (sig.find("1E") != std::string::npos)
+            throw ETargetNotFound("Target response is incorrect. Slow down TPI Speed in Setup", "");
+    }
+}
+
+void TSmartTPI::ConnectTargetEx(bool askSwap, std::string& sig) {
+    Has12VGenerator = Probe12V();
+    EnterForConnect(*this, TpiLocked, "This may be due a bad connection or 12V entry needed");
+    std::string found;
+    ReadSignature(found);
+    const TDevice& device = SelectedDevice();
+    if ((device.ModeMask & ModeTpi) == 0) found.clear();
+
+    if (askSwap) JudgeOtherSignature(*this, device, found);
+    LastSignature = found;
+    sig = found;
+}
+
+void TSmartTPI::EraseAt(int address) {
+    Send({'$', static_cast<std::uint8_t>(address), static_cast<std::uint8_t>(address >> 8), NvmSectionErase});
+    CheckReply();
+}
+
+void TSmartTPI::ChipErase() {
+    ErasePending = true;
+    // Sent without an entry of its own: a locked target refuses the entry, yet
+    // the erase is what unlocks it.
+    SendEach({'&', 0x00, 0x00, NvmChipErase});
+    Clock().WaitMicroseconds(EraseWaitUs);
+    CheckReply();
+    LeaveProgMode();
+    EnterProgMode();
+}
+
+}  // namespace telvari

@@ -1,0 +1,71 @@
+#include <array>
+#include <vector>
+
+#include "programmers/bridge/UsbBridge.h"
+#include "programmers/timing/Clock.h"
+#include "programmers/updi/SmartUPDI.h"
+
+namespace telvari {
+
+namespace {
+
+// FUSE0 to FUSE9, with the lock byte FUSE10 when it locks.
+constexpr std::size_t UnlockedFuseCount = 10;
+constexpr std::size_t DxFuseCount = 9;
+constexpr std::size_t FuseSysCfg0 = 5;
+// SYSCFG0 bit 4 cleared turns the UPDI pin into another function.
+constexpr std::uint8_t UpdiPinKept = 0x10;
+constexpr std::size_t LockKeySize = 4;
+// The lock key is the 32-bit value 0xA33A3AA3, stored low byte first.
+constexpr std::uint8_t LockKeyOuter = 0xA3;
+constexpr std::uint8_t LockKeyInner = 0x3A;
+
+}  // namespace
+
+void TSmartUPDI::WriteFuseBlock(std::uint32_t address, std::span<const std::uint8_t> bytes) {
+    std::vector<std::uint8_t> command{')', static_cast<std::uint8_t>(address), static_cast<std::uint8_t>(address >> 8),
+                                      static_cast<std::uint8_t>(address >> 16),
+                                      static_cast<std::uint8_t>(bytes.size())};
+    command.insert(command.end(), bytes.begin(), bytes.end());
+    WriteBytes(command);
+    CheckReply();
+}
+
+void TSmartUPDI::ProgramUpdiFuses() {
+    ConnectUnlessAutoProgram();
+    const bool dx = Family().Dx;
+    const bool unlocked = UpdiFuses.Unlocked();
+    const std::size_t count = dx ? DxFuseCount : unlocked ? UnlockedFuseCount : UpdiFuseCount;
+    WriteFuseBlock(dx ? UpdiDxFuseBlock : UpdiFuseBlock, std::span<const std::uint8_t>(UpdiFuses.Fuse).first(count));
+    Clock().WaitMicroseconds(UpdiFuseWaitUs);
+    if (dx && !unlocked) WriteLockBits(UpdiFuses[UpdiLockFuse]);
+    // A locked device, or one whose UPDI pin now does something else, is
+    // released so that the new fuses take effect.
+    if (!unlocked) LeaveProgMode();
+    if ((UpdiFuses[FuseSysCfg0] & UpdiPinKept) == 0) LeaveProgMode();
+}
+
+void TSmartUPDI::ReadUpdiFuses(TUpdiFuseValues& fuses) {
+    const bool dx = Family().Dx;
+    TUpdiFuseValues read = fuses;
+    const std::size_t count = dx ? DxFuseCount : UpdiFuseCount;
+    PurgeFTTransmit();
+    ReadFuseBlock(dx ? UpdiDxFuseBlock : UpdiFuseBlock, std::span<std::uint8_t>(read.Fuse).first(count));
+    // The lock of these devices is a key of its own; FUSE9 they do not have and
+    // keeps what the record held.
+    if (dx) read[UpdiLockFuse] = ReadLockBits();
+    fuses = read;
+}
+
+void TSmartUPDI::WriteLockBits(std::uint8_t) {
+    const std::array<std::uint8_t, LockKeySize> key{LockKeyOuter, LockKeyInner, LockKeyInner, LockKeyOuter};
+    WriteFuseBlock(UpdiDxLockKey, key);
+}
+
+std::uint8_t TSmartUPDI::ReadLockBits() {
+    std::array<std::uint8_t, LockKeySize> key{};
+    ReadFuseBlock(UpdiDxLockKey, key);
+    return key[1];
+}
+
+}  // namespace telvari

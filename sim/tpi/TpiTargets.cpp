@@ -1,0 +1,29 @@
+#include "sim/tpi/TpiTargets.h"
+
+#include "core/TextHelpers.h"
+#include "sim/isp/IspTargets.h"
+#include "sim/tpi/TpiFirmware.h"
+
+namespace telvari::sim {
+
+TTpiTargetSpec TpiTargetSpecFromDevice(const TDevice& device) {
+    TTpiTargetSpec spec;
+    spec.Name = device.Name;
+    spec.Signature = TargetSpecFromDevice(device).Signature;
+    spec.FlashSize = static_cast<std::uint32_t>(device.FlashSize);
+    if (const TDeviceOptions* options = device.OptionsForMode(ModeTpi)) {
+        if (options->LowFuse) spec.Configuration = BinStrToByte(options->LowFuse->Default);
+        if (options->LockBits) spec.LockBits = BinStrToByte(options->LockBits->Default);
+    }
+    return spec;
+}
+
+std::shared_ptr<TFirmwareModel> MakeTpiFirmware(const std::string& deviceName) {
+    const TDevice* device = FindSimDevice(deviceName);
+    if (device == nullptr) return nullptr;
+    auto firmware = std::make_shared<TTpiFirmware>(TpiTargetSpecFromDevice(*device));
+    if ((device->ModeMask & ModeTpi) == 0) firmware->Target().SetAbsent(true);
+    return firmware;
+}
+
+}  // namespace telvari::sim

@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include "sim/tpi/TpiTarget.h"
+
+namespace telvari::sim {
+namespace {
+
+TTpiTarget Tiny10() {
+    TTpiTargetSpec spec;
+    spec.Signature = {0x1E, 0x90, 0x03};
+    spec.FlashSize = 1024;
+    TTpiTarget target(spec);
+    EXPECT_TRUE(target.Enter(false));
+    return target;
+}
+
+void WriteWord(TTpiTarget& target, std::uint16_t address, std::uint8_t low, std::uint8_t high) {
+    target.SetNvmCommand(NvmWordWrite);
+    target.Store(address, low);
+    target.Store(static_cast<std::uint16_t>(address + 1), high);
+}
+
+void RunNvm(TTpiTarget& target, std::uint8_t command, std::uint16_t address) {
+    target.SetNvmCommand(command);
+    target.Store(address, 0xFF);
+}
+
+struct TLockCase {
+    std::uint8_t Lock;
+    bool WritesFlash;
+    bool ReadsFlash;
+};
+
+TEST(TpiTargetTest, LockBitsGuardTheFlashUntilAChipErase) {
+    const TLockCase cases[] = {{0xFF, true, true}, {0xFE, false, true}, {0xFC, false, false}};
+    for (const TLockCase& c : cases) {
+        SCOPED_TRACE(int{c.Lock});
+        TTpiTarget target = Tiny10();
+        WriteWord(target, TpiFlashStart, 0x12, 0x34);
+        WriteWord(target, TpiLockSection, c.Lock, 0xFF);
+        WriteWord(target, TpiFlashStart + 2, 0x56, 0x78);
+        EXPECT_EQ(target.Flash()[2], c.WritesFlash ? 0x56 : 0xFF);
+        EXPECT_EQ(target.Load(TpiFlashStart), c.ReadsFlash ? 0x12 : 0x00);
+        // The signature stays readable.
+        EXPECT_EQ(target.Load(TpiDeviceIdSection), 0x1E);
+        // A section erase does not unlock; the chip erase does, and clears the Flash.
+        RunNvm(target, NvmSectionErase, TpiFlashStart);
+        EXPECT_EQ(target.LockByte(), c.Lock);
+        RunNvm(target, NvmChipErase, TpiFlashStart);
+        EXPECT_FALSE(target.Locked());
+        EXPECT_EQ(target.Load(TpiFlashStart), 0xFF);
+    }
+}
+
+TEST(TpiTargetTest, StoresAndLoadsNeedProgrammingMode) {
+    TTpiTarget target = Tiny10();
+    target.Leave();
+    WriteWord(target, TpiFlashStart, 0x00, 0x00);
+    EXPECT_EQ(target.Flash()[0], 0xFF);
+    EXPECT_EQ(target.Load(TpiDeviceIdSection), 0xFF);
+    target.SetAbsent(true);
+    EXPECT_FALSE(target.Enter(true));
+}
+
+}  // namespace
+}  // namespace telvari::sim

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QListWidget>
+#include <memory>
+
+#include "app/CommandsFakeProgrammer.h"
+#include "core/Device.h"
+#include "core/TempDir.h"
+#include "programmers/protocol/Hardware.h"
+#include "ui/commands/CommandsScriptedPrompter.h"
+#include "ui/window/MainWindow.h"
+#include "ui/window/QtTestApp.h"
+
+namespace telvari::test {
+
+// A main window whose programmer kinds all make the fake programmer; selection
+// does not connect.
+class CommandsWindowFixture : public ::testing::Test {
+protected:
+    TempDir dir;
+    CommandsScriptedPrompter prompter;
+    std::unique_ptr<TMainWindow> window;
+
+    void SetUp() override {
+        QtTestApp();
+        ResetHardwareRegistry();
+        for (const auto& [name, mask] : {std::pair<const char*, std::uint16_t>{"MORVEX ISP", ModeIsp},
+                                         {"MORVEX UPDI", ModeUpdi}, {"MORVEX TPI", ModeTpi}, {"MORVEX JTAG", ModeJtag}}) {
+            RegisterHardware(name, static_cast<std::int16_t>(mask),
+                             [] { return std::make_unique<CommandsFakeProgrammer>(); }, true);
+        }
+        window = std::make_unique<TMainWindow>(prompter, dir.Path() / "config");
+        window->Project = std::make_unique<TVorlaProject>();
+        window->SkipConnect = true;
+    }
+    void TearDown() override {
+        window.reset();
+        ResetHardwareRegistry();
+    }
+
+    // The fuse editor takes the device's defaults.
+    void Select(const char* device, const char* kind) {
+        window->DeviceChanged = true;
+        window->SelectHardwareAndDevice(device, kind);
+        window->EndOp("", "");
+    }
+    CommandsFakeProgrammer& Programmer() { return static_cast<CommandsFakeProgrammer&>(*window->Programmer); }
+    bool Enabled(const char* action) {
+        window->UpdateActions();
+        return window->Action(action)->isEnabled();
+    }
+    void Trigger(const char* action) { window->Action(action)->trigger(); }
+    std::string LastStatusLine() const {
+        const int count = window->StatusList()->count();
+        return count ? window->StatusList()->item(count - 1)->text().toStdString() : "";
+    }
+};
+
+}  // namespace telvari::test

@@ -1,0 +1,365 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <deque>
+#include <filesystem>
+
+#include "core/Settings.h"
+#include "fuses/forms/ClassicFuseForm.h"
+#include "fuses/forms/UpdiFusesForm.h"
+#include "ui/commands/AvrToolchain.h"
+#include "ui/commands/CommandsWindowFixture.h"
+#include "ui/commands/ElfCommands.h"
+
+namespace telvari {
+namespace {
+
+using test::ReadBytes;
+using test::WriteBytes;
+
+// Answers the device-change question from a queue.
+class ElfPrompter : public test::CommandsScriptedPrompter {
+public:
+    std::deque<bool> YesNoAnswers;
+    std::vector<QString> Questions;
+
+    bool AskYesNo(TMessageIcon, const QString& text, const QString&) override {
+        Questions.push_back(text);
+        if (YesNoAnswers.empty()) {
+            ADD_FAILURE() << "unexpected question: " << text.toStdString();
+            return false;
+        }
+        const bool answer = YesNoAnswers.front();
+        YesNoAnswers.pop_front();
+        return answer;
+    }
+};
+
+class ElfCommandsTest : public test::CommandsWindowFixture {
+protected:
+    ElfPrompter elfPrompter;
+    std::string dataHome;
+
+    void SetUp() override {
+        dataHome = dir.File("data home");
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dataHome));
+        test::CommandsWindowFixture::SetUp();
+        // The window asks through the prompter that can answer questions.
+        window.reset();
+        window = std::make_unique<TMainWindow>(elfPrompter, dir.Path() / "config");
+        window->Project = std::make_unique<TVorlaProject>();
+        window->SkipConnect = true;
+    }
+    void TearDown() override {
+        test::CommandsWindowFixture::TearDown();
+        qunsetenv("XDG_DATA_HOME");
+    }
+
+    TElfCommands& Elf() { return *window->ElfCommands; }
+    // The status line without the operation time the window appends.
+    std::string Status() const {
+        const std::string text = window->StatusLabel()->text().toStdString();
+        return text.substr(0, text.rfind(" - "));
+    }
+    std::string Hint() const { return window->HintLabel()->text().toStdString().substr(6); }
+    bool Load(const std::string& path) {
+        elfPrompter.FileAnswers.push_back({QString::fromStdString(path)});
+        return Elf().LoadELF1Execute();
+    }
+    TClassicFuseForm& Classic() { return *qobject_cast<TClassicFuseForm*>(window->FuseForm); }
+    TUpdiFusesForm& UpdiForm() { return *qobject_cast<TUpdiFusesForm*>(window->UpdiFuseForm); }
+    std::string Setting(const char* ident) { return window->Settings->GetString("CONFIG", ident, ""); }
+    bool TempFilesLeft() const {
+        const std::string folder = TElfCommands::AppDataFolder();
+        for (const char* name : {"isp_flash.hex", "isp_eeprom.hex", "userrow.hex", "qx_boot.hex"})
+            if (std::filesystem::exists(folder + name)) return true;
+        return false;
+    }
+
+    // Builds an ELF file with avr-gcc; empty when the toolchain is not installed.
+    std::string BuildElf(const std::string& name) {
+        if (!test::HaveAvrToolchain()) return {};
+        return test::BuildAvrElf(dir, name,
+                                 "__attribute__((section(\".eeprom\"))) unsigned char ee[3] = {0x11, 0x22, 0x33};\n"
+                                 "__attribute__((section(\".fuse\"))) unsigned char fuse[3] = {0xE2, 0xD9, 0xFD};\n"
+                                 "__attribute__((section(\".lock\"))) unsigned char lock = 0xFC;\n"
+                                 "__attribute__((section(\".signature\"))) unsigned char sig[3] = {0x0F, 0x95, 0x1E};\n"
+                                 + std::string(test::AvrIdleMain));
+    }
+};
+
+TEST_F(ElfCommandsTest, ElfFileFillsMemoriesAndFuses) {
+    Select("ATmega328", "MORVEX ISP");
+    const std::string elf = BuildElf("my prog $(touch x) 'q'.elf");
+    if (elf.empty()) GTEST_SKIP() << "avr-gcc is not installed";
+    window->Project->Flash.FileName = "old.hex";
+    window->FlashFileName = "old.hex";
+
+    ASSERT_TRUE(Load(elf));
+    EXPECT_EQ(elfPrompter.FileCalls[0].Filter, window->ElfOpenFilter);
+    EXPECT_EQ(Status(), "ELF File Loaded");
+    EXPECT_EQ(window->LampName(), "greenled1.jpg");
+    EXPECT_EQ(window->ElfFileName, elf);
+    // Flash starts with the vector table's jump.
+    EXPECT_EQ(window->Project->Flash.GetValue(0), 0x0C);
+    EXPECT_EQ(window->Project->Flash.GetValue(1), 0x94);
+    EXPECT_EQ(window->Project->EEPROM.GetValue(0), 0x11);
+    EXPECT_EQ(window->Project->EEPROM.GetValue(2), 0x33);
+    EXPECT_EQ(window->Project->Flash.FileName, "");
+    EXPECT_EQ(window->FlashFileName, "old.hex");
+    EXPECT_EQ(Setting("FUSES"), "11100010");
+    EXPECT_EQ(Setting("HIGHFUSES"), "11011001");
+    EXPECT_EQ(Setting("EXTFUSES"), "11111101");
+    EXPECT_EQ(Setting("LOCKBITS"), "11111100");
+    EXPECT_EQ(Classic().GetHighFuse(), "11011001");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("x")));
+    EXPECT_TRUE(std::filesystem::exists(TElfCommands::AppDataFolder() + "elf.hex"));
+    EXPECT_FALSE(TempFilesLeft());
+    EXPECT_TRUE(Enabled("ReloadElf"));
+    EXPECT_FALSE(Enabled("ReloadFlash"));
+
+    window->Project->EEPROM.SetValue(0, 0x99);
+    Trigger("ReloadElf");
+    EXPECT_EQ(window->Project->EEPROM.GetValue(0), 0x11);
+    EXPECT_EQ(Status(), "ELF File Loaded");
+}
+
+TEST_F(ElfCommandsTest, FileNameThatLooksLikeAnOptionIsStillTheInput) {
+    Select("ATmega328", "MORVEX ISP");
+    const std::string built = BuildElf("fixture.elf");
+    if (built.empty()) GTEST_SKIP() << "avr-gcc is not installed";
+    std::filesystem::copy_file(built, dir.File("--version.elf"));
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    window->ElfFileName = "--version.elf";
+    const bool loaded = Elf().ReloadElfExecute();
+    std::filesystem::current_path(previous);
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(Status(), "ELF File Loaded");
+    EXPECT_EQ(window->Project->Flash.GetValue(0), 0x0C);
+}
+
+TEST_F(ElfCommandsTest, BrokenElfChangesNothing) {
+    Select("ATmega328", "MORVEX ISP");
+    const std::string good = BuildElf("good.elf");
+    if (good.empty()) GTEST_SKIP() << "avr-gcc is not installed";
+    ASSERT_TRUE(Load(good));
+    const std::string bytes = ReadBytes(good);
+    const std::string truncated = dir.File("truncated.elf");
+    WriteBytes(truncated, bytes.substr(0, bytes.size() / 3));
+    window->Project->Flash.SetValue(0, 0x5A);
+    const std::string fuses = Setting("FUSES");
+
+    EXPECT_FALSE(Load(truncated));
+    EXPECT_EQ(Status(), "Error: Unable to convert ELF file");
+    EXPECT_EQ(window->LampName(), "redled1.jpg");
+    EXPECT_EQ(window->ElfFileName, good);
+    EXPECT_EQ(window->Project->Flash.GetValue(0), 0x5A);
+    EXPECT_EQ(window->Project->Flash.GetStatus(0), ps_failed);
+    EXPECT_EQ(Setting("FUSES"), fuses);
+    EXPECT_FALSE(window->Busy());
+}
+
+TEST_F(ElfCommandsTest, UnreadableCombinedFileIsReportedWithItsPath) {
+    Select("ATmega328", "MORVEX ISP");
+    const std::string missing = dir.File("gone.hex");
+    EXPECT_FALSE(Load(missing));
+    EXPECT_EQ(Status(), "Error: Unable to open converted ELF file");
+    EXPECT_EQ(Hint(), missing);
+    EXPECT_EQ(window->ElfFileName, "");
+}
+
+TEST_F(ElfCommandsTest, FuseCountMustFitTheProgrammerKind) {
+    const std::string file = dir.File("three fuses.hex");
+    WriteBytes(file, ":0100000055AA\r\n:02000004008278\r\n:03000000E2D9FD45\r\n:02000004008377\r\n:010000005CA3\r\n"
+                     ":00000001FF\r\n");
+
+    Select("ATtiny1614", "MORVEX UPDI");
+    window->Project->Flash.SetValue(0, 0x77);
+    const std::string lock = UpdiForm().FuseText(10);
+    EXPECT_FALSE(Load(file));
+    ASSERT_EQ(elfPrompter.Messages.size(), 1u);
+    EXPECT_EQ(elfPrompter.Messages[0].toStdString(),
+              "|ELF FILE LOAD\rNot enough Fuses in " + file + "\rShould be 9 on AVR UPDI Device");
+    EXPECT_EQ(Status(), "Error: Wrong Number of fuses in ELF file");
+    EXPECT_EQ(Hint(), file);
+    EXPECT_EQ(window->Project->Flash.GetValue(0), 0x77);
+    EXPECT_EQ(UpdiForm().FuseText(10), lock);
+    EXPECT_EQ(window->ElfFileName, "");
+
+    Select("ATmega328", "MORVEX ISP");
+    EXPECT_TRUE(Load(file));
+    EXPECT_EQ(Setting("FUSES"), "11100010");
+    EXPECT_EQ(Setting("HIGHFUSES"), "11011001");
+    EXPECT_EQ(Setting("EXTFUSES"), "11111101");
+    // 5C stands for the unlocked C5.
+    EXPECT_EQ(Setting("LOCKBITS"), "11000101");
+    EXPECT_EQ(window->Project->Flash.GetValue(0), 0x55);
+    EXPECT_EQ(window->ElfFileName, file);
+}
+
+TEST_F(ElfCommandsTest, UpdiFusesAndLockFromCombinedFile) {
+    Select("ATtiny1614", "MORVEX UPDI");
+    const std::string file = dir.File("updi.hex");
+    WriteBytes(file, ":02000004008278\r\n:09000000000102F7FF00C6020036\r\n:02000004008377\r\n:010000005CA3\r\n"
+                     ":00000001FF\r\n");
+    EXPECT_TRUE(Load(file));
+    EXPECT_EQ(UpdiForm().FuseText(2), "02");
+    EXPECT_EQ(UpdiForm().FuseText(7), "02");
+    EXPECT_EQ(UpdiForm().FuseText(10), "C5");
+    EXPECT_EQ(Status(), "ELF File Loaded");
+}
+
+TEST_F(ElfCommandsTest, SectionTooLargeMarksItsImageAndLoadGoesOnToARedEnd) {
+    Select("ATmega328", "MORVEX ISP");
+    const std::string file = dir.File("big eeprom.hex");
+    // Address 0x0400 lies past the 1 KiB EEPROM.
+    WriteBytes(file, ":0100000055AA\r\n:02000004008179\r\n:01040000AA51\r\n:00000001FF\r\n");
+    EXPECT_FALSE(Load(file));
+    EXPECT_EQ(Status(), "Error: ELF File Load Failed");
+    EXPECT_EQ(window->LampName(), "redled1.jpg");
+    EXPECT_EQ(Hint(), "EEPROM Load: Bad data or file larger than memory");
+    EXPECT_EQ(window->Project->EEPROM.GetStatus(0), ps_failed);
+    EXPECT_EQ(window->Project->Flash.GetValue(0), 0x55);
+    // The file stays named, so that it can be reloaded once it is mended.
+    EXPECT_EQ(window->ElfFileName, file);
+    EXPECT_FALSE(window->Busy());
+    EXPECT_FALSE(TempFilesLeft());
+}
+
+// ELF files as avr-gcc links them, with a section the selected device cannot hold.
+TEST_F(ElfCommandsTest, CompiledElfWithASectionTooLargeEndsRedNamingTheSection) {
+    if (!test::HaveAvrToolchain()) GTEST_SKIP() << "the AVR toolchain is not installed";
+    const std::string eeprom = test::BuildOversizedEepromElf(dir, "eeprom.elf");
+    // 2 KiB of constants in program memory, for a device with 1 KiB of Flash.
+    const std::string flash = test::BuildAvrElf(
+        dir, "flash.elf",
+        "__attribute__((section(\".progmem.data\"), used)) const unsigned char table[2048] = {1, [2047] = 2};\n" +
+            std::string(test::AvrIdleMain));
+    ASSERT_FALSE(eeprom.empty() || flash.empty());
+    const struct {
+        std::string Elf;
+        const char* Device;
+        const char* Hint;
+    } cases[] = {
+        {eeprom, "ATmega328", "EEPROM Load: Bad data or file larger than memory"},
+        {flash, "ATtiny13", "Flash Load Bad data or file larger than memory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Elf);
+        Select(c.Device, "MORVEX ISP");
+        EXPECT_FALSE(Load(c.Elf));
+        EXPECT_EQ(Status(), "Error: ELF File Load Failed");
+        EXPECT_EQ(window->LampName(), "redled1.jpg");
+        EXPECT_EQ(Hint(), c.Hint);
+        EXPECT_FALSE(window->Busy());
+        EXPECT_FALSE(TempFilesLeft());
+    }
+    // The memory that did fit keeps what the file gave it: the vector table's jump.
+    Select("ATmega328", "MORVEX ISP");
+    EXPECT_FALSE(Load(eeprom));
+    EXPECT_EQ(window->Project->Flash.GetValue(1), 0x94);
+    EXPECT_EQ(window->Project->EEPROM.GetStatus(0), ps_failed);
+}
+
+// A usual avr-gcc ELF has neither fuses nor a lock: only the lock takes its
+// default, the fuses the operator set stay for the next Program Fuses.
+TEST_F(ElfCommandsTest, UpdiFileWithoutFuseAndLockSectionsKeepsTheEditorsFuses) {
+    if (!test::HaveAvrToolchain()) GTEST_SKIP() << "the AVR toolchain is not installed";
+    const std::string elf = test::BuildAvrElf(dir, "plain.elf", test::AvrIdleMain);
+    ASSERT_FALSE(elf.empty());
+    Select("ATtiny1614", "MORVEX UPDI");
+    UpdiForm().SetFuseText(1, "64");
+    UpdiForm().SetFuseText(2, "01");
+    UpdiForm().SetFuseText(10, "00");
+    UpdiForm().RefreshControls();
+    std::vector<std::string> before;
+    for (std::size_t i = 0; i < 10; ++i) before.push_back(UpdiForm().FuseText(i));
+    // The defaults would give BODCFG 00.
+    ASSERT_EQ(before[1], "64");
+
+    EXPECT_TRUE(Load(elf));
+    EXPECT_EQ(Status(), "ELF File Loaded");
+    for (std::size_t i = 0; i < 10; ++i) EXPECT_EQ(UpdiForm().FuseText(i), before[i]) << "FUSE" << i;
+    EXPECT_EQ(UpdiForm().FuseText(10), "C5");
+    EXPECT_EQ(window->Project->Flash.GetValue(1), 0x94);
+}
+
+TEST_F(ElfCommandsTest, ForeignSignatureOffersTheMatchingDevice) {
+    Select("ATmega328PB", "MORVEX ISP");
+    const std::string file = dir.File("sig.hex");
+    WriteBytes(file, ":0100000055AA\r\n:02000004008476\r\n:030000000F951E3B\r\n:00000001FF\r\n");
+    elfPrompter.YesNoAnswers = {false, true};
+    EXPECT_TRUE(Load(file));
+    ASSERT_EQ(elfPrompter.Questions.size(), 1u);
+    EXPECT_EQ(elfPrompter.Questions[0].toStdString(),
+              "ELF FILE LOAD\rDevice ID in ELF file is ATmega328\rThis Does Not Match Selected Device ATmega328PB\r"
+              "Do you want to change device?");
+    EXPECT_EQ(window->Project->Device->Name, "ATmega328PB");
+    EXPECT_EQ(window->CaptionInfo, "ELF File: " + TMainWindow::ShortenText(file, 72));
+
+    EXPECT_TRUE(Load(file));
+    EXPECT_EQ(window->Project->Device->Name, "ATmega328");
+    EXPECT_EQ(window->Programmer->HardwareName, "MORVEX ISP");
+    EXPECT_EQ(window->ElfFileName, file);
+    EXPECT_FALSE(window->SkipConnect);
+    EXPECT_EQ(window->Project->Flash.GetValue(0), 0x55);
+}
+
+TEST_F(ElfCommandsTest, SaveWritesEverySectionAndReadsBack) {
+    Select("ATmega328", "MORVEX ISP");
+    window->Project->Flash.SetValue(0, 0x0C);
+    window->Project->EEPROM.SetValue(1, 0x42);
+    SetFormLowFuseBits(Classic(), "11100010");
+    const std::string low = Classic().GetLowFuse();
+    const std::string path = dir.File("all memories");
+    elfPrompter.FileAnswers.push_back({QString::fromStdString(path)});
+    Trigger("SaveAll");
+    ASSERT_EQ(elfPrompter.FileCalls.size(), 1u);
+    EXPECT_EQ(elfPrompter.FileCalls[0].Title, "Saving Buffers and Fuses");
+    EXPECT_EQ(elfPrompter.FileCalls[0].Filter, "Intel Hex (*hex)|*.hex");
+    EXPECT_EQ(Status(), "All Memories, Fuses, Lockbits Saved as Hex File: File: (" + path + ".hex)");
+    const std::string text = ReadBytes(path + ".hex");
+    EXPECT_EQ(text.rfind(":010000000CF3\r\n:02000004008179\r\n:02000000FF42BD\r\n:02000004008278\r\n", 0), 0u)
+        << text;
+    EXPECT_NE(text.find(":02000004008476\r\n:030000000F951E3B\r\n:00000001FF\r\n"), std::string::npos) << text;
+
+    window->Project->Flash.SetValue(0, 0xFF);
+    window->Project->EEPROM.SetValue(1, 0xFF);
+    EXPECT_TRUE(Load(path + ".hex"));
+    EXPECT_EQ(window->Project->Flash.GetValue(0), 0x0C);
+    EXPECT_EQ(window->Project->EEPROM.GetValue(1), 0x42);
+    EXPECT_EQ(Setting("FUSES"), low);
+
+    elfPrompter.FileAnswers.push_back({""});
+    Trigger("SaveAll");
+    EXPECT_EQ(Status(), "All Memories: Save Cancelled");
+    EXPECT_FALSE(window->Busy());
+}
+
+TEST_F(ElfCommandsTest, UpdiSaveCarriesTheEditorFusesAndReadsBack) {
+    struct Case {
+        const char* device;
+        const char* lockSection;
+    };
+    for (const Case& c : {Case{"ATtiny1614", ":02000004008377\r\n:01000000C53A\r\n"},
+                          Case{"AVR128DA32", ":02000004008377\r\n:04000000C5C5C5C5E8\r\n"}}) {
+        Select(c.device, "MORVEX UPDI");
+        UpdiForm().SetFuseText(1, "64");
+        UpdiForm().RefreshControls();
+        const std::string path = dir.File(std::string(c.device) + ".hex");
+        elfPrompter.FileAnswers.push_back({QString::fromStdString(path)});
+        ASSERT_TRUE(Elf().SaveAllExecute());
+        EXPECT_NE(ReadBytes(path).find(c.lockSection), std::string::npos) << c.device << "\n" << ReadBytes(path);
+        EXPECT_EQ(Programmer().UpdiFuses[1], 0x64) << c.device;
+
+        UpdiForm().SetFuseText(1, "00");
+        UpdiForm().RefreshControls();
+        EXPECT_TRUE(Load(path)) << c.device;
+        EXPECT_EQ(UpdiForm().FuseText(1), "64") << c.device;
+        EXPECT_TRUE(elfPrompter.Messages.empty()) << c.device;
+    }
+}
+
+}  // namespace
+}  // namespace telvari

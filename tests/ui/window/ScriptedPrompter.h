@@ -1,0 +1,89 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/window/Prompter.h"
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace telvari::test {
+
+// Answers the window's prompts from a script. A prompt that the script does not
+// expect fails the test and gets the cautious answer (No, Cancel, no file).
+class TScriptedPrompter : public TPrompter {
+public:
+    enum class TKind { Message, YesNo, OkCancel, OpenFile, SaveFile, Input, Swap, Dialog };
+
+    struct TStep {
+        TKind Kind;
+        bool Yes = true;
+        QString Text;  // file name or input answer
+        bool DontAsk = false;
+        std::function<int(QDialog&)> Dialog;
+    };
+
+    struct TShown {
+        TKind Kind;
+        QString Text;
+        QString Caption;
+    };
+
+    void Expect(TKind kind, bool yes = true) { steps_.push_back({kind, yes, {}, false, {}}); }
+    void ExpectFile(TKind kind, const QString& fileName) { steps_.push_back({kind, true, fileName, false, {}}); }
+    void ExpectSwap(bool yes, bool dontAsk) { steps_.push_back({TKind::Swap, yes, {}, dontAsk, {}}); }
+    void ExpectDialog(std::function<int(QDialog&)> run) { steps_.push_back({TKind::Dialog, true, {}, false, std::move(run)}); }
+    // Every scripted prompt was asked.
+    bool Done() const { return steps_.empty(); }
+
+    std::vector<TShown> Shown;
+
+    void ShowMessage(TMessageIcon, const QString& text, const QString& caption) override { Next(TKind::Message, text, caption); }
+    bool AskYesNo(TMessageIcon, const QString& text, const QString& caption) override {
+        return Next(TKind::YesNo, text, caption).Yes;
+    }
+    bool AskOkCancel(TMessageIcon, const QString& text, const QString& caption) override {
+        return Next(TKind::OkCancel, text, caption).Yes;
+    }
+    QString OpenFileName(const QString& title, const QString&, int&, const QString&) override {
+        return Next(TKind::OpenFile, title, {}).Text;
+    }
+    QString SaveFileName(const QString& title, const QString&, int&, const QString&) override {
+        return Next(TKind::SaveFile, title, {}).Text;
+    }
+    bool InputQuery(const QString& caption, const QString& prompt, QString& value) override {
+        const TStep step = Next(TKind::Input, prompt, caption);
+        if (step.Yes) value = step.Text;
+        return step.Yes;
+    }
+    TSwapAnswer AskDeviceSwap(const QString& message, bool dontAsk) override {
+        const TStep step = Next(TKind::Swap, message, {});
+        return {step.Yes, step.Kind == TKind::Swap ? step.DontAsk : dontAsk};
+    }
+    int ExecDialog(QDialog& dialog) override {
+        const TStep step = Next(TKind::Dialog, dialog.windowTitle(), {});
+        return step.Dialog ? step.Dialog(dialog) : QDialog::Rejected;
+    }
+
+private:
+    TStep Next(TKind kind, const QString& text, const QString& caption) {
+        Shown.push_back({kind, text, caption});
+        if (steps_.empty() || steps_.front().Kind != kind) {
+            ADD_FAILURE() << "Unexpected prompt: " << text.toStdString();
+            return {kind, false, {}, false, {}};
+        }
+        TStep step = steps_.front();
+        steps_.pop_front();
+        return step;
+    }
+
+    std::deque<TStep> steps_;
+};
+
+}  // namespace telvari::test

@@ -1,0 +1,285 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+
+#include "core/TextHelpers.h"
+#include "fuses/forms/ClassicFuseForm.h"
+#include "fuses/forms/UpdiFusesForm.h"
+#include "ui/window/QuickSearchForm.h"
+#include "ui/window/WindowFixture.h"
+
+namespace telvari::test {
+namespace {
+
+// The first device of the list with the mode and feature element (or without it).
+const TDevice* FindDevice(std::uint16_t mode, unsigned element, bool present = true) {
+    const TDeviceList& list = DeviceList();
+    for (std::size_t i = 0; i < list.Count(); ++i) {
+        const TDevice& device = list.GetItem(i);
+        if ((device.ModeMask & mode) && device.HasFeature(mode, element) == present) return &device;
+    }
+    return nullptr;
+}
+
+class Selection : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        Start();
+        Target().Calls.clear();
+    }
+    void ChooseDevice(const std::string& name) {
+        window->DeviceSelector()->setCurrentText(QString::fromStdString(name));
+        emit window->DeviceSelector()->activated(window->DeviceSelector()->currentIndex());
+    }
+    void ChooseKind(const std::string& name) {
+        window->HardwareSelector()->setCurrentText(QString::fromStdString(name));
+        emit window->HardwareSelector()->activated(window->HardwareSelector()->currentIndex());
+    }
+    bool TabShown(TMemory memory) const {
+        return window->Tabs()->isTabVisible(window->Tabs()->indexOf(window->Tab(memory)));
+    }
+};
+
+TEST_F(Selection, DeviceChangeReplacesTheProgrammerAndReports) {
+    window->ProjectFileName = "/p/b.prj";
+    window->FlashFileName = "a.hex";
+    window->StatusList()->clear();
+    ChooseDevice("ATtiny85");
+    ASSERT_EQ(window->Project->Device->Name, "ATtiny85");
+    EXPECT_EQ(window->Programmer->Device, window->Project->Device);
+    EXPECT_TRUE(window->DeviceChanged);
+    EXPECT_EQ(Target().Calls.front(), "CloseProgrammer");
+    EXPECT_EQ(StatusLines(), (QStringList{"Attempting to switch to Device:ATtiny85 Hardware:MORVEX ISP",
+                                          "ISP Initialized; Detected Device: ATmega328 with Signature: 1E950F - 00:00"}));
+    EXPECT_EQ(Hint(), "HINT: If the device signatures are incorrect please first check the speed in setup screen");
+    EXPECT_TRUE(window->ProjectFileName.empty());
+    EXPECT_TRUE(window->FlashFileName.empty());
+    EXPECT_EQ(window->windowTitle(), "TELVARI");
+    EXPECT_EQ(window->Settings->GetString("ENVIRONMENT", "LASTHARDWARE", ""), "MORVEX ISP");
+}
+
+TEST_F(Selection, SameKindAndDeviceDoesNothing) {
+    const TISPProgrammer* old = window->Programmer.get();
+    ChooseDevice(window->Project->Device->Name);
+    EXPECT_EQ(window->Programmer.get(), old);
+    EXPECT_TRUE(Target().Calls.empty());
+}
+
+TEST_F(Selection, KindChangeShowsTheTabsOfTheKind) {
+    const TDevice* bootRow = FindDevice(ModeUpdi, 46);
+    ASSERT_NE(bootRow, nullptr);
+    ChooseKind("MORVEX UPDI");
+    ChooseDevice(bootRow->Name);
+    EXPECT_EQ(window->Project->Device, bootRow);
+    EXPECT_TRUE(TabShown(TMemory::BootRow));
+    EXPECT_EQ(window->Project->BootRow.GetSize(), 64u);
+    EXPECT_TRUE(TabShown(TMemory::UserRow));
+    EXPECT_GT(window->Project->UserRow.GetSize(), 0u);
+    EXPECT_EQ(window->Action("ProgramFuses")->text(), "Fuses/Lockbits");
+    EXPECT_FALSE(window->Action("HardwareDiagnostics1")->isEnabled());
+    EXPECT_EQ(Hint(), "HINT: Normal UPDI entry set not 12V");
+
+    ChooseKind("MORVEX ISP");
+    EXPECT_FALSE(TabShown(TMemory::UserRow));
+    EXPECT_FALSE(TabShown(TMemory::BootRow));
+    EXPECT_EQ(window->Project->UserRow.GetSize(), 0u);
+    EXPECT_EQ(window->Action("ProgramFuses")->text(), "Fuses");
+    EXPECT_TRUE(window->Action("HardwareDiagnostics1")->isEnabled());
+    // The UPDI device is not an ISP device: the kind's first device is taken.
+    EXPECT_EQ(window->Project->Device, DeviceList().FirstForMode(ModeIsp));
+    EXPECT_EQ(Target().Calls.back(), "ConnectTargetEx");
+}
+
+TEST_F(Selection, LeavingJtagForIspWarnsAboutPowerCycling) {
+    ChooseKind("MORVEX JTAG");
+    EXPECT_EQ(window->Programmer->HardwareName, "MORVEX JTAG");
+    prompter.Expect(TScriptedPrompter::TKind::Message);
+    ChooseKind("MORVEX ISP");
+    EXPECT_TRUE(prompter.Shown.back().Text.startsWith("When swapping between the JTAG Programmer and Serial Programmer, "));
+    EXPECT_EQ(window->Programmer->HardwareName, "MORVEX ISP");
+}
+
+TEST_F(Selection, UserRowCommandsRunForTheUpdiKind) {
+    const TDevice* device = FindDevice(ModeUpdi, 46);
+    ASSERT_NE(device, nullptr);
+    ChooseKind("MORVEX UPDI");
+    ChooseDevice(device->Name);
+    Target().Calls.clear();
+    window->Project->UserRow.SetValue(0, 1);
+    for (const char* name : {"ProgramUser", "ReadUser", "VerifyUser", "ProgramBootrow", "readbootrow", "VerifyBootrow"})
+        Trigger(name);
+    EXPECT_EQ(Target().Calls, (std::vector<std::string>{"ProgramUserRow", "ReadUserRow", "VerifyUserRow",
+                                                        "ProgramBootRow", "ReadBootRow", "VerifyBootRow"}));
+    EXPECT_EQ(Hint(), "HINT:  ");
+}
+
+TEST_F(Selection, HostsTheFuseEditorOfTheKind) {
+    auto* classic = qobject_cast<TClassicFuseForm*>(window->FuseForm);
+    ASSERT_NE(classic, nullptr);
+    EXPECT_EQ(window->UpdiFuseForm, nullptr);
+    EXPECT_TRUE(classic->isVisibleTo(window->FuseHost()));
+
+    // A chosen device shows its factory defaults.
+    ChooseDevice("ATmega328");
+    classic = qobject_cast<TClassicFuseForm*>(window->FuseForm);
+    ASSERT_NE(classic, nullptr);
+    const TDeviceOptions* options = window->Project->Device->OptionsForMode(ModeIsp);
+    EXPECT_EQ(classic->GetLowFuse(), options->LowFuse->Default);
+    EXPECT_EQ(classic->GetHighFuse(), options->HighFuse->Default);
+    EXPECT_EQ(window->Action("ReadFuses")->text(), "Fuses");
+
+    // Shutdown hands the editor's values to the programmer.
+    classic->SetLowFuse(options->LowFuse->WriteLayout, "01010010");
+    window->StoreFuseEditorValues();
+    EXPECT_EQ(window->Programmer->LastLowFuse, BinStrToByte(classic->GetLowFuse()));
+
+    ChooseKind("MORVEX UPDI");
+    EXPECT_EQ(window->FuseForm, nullptr);
+    EXPECT_NE(qobject_cast<TUpdiFusesForm*>(window->UpdiFuseForm), nullptr);
+    EXPECT_EQ(window->Action("ReadFuses")->text(), "Fuses/Lockbits");
+    EXPECT_EQ(window->FuseHost()->findChildren<TFuseEditorForm*>().size(), 1);
+}
+
+TEST_F(Selection, TwelveVoltEntryForUpdiDevicesWithAGenerator) {
+    const TDevice* device = FindDevice(ModeUpdi, 39);
+    ASSERT_NE(device, nullptr);
+    ChooseKind("MORVEX UPDI");
+    ChooseDevice(device->Name);
+    QAction* entry = window->Action("Action12v");
+    window->UpdateActions();
+    EXPECT_FALSE(entry->isEnabled()) << "no generator answered yet";
+    window->Programmer->Has12VGenerator = true;
+    window->UpdateActions();
+    ASSERT_TRUE(entry->isEnabled());
+    EXPECT_FALSE(entry->isChecked());
+    entry->trigger();
+    EXPECT_TRUE(window->Programmer->Pulse12V);
+    EXPECT_TRUE(entry->isChecked());
+    EXPECT_TRUE(window->Settings->GetBool("MORVEX UPDI", "PULSE12V", false));
+    window->StartOp("Busy", "");
+    EXPECT_FALSE(entry->isEnabled());
+    window->EndOp("", "");
+}
+
+TEST_F(Selection, DeviceSpecificSpeeds) {
+    const TDevice* older = FindDevice(ModeIsp, 21);
+    ASSERT_NE(older, nullptr);
+    ChooseDevice("ATtiny85");
+    window->StatusList()->clear();
+    ChooseDevice(older->Name);
+    EXPECT_EQ(ProgrammerGlobals().SckSlowdown, 1);
+    EXPECT_EQ(StatusLines().size(), 2) << "the speed notice adds no line";
+    ChooseDevice("ATtiny2313");
+    EXPECT_EQ(ProgrammerGlobals().SckSlowdown, 5);
+}
+
+TEST_F(Selection, OlderDeviceNoticeShowsOrangeWithItsHint) {
+    const TDevice* older = FindDevice(ModeIsp, 21);
+    ASSERT_NE(older, nullptr);
+    window->SkipConnect = true;
+    window->RunCommand([&] { window->SelectHardwareAndDevice(older->Name, "MORVEX ISP"); });
+    EXPECT_EQ(Hint(), "HINT: A slower speed has been selected because an older device was selected");
+    EXPECT_EQ(window->LampName(), "orangeled1.jpg");
+    EXPECT_TRUE(window->Busy()) << "the caller ends the operation";
+    window->EndOp("", "");
+}
+
+TEST_F(Selection, DeviceNameFromSignature) {
+    EXPECT_EQ(window->DeviceNameFromSignature("1E950F"), "ATmega328");
+    EXPECT_EQ(window->DeviceNameFromSignature("123456"), "Unknown");
+    EXPECT_EQ(window->DeviceNameFromSignature(""), "Unknown");
+}
+
+TEST_F(Selection, SwapIsCarriedOutAfterTheDriverCallReturned) {
+    Target().SwapSignature = "1E930B";  // ATtiny85
+    prompter.ExpectSwap(true, false);
+    window->StatusList()->clear();
+    Trigger("ResetIt");
+    EXPECT_EQ(prompter.Shown.back().Text, "ATtiny85 detected.\r\n\r\nWould you like to swap to this device?");
+    ASSERT_EQ(window->Project->Device->Name, "ATtiny85");
+    // The interrupted connect finished with the old programmer before the switch.
+    EXPECT_EQ(StatusLines().mid(0, 3),
+              (QStringList{"Reset: Resetting ISP",
+                           "ISP Initialized; Detected Device: ATmega328 with Signature: 1E950F - 00:00",
+                           "Attempting to switch to Device:ATtiny85 Hardware:MORVEX ISP"}));
+    EXPECT_EQ(LastLine(), "ISP Initialized; Detected Device: ATtiny85 with Signature: 1E930B - 00:00");
+    EXPECT_TRUE(window->DeviceChanged);
+}
+
+TEST_F(Selection, SwapAnswersThatChangeNothing) {
+    Target().SwapSignature = "FFFFFF";
+    prompter.ExpectSwap(true, false);
+    const TDevice* device = window->Project->Device;
+    Trigger("ResetIt");
+    EXPECT_EQ(window->Project->Device, device);
+
+    Target().SwapSignature = "1E930B";
+    prompter.ExpectSwap(false, true);
+    Trigger("ResetIt");
+    EXPECT_EQ(window->Project->Device, device);
+    EXPECT_FALSE(window->ViewOption(TViewOption::SignatureCheck));
+    // No more questions once "Dont Ask Again" is checked.
+    Target().SwapSignature = "1E930B";
+    Trigger("ResetIt");
+    window->Action("SignatureCheck1")->trigger();
+    EXPECT_FALSE(window->DontAskAgain);
+}
+
+TEST_F(Selection, FailingConnectionRevertsToTheLastOne) {
+    window->Host().SetConnections({"QT000001", "QT000002"});
+    window->Host().SelectConnection(0);
+    int opens = 0;
+    bool lockedWhileReopening = false;
+    Target().Fail["OpenProgrammer"] = [&] {
+        if (++opens == 1) throw EISPException("ISP is not responding, check your communications settings", "", "");
+        lockedWhileReopening = window->Busy() && !window->Action("ProgramFlash")->isEnabled();
+    };
+    window->StatusList()->clear();
+    window->ConnectionSelector()->setCurrentIndex(1);
+    emit window->ConnectionSelector()->activated(1);
+    EXPECT_EQ(window->ConnectionSelector()->currentIndex(), 0);
+    EXPECT_EQ(StatusLines(), (QStringList{"Swapping Programmer", "Reverting to last connection",
+                                          "ISP Initialized; Detected Device: ATmega328 with Signature: 1E950F - 00:00"}));
+    EXPECT_EQ(opens, 2);
+    EXPECT_TRUE(lockedWhileReopening) << "the failed first attempt does not unlock the window";
+    EXPECT_FALSE(window->Busy());
+}
+
+TEST_F(Selection, QuickFindListsMatchesAndSelects) {
+    prompter.ExpectDialog([](QDialog& dialog) {
+        auto& form = static_cast<TQuickSearchForm&>(dialog);
+        form.QuickSearch()->setText("mega8");
+        form.QuickSearchChange();
+        for (int i = 0; i < form.PossibleDevices()->count(); ++i)
+            EXPECT_TRUE(form.PossibleDevices()->itemText(i).toUpper().contains("MEGA8"));
+        EXPECT_GT(form.PossibleDevices()->count(), 1);
+        EXPECT_EQ(form.CountLabel()->text(), "Possible Devices: " + QString::number(form.PossibleDevices()->count()));
+        form.QuickSearch()->setText("ATtiny85");
+        form.QuickSearchChange();
+        EXPECT_TRUE(form.JtagBox()->isHidden());
+        return int(QDialog::Accepted);
+    });
+    Trigger("Quickfind");
+    EXPECT_EQ(window->Project->Device->Name, "ATtiny85");
+    EXPECT_EQ(LastLine(), "Device Selected : ATtiny85 - 00:00");
+    EXPECT_FALSE(window->Busy());
+}
+
+TEST_F(Selection, QuickFindShowsTheJtagBoxForJtagDevices) {
+    const TDevice* jtag = nullptr;
+    const TDeviceList& list = DeviceList();
+    for (std::size_t i = 0; i < list.Count() && !jtag; ++i)
+        if ((list.GetItem(i).ModeMask & ModeJtag) && (list.GetItem(i).ModeMask & ModeIsp)) jtag = &list.GetItem(i);
+    ASSERT_NE(jtag, nullptr);
+    TQuickSearchForm form(nullptr);
+    form.QuickSearch()->setText(QString::fromStdString(jtag->Name));
+    form.QuickSearchChange();
+    form.show();
+    EXPECT_TRUE(form.JtagBox()->isVisible());
+}
+
+}  // namespace
+}  // namespace telvari::test

@@ -1,0 +1,163 @@
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QTabWidget>
+#include <fstream>
+
+#include "ui/window/WindowFixture.h"
+
+namespace telvari::test {
+namespace {
+
+using Startup = WindowTest;
+
+TEST_F(Startup, OpensTheLastKindAndDeviceAndReports) {
+    window->Settings->SetValue("ENVIRONMENT", "LASTDEVICE", "ATtiny85", 1);
+    window->Settings->Save(std::string(RegistryBaseKey) + "\\GLOBAL", false, 1);
+    Start();
+    ASSERT_TRUE(window->Programmer);
+    EXPECT_EQ(window->Programmer->HardwareName, "MORVEX ISP");
+    EXPECT_EQ(window->Project->Device->Name, "ATtiny85");
+    EXPECT_EQ(Target().Calls, (std::vector<std::string>{"LoadSettings", "SaveSettings", "OpenProgrammer", "ConnectTargetEx"}));
+    EXPECT_EQ(LastLine(), "ISP Initialized; Detected Device: ATmega328 with Signature: 1E950F - 00:00");
+    EXPECT_EQ(Hint(), "HINT: If the device signatures are incorrect please first check the speed in setup screen  Speed "
+                      "Set To 0");
+    EXPECT_FALSE(window->DeviceChanged);
+    EXPECT_TRUE(window->HardwareSelector()->isEnabled());
+}
+
+TEST_F(Startup, WithoutKindsTheFailureIsReportedAndTheWindowStaysUsable) {
+    ResetHardwareRegistry();
+    Start();
+    EXPECT_EQ(window->LampName(), "redled1.jpg");
+    EXPECT_FALSE(window->Busy());
+    EXPECT_FALSE(window->Programmer);
+    // Reset without a programmer ends red rather than failing.
+    Trigger("ResetIt");
+    EXPECT_EQ(LastLine(), "Reset: No Programmer Selected");
+    EXPECT_FALSE(window->Busy());
+}
+
+TEST_F(Startup, CommandLineProjectForms) {
+    const std::string prj = dir.File("Board.prj");
+    std::ofstream(prj) << "[CONFIG]\n";
+    const QString current = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(dir.Path().string()));
+    struct Case {
+        QString argument;
+        const char* loaded;  // nullptr: nothing loaded
+        const char* line;
+    };
+    const Case cases[] = {
+        {"PROJECT=" + QString::fromStdString(prj), "Board.prj", "Workspace loaded successfully - 00:00"},
+        {"project=Board.prj", "Board.prj", "Workspace loaded successfully - 00:00"},
+        {QString::fromStdString(prj), "Board.prj", "Loading Workspace"},
+        {"PROJECT=Missing.prj", nullptr, "Project file specified in commandline not found"},
+        {"other.prj", nullptr, "Project file not found - OTHER.PRJ"},
+        {"--verbose", nullptr, nullptr},
+    };
+    // A project that is not there, or an argument that names none, leaves the last
+    // selection in place, as a start without arguments does.
+    const auto selectsLast = [](const Case& c) { return !c.loaded; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument.toStdString());
+        window = std::make_unique<TMainWindow>(prompter, dir.Path());
+        std::string loaded;
+        window->LoadProject = [&](const std::string& file) { loaded = file; };
+        Start({c.argument});
+        EXPECT_EQ(window->Programmer != nullptr, selectsLast(c)) << "no selection before the project load";
+        EXPECT_NE(window->KeepOldProgrammer, selectsLast(c));
+        if (c.loaded) {
+            EXPECT_EQ(std::filesystem::path(loaded), dir.Path() / c.loaded);
+        } else {
+            EXPECT_TRUE(loaded.empty());
+        }
+        if (c.line) {
+            EXPECT_EQ(LastLine(), c.line);
+        } else {
+            EXPECT_TRUE(LastLine().startsWith("ISP Initialized; Detected Device: ")) << LastLine().toStdString();
+        }
+    }
+    QDir::setCurrent(current);
+}
+
+TEST_F(Startup, FailedCommandLineProjectIsReportedRed) {
+    const std::string prj = dir.File("bad.prj");
+    std::ofstream(prj) << "x";
+    window->LoadProject = [](const std::string&) { throw EISPException("Project file damaged", "", ""); };
+    Start({QString::fromStdString("PROJECT=" + prj)});
+    EXPECT_EQ(LastLine(), "Project file damaged");
+    EXPECT_EQ(window->ProjectFileName, prj);
+    EXPECT_FALSE(window->Busy());
+}
+
+TEST_F(Startup, CaptionNamesTheFileAndTheProject) {
+    Start();
+    window->ProjectFileName = "/work/boards/b.prj";
+    window->Project->Flash.FileName = "/work/fw/a.hex";
+    window->FlashTabShow();
+    EXPECT_EQ(window->windowTitle(), "TELVARI - Flash: a.hex - Project: b.prj");
+    window->Project->Flash.FileName.clear();
+    window->FlashFileName = "x";
+    window->FlashTabShow();
+    EXPECT_EQ(window->windowTitle(), "TELVARI - Flash: Read Data - Project: b.prj");
+    window->ProjectFileName.clear();
+    window->SetCaptionInfo("");
+    EXPECT_EQ(window->windowTitle(), "TELVARI");
+}
+
+TEST_F(Startup, ClosingIsRefusedWhileBusy) {
+    Start();
+    window->StartOp("Flash: Programming", "");
+    prompter.Expect(TScriptedPrompter::TKind::Message);
+    QCloseEvent close;
+    QCoreApplication::sendEvent(window.get(), &close);
+    EXPECT_FALSE(close.isAccepted());
+    EXPECT_EQ(prompter.Shown.back().Text, "Can't exit while programming operation in progress\n\rClick Abort then exit");
+    prompter.Expect(TScriptedPrompter::TKind::Message);
+    Trigger("FileExit");
+    EXPECT_EQ(prompter.Shown.back().Text, "Can't exit while programming operation in progress");
+    EXPECT_TRUE(window->Busy());
+    EXPECT_TRUE(window->Programmer);
+    window->EndOp("", "");
+}
+
+TEST_F(Startup, ShutdownSavesTheSelectionAndRunsEveryStep) {
+    Start();
+    window->ProjectFileName = "/p/b.prj";
+    window->ProjectModified = true;
+    int saved = 0;
+    window->SaveProjectSettings = [&] { ++saved; };
+    Target().Fail["CloseProgrammer"] = [] { throw EISPException("USB gone", "", ""); };
+    prompter.Expect(TScriptedPrompter::TKind::Message);
+    prompter.Expect(TScriptedPrompter::TKind::YesNo, true);
+    QCloseEvent close;
+    QCoreApplication::sendEvent(window.get(), &close);
+    EXPECT_TRUE(close.isAccepted());
+    EXPECT_EQ(prompter.Shown[0].Text, "Error Closing Hardware\n\rPermissions problem in Deinit?");
+    EXPECT_EQ(prompter.Shown[1].Text, "Do you want to save Project /p/b.prj?");
+    EXPECT_EQ(saved, 1);
+    EXPECT_FALSE(window->Programmer);
+    EXPECT_FALSE(window->Project);
+
+    TISPSettings reread(dir.Path());
+    reread.Load(std::string(RegistryBaseKey) + "\\GLOBAL", false, 1);
+    EXPECT_EQ(reread.GetString("ENVIRONMENT", "LASTHARDWARE", ""), "MORVEX ISP");
+    EXPECT_EQ(reread.GetString("ENVIRONMENT", "LASTDEVICE", ""), DeviceList().FirstForMode(ModeIsp)->Name);
+}
+
+TEST_F(Startup, UnmodifiedProjectIsNotOfferedAndUnwritableSettingsAreReported) {
+    Start();
+    window->ProjectFileName = "/p/b.prj";
+    // A file where the settings folder should be makes the save fail.
+    std::filesystem::remove_all(dir.Path() / "Vorla");
+    std::ofstream(dir.File("Vorla")) << "x";
+    prompter.Expect(TScriptedPrompter::TKind::Message);
+    QCloseEvent close;
+    QCoreApplication::sendEvent(window.get(), &close);
+    EXPECT_EQ(prompter.Shown.back().Text, "Error Saving Global Settings\n\rPermissions problem writing to registry in Deinit");
+    EXPECT_FALSE(window->Programmer);
+}
+
+}  // namespace
+}  // namespace telvari::test

@@ -1,0 +1,309 @@
+#include "ui/commands/AutoProgramCommands.h"
+
+#include <QAction>
+#include <algorithm>
+#include <exception>
+
+#include "core/Device.h"
+#include "programmers/protocol/ProgrammerGlobals.h"
+#include "programmers/timing/Clock.h"
+#include "ui/commands/FileCommands.h"
+#include "ui/commands/FuseCommands.h"
+#include "ui/dialogs/AutoProgramDialog.h"
+#include "ui/dialogs/SerialNum.h"
+#include "ui/window/MainWindow.h"
+
+namespace telvari {
+
+namespace {
+
+constexpr unsigned UpdiFuseBlock = 27;
+constexpr unsigned BootRowFeature = 46;
+
+struct TEmptyImageStop {
+    TMemory Memory;
+    const char* Message;
+    const char* Hint;
+};
+
+TEmptyImageStop EmptyImageStop(int item) {
+    switch (item) {
+    case apProgramFlash:
+        return {TMemory::Flash, "Flash Buffer is Empty",
+                "The flash buffer contains all FFh values and this is the default state of an erased AVR"};
+    case apProgramEEPROM:
+        return {TMemory::EEPROM, "EEPROM Buffer is Empty",
+                "The EEPROM buffer contains all FFh values and this is the default state of an erased AVR"};
+    case apUserRow:
+        return {TMemory::UserRow, "User Buffer is Empty",
+                "The User buffer contains all FFh values and this is the default state of an erased AVR"};
+    default:
+        return {TMemory::BootRow, "Bootrow Buffer is Empty",
+                "The Bootrow buffer contains all FFh values and this is the default state of an erased AVR"};
+    }
+}
+
+// The session flags are cleared on every way out of a run, the normal end, a stop
+// and an exception alike.
+class TSessionRelease {
+public:
+    explicit TSessionRelease(TMainWindow& window) : window_(window) {}
+    ~TSessionRelease() { Release(); }
+    TSessionRelease(const TSessionRelease&) = delete;
+    TSessionRelease& operator=(const TSessionRelease&) = delete;
+    void Release() {
+        window_.SessionHeld = false;
+        if (!window_.Programmer) return;
+        window_.Programmer->InAutoProgram = false;
+        window_.Programmer->AllowLocked = false;
+    }
+
+private:
+    TMainWindow& window_;
+};
+
+// The file a memory was loaded from, by its image or by the window's memory of it.
+bool Named(TMainWindow& window, TMemoryKind kind) {
+    TVorlaProject& project = *window.Project;
+    switch (kind) {
+    case TMemoryKind::Flash:
+        return !project.Flash.FileName.empty() || !window.FlashFileName.empty();
+    case TMemoryKind::EEPROM:
+        return !project.EEPROM.FileName.empty() || !window.EEPROMFileName.empty();
+    case TMemoryKind::UserRow:
+        return !project.UserRow.FileName.empty() || !window.UserRowFileName.empty();
+    case TMemoryKind::BootRow:
+        return !project.BootRow.FileName.empty() || !window.BootRowFileName.empty();
+    }
+    return false;
+}
+
+}  // namespace
+
+bool EndsGreen(TMainWindow& window, const std::function<void()>& step) {
+    const std::uint32_t failures = window.FailedOps();
+    step();
+    return window.FailedOps() == failures;
+}
+
+bool ReloadMemoryFiles(TMainWindow& window, std::initializer_list<TMemoryKind> kinds) {
+    for (const TMemoryKind kind : kinds)
+        if (!window.FileCommands->Reload(kind) && Named(window, kind)) return false;
+    return true;
+}
+
+void TakeBackSerialNumber(TMainWindow& window) {
+    if (!window.SerialIncremented) return;
+    window.SerialIncremented = false;
+    if (window.RollBackSerialNumber) window.RollBackSerialNumber();
+}
+
+TAutoProgramCommands::TAutoProgramCommands(TMainWindow& window) : QObject(&window), window_(window) {
+    window.OnTriggered("AutoProgram", [this] { AutoProgramExecute(); });
+    window.OnTriggered("AutoProgramOptions", [this] { AutoProgramoptionsExecute(); });
+    window.SetEnabledRule("AutoProgramOptions",
+                          [&window] { return window.Programmer && window.Project && window.Project->Device; });
+    window.Action("AutoProgramOptions")->setStatusTip("Auto Program Options");
+}
+
+void TAutoProgramCommands::AutoProgramExecute() {
+    TMainWindow& w = window_;
+    // A run that holds the session keeps its own flags: its serial-number increment
+    // must still be taken back should it fail.
+    if (w.SessionHeld || !w.Programmer) return;
+    w.AutoProgramRunning = true;
+    w.ShowTotalTime = false;
+    w.SerialIncremented = false;
+    // Left set, the flags would let a later unrelated failure take a number back.
+    const auto abandon = [&w] {
+        TakeBackSerialNumber(w);
+        w.AutoProgramRunning = false;
+    };
+    bool completed = false;
+    try {
+        completed = Run();
+    } catch (...) {
+        abandon();
+        throw;
+    }
+    if (!completed) abandon();
+}
+
+bool TAutoProgramCommands::Run() {
+    TMainWindow& w = window_;
+    TISPProgrammer& programmer = *w.Programmer;
+    programmer.AllowLocked = true;
+    w.StartOp("Auto Programming Device");
+    if (w.ReconnectBeforeAutoProgram) {
+        w.ReconnectBeforeAutoProgram = false;
+        if (programmer.IsOpen) programmer.CloseProgrammer();
+        programmer.OpenProgrammer();
+        std::string sig;
+        programmer.ConnectTargetEx(true, sig);
+    } else {
+        programmer.ConnectTarget();
+    }
+
+    TAutoProgramDialog dialog(w.Prompter(), &w);
+    TSessionRelease release(w);
+    HoldSession(true);
+    dialog.SetChecks(LoadAutoProgramOptionsByVersion(*w.Settings));
+    ++w.DevicesProgrammed;
+    TAutoProgramChecks checks = dialog.Checks();
+    if (std::ranges::none_of(checks, [](bool checked) { return checked; })) {
+        Execute(dialog);
+        checks = dialog.Checks();
+    }
+    if (checks[apReloadFiles] && !ReloadFiles()) return false;
+    if (checks[apFusesFirst] && !ProgramFusesFirst()) return false;
+    if (!RunSteps(checks)) return false;
+
+    release.Release();
+    if (ProgrammerGlobals().LinkType == LinkUsbJtag) programmer.LeaveProgMode();
+    w.AutoProgramRunning = false;
+    w.SerialIncremented = false;
+    w.ShowTotalTime = true;
+    Clock().WaitMicroseconds(1000);
+    w.EndOp("Auto Program: Complete (" + std::to_string(w.DevicesProgrammed) + " devices programmed this session");
+    w.ShowTotalTime = false;
+    return true;
+}
+
+void TAutoProgramCommands::AutoProgramoptionsExecute() {
+    TMainWindow& w = window_;
+    TAutoProgramDialog dialog(w.Prompter(), &w);
+    // The choices belong to the open project, also when the dialog is not confirmed.
+    struct TMarkProject {
+        TMainWindow& Window;
+        ~TMarkProject() {
+            if (!Window.ProjectFileName.empty()) Window.ProjectModified = true;
+        }
+    } mark{w};
+    dialog.LoadOptions(*w.Settings);
+    const TDevice& device = *w.Project->Device;
+    const std::uint16_t mask = w.Programmer->GetHardwareId();
+    const TAutoProgramChecks available = AutoProgramAvailable(device, mask);
+    for (int i = 0; i < AutoProgramItemCount; ++i) dialog.SetItemEnabled(i, available[static_cast<std::size_t>(i)]);
+    dialog.SetItemCaption(apProgramFuses,
+                          device.HasFeature(mask, UpdiFuseBlock) ? "Program Fuses/Lock" : "Program Fuses");
+    dialog.SaveOptions(*w.Settings);
+    Execute(dialog);
+}
+
+bool TAutoProgramCommands::Execute(TAutoProgramDialog& dialog) {
+    const TDevice* device = window_.Project ? window_.Project->Device : nullptr;
+    const TISPProgrammer* programmer = window_.Programmer.get();
+    return dialog.Execute(device && device->FlashPageSize == 0, *window_.Settings,
+                          AutoProgramSpeedLines(ProgrammerGlobals().LinkType, ProgrammerGlobals().SckSlowdown,
+                                                programmer ? programmer->UpdiClock : 0));
+}
+
+void TAutoProgramCommands::HoldSession(bool held) {
+    window_.SessionHeld = held;
+    window_.Programmer->InAutoProgram = held;
+}
+
+bool TAutoProgramCommands::ReloadFiles() {
+    TMainWindow& w = window_;
+    TVorlaProject& project = *w.Project;
+    const bool anyName = !project.Flash.FileName.empty() || !w.FlashFileName.empty() ||
+                         !project.EEPROM.FileName.empty() || !w.EEPROMFileName.empty() || !w.ElfFileName.empty() ||
+                         !project.UserRow.FileName.empty();
+    if (!anyName) {
+        w.FailOp("File Reloading - Warning: no filenames saved ");
+        return false;
+    }
+    // The memories came from the ELF or combined file whatever it is called.
+    if (!w.ElfFileName.empty()) {
+        if (w.LoadElfFile) return w.LoadElfFile(w.ElfFileName);
+        // Without an ELF reader the run cannot have the files it was set up with.
+        w.FailOp("");
+        return false;
+    }
+    return ReloadMemoryFiles(w, {TMemoryKind::Flash, TMemoryKind::EEPROM, TMemoryKind::UserRow});
+}
+
+bool TAutoProgramCommands::ProgramFusesFirst() {
+    TMainWindow& w = window_;
+    TISPProgrammer& programmer = *w.Programmer;
+    if (programmer.HardwareName == "MORVEX UPDI" && programmer.DeviceLocked) {
+        w.FailOp("AutoProgram: Cannot Program Fuses First on Locked Device", "Erase must be done first");
+        return false;
+    }
+    // New fuse values take effect only after a reset, so the target is restarted and
+    // connected again also when the programming failed half way.
+    std::exception_ptr failure;
+    try {
+        w.FuseCommands->ProgramFusesExecute();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    programmer.RunTarget();
+    HoldSession(false);
+    programmer.SpeedSearchPending = true;
+    programmer.ConnectTarget();
+    HoldSession(true);
+    programmer.SpeedSearchPending = false;
+    if (failure) std::rethrow_exception(failure);
+    return true;
+}
+
+bool TAutoProgramCommands::IncrementSerialNumber() {
+    TMainWindow& w = window_;
+    if (!w.SerialNum->IncrementSerialNumber()) {
+        // The serial-number dialog has told why; the run only turns red.
+        w.FailOp("");
+        return false;
+    }
+    for (const TMemory memory : {TMemory::Flash, TMemory::EEPROM, TMemory::UserRow}) w.RepaintView(memory);
+    w.ShowTab(w.Tab(TMemory::Flash));
+    w.SerialIncremented = true;
+    return true;
+}
+
+bool TAutoProgramCommands::ProgramUnlessEmpty(int item) {
+    const TEmptyImageStop stop = EmptyImageStop(item);
+    if (window_.Image(stop.Memory).GetLastUsedAddress() != -1) return true;
+    window_.FailOp(stop.Message, stop.Hint);
+    return false;
+}
+
+bool TAutoProgramCommands::RunSteps(const TAutoProgramChecks& checks) {
+    TMainWindow& w = window_;
+    const TDevice& device = *w.Project->Device;
+    const bool hasEEPROM = device.EepromSize > 0;
+    const auto checked = [&checks](int item) { return checks[static_cast<std::size_t>(item)]; };
+    // A step that ended red has reported why; the run stops there.
+    const auto perform = [&w](std::initializer_list<const char*> actions) {
+        for (const char* action : actions)
+            if (!EndsGreen(w, [&w, action] { w.Perform(action); })) return false;
+        return true;
+    };
+    const auto fuses = [&w](void (TFuseCommands::*command)()) {
+        return EndsGreen(w, [&w, command] { (w.FuseCommands->*command)(); });
+    };
+    if (checked(apReadEEPROM) && hasEEPROM && !perform({"ReadEEPROM"})) return false;
+    if (checked(apErase) && !perform({"DeviceErase"})) return false;
+    if (checked(apCalibration)) {
+        bool copied = false;
+        if (!EndsGreen(w, [&w, &copied] { copied = w.FuseCommands->CopyCalibrationBytes(); }) || !copied) return false;
+        w.ShowTab(w.Tab(TMemory::Flash));
+    }
+    if (checked(apSerialNumber) && !IncrementSerialNumber()) return false;
+    if (checked(apProgramFlash) && !(ProgramUnlessEmpty(apProgramFlash) && perform({"ProgramFlash"}))) return false;
+    if (checked(apVerifyFlash) && !perform({"VerifyFlash"})) return false;
+    if (checked(apProgramEEPROM) && hasEEPROM &&
+        !(ProgramUnlessEmpty(apProgramEEPROM) && perform({"ProgramEEPROM"})))
+        return false;
+    if (checked(apVerifyEEPROM) && hasEEPROM && !perform({"Verifyeeprom"})) return false;
+    if (checked(apUserRow) && !(ProgramUnlessEmpty(apUserRow) && perform({"ProgramUser", "VerifyUser"}))) return false;
+    if (checked(apBootRow) && device.HasFeature(w.Programmer->GetHardwareId(), BootRowFeature) &&
+        !(ProgramUnlessEmpty(apBootRow) && perform({"ProgramBootrow", "VerifyBootrow"})))
+        return false;
+    if (checked(apProgramFuses) && !fuses(&TFuseCommands::ProgramFusesExecute)) return false;
+    if (checked(apLockBits) && !fuses(&TFuseCommands::ProgramLockbitsExecute)) return false;
+    if (checked(apRun) && !perform({"DeviceRun"})) return false;
+    return true;
+}
+
+}  // namespace telvari

@@ -1,0 +1,382 @@
+#include "ui/commands/ElfCommands.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "app/CombinedHex.h"
+#include "app/ProcessRunner.h"
+#include "core/AtomicFile.h"
+#include "core/Device.h"
+#include "core/Exceptions.h"
+#include "core/FileLoader.h"
+#include "core/TextFile.h"
+#include "core/TextHelpers.h"
+#include "core/UpdiFuseValues.h"
+#include "fuses/forms/ClassicFuseForm.h"
+#include "fuses/forms/UpdiFusesForm.h"
+#include "ui/window/MainWindow.h"
+#include "ui/window/Prompter.h"
+
+namespace telvari {
+
+namespace {
+
+const char* const UpdiKind = "MORVEX UPDI";
+const char* const SaveFilter = "Intel Hex (*hex)|*.hex";
+const char* const WrongFuseCount = "Error: Wrong Number of fuses in ELF file";
+const char* const PartlyLoaded = "Error: ELF File Load Failed";
+
+// Feature elements of the device model the combined file depends on.
+constexpr unsigned HasLowFuse = 2;
+constexpr unsigned HasLockBits = 4;
+constexpr unsigned HasExtFuse = 9;
+constexpr unsigned HasHighFuse = 11;
+constexpr unsigned UpdiDevice = 27;
+constexpr unsigned LockRepeated = 35;
+
+constexpr std::size_t UpdiFileFuses = 9;
+
+std::string Upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    return text;
+}
+
+std::string HexText(int value) {
+    static const char digits[] = "0123456789ABCDEF";
+    return {digits[(value >> 4) & 0xF], digits[value & 0xF]};
+}
+
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+struct TSectionLoad {
+    TMemory Memory;
+    std::vector<std::string> TCombinedSplit::*List;
+    const char* TempFile;
+    const char* FailureText;
+    const char* SuccessText;
+};
+
+const TSectionLoad SectionLoads[] = {
+    {TMemory::Flash, &TCombinedSplit::Flash, "isp_flash.hex", "Flash Load ", "Flash Loaded from ELF File "},
+    {TMemory::EEPROM, &TCombinedSplit::EEPROM, "isp_eeprom.hex", "EEPROM Load: ", "EEPROM Loaded from ELF File "},
+    {TMemory::UserRow, &TCombinedSplit::UserRow, "userrow.hex", "USER Load: ", "User Row Loaded from ELF File "},
+    {TMemory::BootRow, &TCombinedSplit::BootRow, "qx_boot.hex", "Bootrow Load: ", "Bootrow Loaded from ELF File "},
+};
+
+// The per-memory files hold a copy of the loaded data only while it is read in.
+class TempFilesRemover {
+public:
+    explicit TempFilesRemover(std::string folder) : folder_(std::move(folder)) {}
+    ~TempFilesRemover() {
+        for (const TSectionLoad& section : SectionLoads) {
+            std::error_code ec;
+            // A file that was never written is no error.
+            std::filesystem::remove(folder_ + section.TempFile, ec);
+        }
+    }
+    TempFilesRemover(const TempFilesRemover&) = delete;
+    TempFilesRemover& operator=(const TempFilesRemover&) = delete;
+
+private:
+    std::string folder_;
+};
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+}  // namespace
+
+TElfCommands::TElfCommands(TMainWindow& window) : QObject(&window), window_(window) {
+    TMainWindow& w = window_;
+    w.OnTriggered("LoadElf", [this] { LoadELF1Execute(); });
+    w.OnTriggered("ReloadElf", [this] { ReloadElfExecute(); });
+    w.OnTriggered("SaveAll", [this] { SaveAllExecute(); });
+    const auto idle = [&w] { return w.Project && !w.Busy(); };
+    w.SetEnabledRule("LoadElf", idle);
+    w.SetEnabledRule("SaveAll", idle);
+    w.SetEnabledRule("ReloadElf", [idle, &w] { return !w.ElfFileName.empty() && idle(); });
+    // Project loads and auto program reload an ELF or combined hex file through the window.
+    w.LoadElfFile = [this](const std::string& fileName) {
+        window_.ElfFileName = fileName;
+        return LoadElfFile();
+    };
+}
+
+std::string TElfCommands::AppDataFolder() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    QDir().mkpath(folder);
+    return QDir(folder).absolutePath().toStdString() + "/";
+}
+
+bool TElfCommands::LoadELF1Execute() {
+    int filterIndex = 1;
+    const QString chosen = window_.Prompter().OpenFileName(
+        "", window_.ElfOpenFilter, filterIndex, QString::fromStdString(window_.ElfFileName));
+    if (chosen.isEmpty()) return false;
+    const std::string previous = window_.ElfFileName;
+    window_.ElfFileName = chosen.toStdString();
+    const TLoadResult result = LoadElf();
+    // A file that loaded nothing does not replace the one the memories came from.
+    if (result == TLoadResult::Refused) window_.ElfFileName = previous;
+    return result == TLoadResult::Loaded;
+}
+
+bool TElfCommands::ReloadElfExecute() {
+    if (window_.ElfFileName.empty()) return false;
+    window_.StartOp("Reloading: ELF File");
+    return LoadElfFile();
+}
+
+bool TElfCommands::LoadElfFile() { return LoadElf() == TLoadResult::Loaded; }
+
+TElfCommands::TLoadResult TElfCommands::LoadElf() {
+    const std::string elf = window_.ElfFileName;
+    std::string converted = elf;
+    if (Upper(std::filesystem::path(elf).extension().string()).find("ELF") != std::string::npos) {
+        converted = AppDataFolder() + "elf.hex";
+        // An absolute path cannot start with "-", so a file name never reads as an option.
+        std::error_code ec;
+        const std::string input = std::filesystem::absolute(elf, ec).string();
+        if (ec || !ExecuteAndWait("avr-objcopy", {"-O", "ihex", input, converted}).Succeeded()) {
+            window_.FailOp("Error: Unable to convert ELF file");
+            window_.Project->Flash.MarkAllFailed();
+            return TLoadResult::Refused;
+        }
+    }
+    std::vector<std::string> lines;
+    try {
+        lines = ReadTextLines(converted);
+    } catch (const EISPException&) {
+        // Reported as the load's own failure with the path; nothing was changed.
+        window_.FailOp("Error: Unable to open converted ELF file", converted);
+        return TLoadResult::Refused;
+    }
+    TCombinedSplit split = SplitCombinedHex(lines);
+    if (!CheckFuseCount(split, converted)) return TLoadResult::Refused;
+    CheckSignature(split);
+    ApplyFuses(split);
+    return LoadMemories(split) ? TLoadResult::Loaded : TLoadResult::LoadedWithFailures;
+}
+
+bool TElfCommands::Updi() const { return window_.Programmer && window_.Programmer->HardwareName == UpdiKind; }
+
+bool TElfCommands::CheckFuseCount(const TCombinedSplit& split, const std::string& converted) {
+    if (!split.FuseRecord) return true;
+    const int count = RecordLength(*split.FuseRecord);
+    std::string message;
+    if (Updi() && count != static_cast<int>(UpdiFileFuses)) {
+        message = "ELF FILE LOAD\rNot enough Fuses in " + window_.ElfFileName + "\r" + "Should be 9 on AVR UPDI Device";
+    } else if (!Updi() && count == static_cast<int>(UpdiFileFuses)) {
+        message = "ELF FILE LOAD\rToo many Fuses in " + window_.ElfFileName + "\r" +
+                  "This ELF File is for AVR UPDI Device";
+    } else {
+        return true;
+    }
+    window_.Prompter().ShowMessage(TMessageIcon::Error, QString::fromStdString(message));
+    window_.FailOp(WrongFuseCount, converted);
+    return false;
+}
+
+void TElfCommands::CheckSignature(const TCombinedSplit& split) {
+    if (!split.SignatureRecord || !window_.Project->Device) return;
+    std::string signature;
+    for (std::size_t index : {2, 1, 0}) {
+        const int value = RecordByte(*split.SignatureRecord, index);
+        if (value < 0) return;
+        signature += HexText(value);
+    }
+    const TDevice& device = *window_.Project->Device;
+    if (device.GetSignatureText().find(signature) != std::string::npos) return;
+    const std::string name = window_.DeviceNameFromSignature(signature);
+    const std::string question = "ELF FILE LOAD\rDevice ID in ELF file is " + name + "\r" +
+                                 "This Does Not Match Selected Device " + device.Name + "\r" +
+                                 "Do you want to change device?";
+    if (!window_.Prompter().AskYesNo(TMessageIcon::Warning, QString::fromStdString(question))) return;
+    const std::string elf = window_.ElfFileName;
+    window_.SkipConnect = true;
+    std::string kind;
+    if (DeviceList().Exists(name, 4)) kind = "MORVEX ISP";
+    if (DeviceList().Exists(name, 1)) kind = "MORVEX JTAG";
+    if (DeviceList().Exists(name, 256)) kind = UpdiKind;
+    window_.DeviceChanged = true;
+    window_.SelectHardwareAndDevice(name, kind);
+    window_.ElfFileName = elf;
+    window_.SkipConnect = false;
+    window_.EndOp("Device Changed to " + name);
+}
+
+void TElfCommands::ApplyFuses(const TCombinedSplit& split) {
+    if (!Updi()) {
+        ApplyClassicFuses(split);
+        return;
+    }
+    auto* form = qobject_cast<TUpdiFusesForm*>(window_.UpdiFuseForm);
+    if (!form) return;
+    if (split.FuseRecord) {
+        for (std::size_t i = 0; i < UpdiFileFuses; ++i) {
+            const int value = RecordByte(*split.FuseRecord, i);
+            if (value >= 0) form->SetFuseText(i, HexText(value));
+        }
+        form->RefreshControls();
+    }
+    // Only the lock takes its default from a file without a lock section: the fuses
+    // the operator set stay unless the file carries its own.
+    int lock = UpdiUnlocked;
+    if (split.LockRecord) {
+        lock = RecordByte(*split.LockRecord, 0);
+        if (lock < 0) return;
+        if (lock == UpdiUnlockedAlt) lock = UpdiUnlocked;
+    }
+    form->SetFuseText(UpdiLockFuse, HexText(lock));
+    form->ShowLockBits();
+}
+
+void TElfCommands::ApplyClassicFuses(const TCombinedSplit& split) {
+    const TDevice* device = window_.Project->Device;
+    if (!device || !window_.Programmer) return;
+    const std::uint16_t mask = window_.Programmer->GetHardwareId();
+    auto* form = qobject_cast<TClassicFuseForm*>(window_.FuseForm);
+    TISPSettings& settings = *window_.Settings;
+    const auto store = [&](const char* ident, int value) {
+        const std::string bits = ByteToBinStr(static_cast<std::uint8_t>(value));
+        settings.SetValue("CONFIG", ident, bits, 1);
+        return bits;
+    };
+    const int count = split.FuseRecord ? RecordLength(*split.FuseRecord) : 0;
+    if (count >= 1 && count <= 3) {
+        // Fuses the file leaves out keep the values the editor and settings hold.
+        const auto fuse = [&](int index) { return index < count ? RecordByte(*split.FuseRecord, index) : -1; };
+        const int low = fuse(0);
+        const int high = fuse(1);
+        const int ext = fuse(2);
+        if (low >= 0) {
+            const std::string bits = store("FUSES", low);
+            if (form && device->HasFeature(mask, HasLowFuse)) SetFormLowFuseBits(*form, bits);
+        }
+        if (high >= 0 && device->HasFeature(mask, HasHighFuse)) {
+            const std::string bits = store("HIGHFUSES", high);
+            if (form) SetFormHighFuseBits(*form, bits);
+        }
+        if (ext >= 0 && device->HasFeature(mask, HasExtFuse)) {
+            const std::string bits = store("EXTFUSES", ext);
+            if (form) SetFormExtFuseBits(*form, bits);
+        }
+        if (form) form->myClick();
+    }
+    if (split.LockRecord) {
+        const int value = RecordByte(*split.LockRecord, 0);
+        if (value < 0) return;
+        const std::string bits = store("LOCKBITS", value == 0x5C ? 0xC5 : value);
+        if (form && device->HasFeature(mask, HasLockBits)) {
+            SetFormLockBits(*form, bits, "");
+            form->myClick();
+        }
+    }
+}
+
+bool TElfCommands::LoadMemories(TCombinedSplit& split) {
+    const std::string folder = AppDataFolder();
+    const TempFilesRemover remover(folder);
+    std::string failures;
+    for (const TSectionLoad& section : SectionLoads) {
+        std::vector<std::string>& list = split.*section.List;
+        THexList& image = window_.Image(section.Memory);
+        if (list.empty()) continue;
+        if ((section.Memory == TMemory::UserRow || section.Memory == TMemory::BootRow) && image.GetSize() == 0)
+            continue;
+        list.emplace_back(CombinedMarker::End);
+        const std::string file = folder + section.TempFile;
+        WriteFileAtomically(file, JoinLines(list));
+        QWidget* tab = window_.Tab(section.Memory);
+        window_.ShowTab(tab);
+        {
+            const BusyCursor cursor;
+            if (TFileLoader::LoadFromFile(file, image) != 0) {
+                image.MarkAllFailed();
+                failures = section.Memory == TMemory::Flash ? section.FailureText : failures + section.FailureText;
+            } else {
+                window_.EndOp(section.SuccessText);
+            }
+        }
+        image.FileName.clear();
+        window_.ResetView(section.Memory);
+        window_.ShowTab(tab);
+        window_.RepaintView(section.Memory);
+        if (section.Memory == TMemory::Flash) {
+            window_.SetCaptionInfo("ELF File: " + TMainWindow::ShortenText(window_.ElfFileName, 72));
+            window_.ShowTab(tab);
+        }
+    }
+    if (!failures.empty()) {
+        // The memories that loaded keep their data, but the set is not the file's.
+        window_.FailOp(PartlyLoaded, failures + "Bad data or file larger than memory");
+        return false;
+    }
+    window_.EndOp("ELF File Loaded", " ");
+    return true;
+}
+
+bool TElfCommands::SaveAllExecute() {
+    window_.StartOp("All Memories: Saving File");
+    const BusyCursor cursor;
+    if (saveName_.isEmpty()) saveName_ = QString::fromStdString(window_.Project->Flash.FileName);
+    int filterIndex = 1;
+    QString chosen = window_.Prompter().SaveFileName("Saving Buffers and Fuses", SaveFilter, filterIndex, saveName_);
+    if (chosen.isEmpty()) {
+        window_.FailOp("All Memories: Save Cancelled");
+        return false;
+    }
+    if (QFileInfo(chosen).suffix().isEmpty()) chosen += ".hex";
+    saveName_ = chosen;
+    const std::string path = chosen.toStdString();
+    SaveCombinedHex(path);
+    window_.EndOp("All Memories, Fuses, Lockbits Saved as Hex File: File: (" + path + ")");
+    return true;
+}
+
+void TElfCommands::SaveCombinedHex(const std::string& fileName) {
+    TVorlaProject& project = *window_.Project;
+    TCombinedContent content;
+    content.Flash = &project.Flash;
+    content.EEPROM = &project.EEPROM;
+    content.UserRow = &project.UserRow;
+    const TDevice* device = project.Device;
+    const std::uint16_t mask = window_.Programmer ? window_.Programmer->GetHardwareId() : 0;
+    if (device && device->HasFeature(mask, UpdiDevice)) {
+        if (auto* form = qobject_cast<TUpdiFusesForm*>(window_.UpdiFuseForm)) {
+            TUpdiFuseValues fuses;
+            form->UpdiFusesToRecord(fuses);
+            window_.Programmer->UpdiFuses = fuses;
+            content.Fuses.assign(fuses.Fuse.begin(), fuses.Fuse.begin() + 10);
+            content.Lock.assign(device->HasFeature(mask, LockRepeated) ? 4 : 1, fuses[UpdiLockFuse]);
+        }
+    } else if (auto* form = qobject_cast<TClassicFuseForm*>(window_.FuseForm); form && device) {
+        content.Fuses.assign(3, 0xFF);
+        if (device->HasFeature(mask, HasLowFuse)) content.Fuses[0] = BinStrToByte(form->GetLowFuse());
+        if (device->HasFeature(mask, HasHighFuse)) content.Fuses[1] = BinStrToByte(form->GetHighFuse());
+        if (device->HasFeature(mask, HasExtFuse)) content.Fuses[2] = BinStrToByte(form->GetExtFuse());
+        content.Lock = {form->GetLockByte()};
+    }
+    if (device && !device->Signatures.empty() && device->Signatures.front().size() >= 6) {
+        const std::string& signature = device->Signatures.front();
+        for (std::size_t pos : {4, 2, 0}) content.Signature.push_back(HexPairToByte(signature.substr(pos, 2)));
+    }
+    WriteFileAtomically(fileName, JoinLines(CombinedHexLines(content)));
+}
+
+}  // namespace telvari

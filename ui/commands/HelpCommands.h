@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include "ui/commands/DocumentOpener.h"
+
+namespace telvari {
+
+class TMainWindow;
+
+// The Help menu: help contents, hardware manual, readme, the maker's web pages
+// and the About box, bound to the window's actions.
+class THelpCommands : public QObject {
+    Q_OBJECT
+
+public:
+    // Connects the actions and their enabled rules; the window owns the object.
+    explicit THelpCommands(TMainWindow& window);
+
+    // Documents and pages open through this opener; tests put a recording one in
+    // place (the caller keeps it alive), nullptr brings back the desktop's.
+    void SetOpener(TDocumentOpener* opener) { opener_ = opener ? opener : &desktop_; }
+
+    // Where readme.txt, the help file and the hardware manual lie: the program's folder.
+    QString ProgramFolder;
+    QString HelpFile() const;
+
+    void ShowHelpContents();
+    void HardwareManual1Click();
+    bool ViewReadMeUpdate() const;
+    void ViewReadMeExecute();
+    void Homepage1Click();
+    void Checkforupdate1Click();
+    void About1Click();
+
+private:
+    QString ReadmeFile() const;
+
+    TMainWindow& window_;
+    TDesktopOpener desktop_;
+    TDocumentOpener* opener_ = &desktop_;
+};
+
+}  // namespace telvari

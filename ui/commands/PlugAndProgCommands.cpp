@@ -1,0 +1,232 @@
+#include "ui/commands/PlugAndProgCommands.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <algorithm>
+#include <exception>
+#include <string>
+
+#include "core/Device.h"
+#include "programmers/protocol/ProgrammerGlobals.h"
+#include "programmers/timing/Clock.h"
+#include "ui/commands/AutoProgramCommands.h"
+#include "ui/commands/FileCommands.h"
+#include "ui/commands/FuseCommands.h"
+#include "ui/dialogs/AutoProgramDialog.h"
+#include "ui/dialogs/PlugAndProgForm.h"
+#include "ui/dialogs/SerialNum.h"
+#include "ui/window/MainWindow.h"
+
+namespace telvari {
+
+namespace {
+
+// A step that ended red without raising, with the status it ended on; the cycle
+// treats it as an error so that no board is programmed past it.
+struct TStepRefused {
+    std::string Message;
+};
+
+// Every way out of a board's cycle leaves the session and the window as they are
+// between boards.
+class TCycleRelease {
+public:
+    explicit TCycleRelease(TMainWindow& window) : window_(window) {}
+    ~TCycleRelease() {
+        window_.SessionHeld = false;
+        if (window_.Programmer) window_.Programmer->InAutoProgram = false;
+        window_.SetAbortEnabled(true);
+        window_.AutoProgramRunning = false;
+        window_.SerialIncremented = false;
+        window_.ShowTotalTime = true;
+    }
+    TCycleRelease(const TCycleRelease&) = delete;
+    TCycleRelease& operator=(const TCycleRelease&) = delete;
+
+private:
+    TMainWindow& window_;
+};
+
+}  // namespace
+
+TPlugAndProgCommands::TPlugAndProgCommands(TMainWindow& window)
+    : QObject(&window), window_(window) {
+    window.OnTriggered("PlugAndProgram", [this] { PlugandProgramMode1Click(); });
+    // While the mode waits for a board the window is idle, so only the hidden form
+    // tells that the loop is still running; a second loop inside it would share it.
+    window.SetEnabledRule("PlugAndProgram",
+                          [this] { return window_.CanOperate() && !(form_ && form_->isVisible()); });
+}
+
+TPlugnprog* TPlugAndProgCommands::Form() {
+    if (!form_) form_ = new TPlugnprog(&window_);
+    return form_;
+}
+
+bool TPlugAndProgCommands::Cancelled() const { return form_->ModalResult == TPlugnprog::mrCancel; }
+
+void TPlugAndProgCommands::WaitWhilePresent(bool present) {
+    while (window_.Programmer->TargetPresent() == present && !Cancelled()) {
+        QCoreApplication::processEvents();
+        form_->Operation->clear();
+    }
+}
+
+void TPlugAndProgCommands::PlugandProgramMode1Click() {
+    TMainWindow& w = window_;
+    if (!w.Programmer) return;
+    // The form must not outlive the mode, also when an error leaves it through the
+    // central handler.
+    struct THide {
+        TPlugnprog& Form;
+        ~THide() {
+            Form.ModalResult = TPlugnprog::mrNone;
+            Form.hide();
+        }
+    } hide{*Form()};
+    form_->DeviceID->setText(w.ConnectionSelector()->currentText());
+    form_->ModalResult = TPlugnprog::mrRunning;
+    form_->show();
+    w.StartOp("Prug and Prog Mode");
+    // Target voltage is read through the programmer, which the last command may
+    // have closed.
+    if (!w.Programmer->IsOpen) w.Programmer->OpenProgrammer();
+    for (;;) {
+        if (Cancelled()) {
+            w.ShowTotalTime = false;
+            return;
+        }
+        w.SetAbortEnabled(false);
+        if (w.Programmer->TargetPresent() && !Cancelled()) {
+            form_->Label1->setText("Unplug ISP cable to program a target");
+            WaitWhilePresent(true);
+        }
+        form_->Label1->setText("Waiting for Target Board");
+        WaitWhilePresent(false);
+        if (Cancelled()) {
+            w.FailOp("Plug and Prog: Aborted!");
+            w.SetAbortEnabled(true);
+            return;
+        }
+        if (!ProgramBoard()) return;
+    }
+}
+
+bool TPlugAndProgCommands::ProgramBoard() {
+    TMainWindow& w = window_;
+    std::string failure;
+    bool failed = false;
+    {
+        TCycleRelease release(w);
+        w.SessionHeld = true;
+        w.Programmer->InAutoProgram = false;
+        w.AutoProgramRunning = true;
+        w.ShowTotalTime = false;
+        w.StartOp("Auto Programming Device");
+        form_->Label1->setText("Voltage Detected, Delay...");
+        form_->repaint();
+        Clock().WaitMicroseconds(std::int64_t{ProgrammerGlobals().PlugAndProgDelay} * 1000);
+        form_->Label1->setText("Programming in progress");
+        QCoreApplication::processEvents();
+
+        TAutoProgramDialog dialog(w.Prompter(), &w);
+        dialog.SetChecks(LoadAutoProgramOptionsByVersion(*w.Settings));
+        ++w.DevicesProgrammed;
+        TAutoProgramChecks checks = dialog.Checks();
+        if (std::ranges::none_of(checks, [](bool checked) { return checked; })) {
+            const TDevice* device = w.Project ? w.Project->Device : nullptr;
+            dialog.Execute(device && device->FlashPageSize == 0, *w.Settings,
+                           AutoProgramSpeedLines(ProgrammerGlobals().LinkType, ProgrammerGlobals().SckSlowdown,
+                                                 w.Programmer->UpdiClock));
+            checks = dialog.Checks();
+        }
+        // A file that raises while reloading is not a board's fault: it ends the mode
+        // through the window's own error handling. One that loads badly ends it here.
+        if (checks[apReloadFiles] && !ReloadMemoryFiles(w, {TMemoryKind::Flash, TMemoryKind::EEPROM})) {
+            failed = true;
+            failure = w.StatusText;
+        } else {
+            try {
+                RunSteps(checks);
+            } catch (const std::exception& e) {
+                failed = true;
+                failure = e.what();
+            } catch (const TStepRefused& refused) {
+                failed = true;
+                failure = refused.Message;
+            }
+        }
+        if (failed) {
+            form_->hide();
+            form_->ModalResult = TPlugnprog::mrCancel;
+            TakeBackSerialNumber(w);
+        }
+    }
+    if (failed) {
+        w.FailOp("Plug and Prog: " + failure);
+        return false;
+    }
+    w.EndOp("Auto Program: Complete (" + std::to_string(w.DevicesProgrammed) + " devices programmed this session");
+    return true;
+}
+
+void TPlugAndProgCommands::Step(const char* text, const std::function<bool()>& body) {
+    form_->Operation->setText(text);
+    bool done = false;
+    if (!EndsGreen(window_, [&done, &body] { done = body(); })) throw TStepRefused{window_.StatusText};
+    // The step has told why, in a message of its own.
+    if (!done) throw TStepRefused{};
+}
+
+void TPlugAndProgCommands::RunSteps(const TAutoProgramChecks& checks) {
+    TMainWindow& w = window_;
+    const bool hasEEPROM = w.Project->Device->EepromSize > 0;
+    const auto checked = [&checks](int item) { return checks[static_cast<std::size_t>(item)]; };
+    const auto perform = [&w](const char* action) {
+        return [&w, action] {
+            w.Perform(action);
+            return true;
+        };
+    };
+    const auto fuses = [&w](void (TFuseCommands::*command)()) {
+        return [&w, command] {
+            (w.FuseCommands->*command)();
+            return true;
+        };
+    };
+    if (checked(apFusesFirst)) Step("Programming Fuses", fuses(&TFuseCommands::ProgramFusesExecute));
+    if (checked(apReadEEPROM) && hasEEPROM) Step("Reading EEPROM", perform("ReadEEPROM"));
+    if (checked(apErase)) Step("Erasing Device", perform("DeviceErase"));
+    QCoreApplication::processEvents();
+    if (checked(apCalibration)) {
+        Step("Reading Calibration Bytes", [&w] { return w.FuseCommands->CopyCalibrationBytes(); });
+        w.ShowTab(w.Tab(TMemory::Flash));
+    }
+    if (checked(apSerialNumber)) {
+        Step("Increment Serial Number", [&w] { return w.SerialNum->IncrementSerialNumber(); });
+        w.SerialIncremented = true;
+        w.RepaintView(TMemory::Flash);
+        w.RepaintView(TMemory::EEPROM);
+        w.ShowTab(w.Tab(TMemory::Flash));
+    }
+    const struct {
+        int Item;
+        bool Applies;
+        const char* Text;
+        const char* Action;
+    } commands[] = {
+        {apProgramFlash, true, "Programming Flash", "ProgramFlash"},
+        {apVerifyFlash, true, "Verifying Flash", "VerifyFlash"},
+        {apProgramEEPROM, hasEEPROM, "Programming EEPROM", "ProgramEEPROM"},
+        {apVerifyEEPROM, hasEEPROM, "Verifying EEPROM", "Verifyeeprom"},
+    };
+    for (const auto& c : commands)
+        if (checked(c.Item) && c.Applies) Step(c.Text, perform(c.Action));
+    if (checked(apProgramFuses)) Step("Programming Fuses", fuses(&TFuseCommands::ProgramFusesExecute));
+    if (checked(apLockBits)) Step("Programming Lockbits", fuses(&TFuseCommands::ProgramLockbitsExecute));
+    if (checked(apRun)) Step("Setting Run Mode", perform("DeviceRun"));
+}
+
+}  // namespace telvari

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+
+#include "app/AutoProgramOptions.h"
+
+namespace telvari {
+
+class TMainWindow;
+class TPlugnprog;
+
+// The Device menu's plug-and-program mode: a polling loop on the window's thread
+// that programs each target board as it is plugged in and powered.
+class TPlugAndProgCommands : public QObject {
+    Q_OBJECT
+
+public:
+    // Connects the action; the window owns the object.
+    explicit TPlugAndProgCommands(TMainWindow& window);
+
+    void PlugandProgramMode1Click();
+    // Made when the mode first starts.
+    TPlugnprog* Form();
+
+private:
+    // Whether the cycle ended without an error; an error has ended the mode.
+    bool ProgramBoard();
+    void RunSteps(const TAutoProgramChecks& checks);
+    // Shows the step and runs it; a step that ended red or refused raises.
+    void Step(const char* text, const std::function<bool()>& body);
+    bool Cancelled() const;
+    void WaitWhilePresent(bool present);
+
+    TMainWindow& window_;
+    TPlugnprog* form_ = nullptr;
+};
+
+}  // namespace telvari

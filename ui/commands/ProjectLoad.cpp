@@ -1,0 +1,223 @@
+#include <filesystem>
+
+#include "app/ProjectFile.h"
+#include "core/FileLoader.h"
+#include "core/IniFile.h"
+#include "fuses/forms/ClassicFuseForm.h"
+#include "fuses/forms/UpdiFusesForm.h"
+#include "programmers/protocol/Hardware.h"
+#include "programmers/protocol/ProgrammerGlobals.h"
+#include "ui/commands/ProjectCommands.h"
+#include "ui/commands/ProjectMemories.h"
+#include "ui/dialogs/SerialNum.h"
+#include "ui/window/MainWindow.h"
+#include "ui/window/Prompter.h"
+
+namespace telvari {
+
+namespace {
+
+struct TMemoryStep {
+    TMemory Memory;
+    const char* Key;
+    const char* TextFailure;
+    const char* CannotOpen;
+    const char* TextLoaded;
+    const char* TextCaption;
+    const char* BinaryCaption;
+    // A text load leaves the EEPROM page where it was; every other load shows its page.
+    bool TextShowsPage;
+};
+
+const TMemoryStep MemorySteps[] = {
+    {TMemory::EEPROM, "EEPROMFILE", "EEPROM File Load: Failed bad data or file larger than device",
+     "Cannot open EEPROM file", "EEPROM File Load: loaded (", "EEPROM: ", "EEPROM: ", false},
+    {TMemory::Flash, "FLASHFILE", "Flash File Load - Warning: bad data or file larger than device",
+     "Cannot Open Flash file", "Flash File Load: File loaded (", "FLASH: ", "FLASH: ", true},
+    {TMemory::UserRow, "USERFILE", "User File Load - Warning: bad data or file larger than User Row",
+     "Cannot Open User file", "User File Load: File loaded (", "USER: ", "User: ", true},
+    {TMemory::BootRow, "BOOTFILE", "Bootrow File Load - Warning: bad data or file larger than User Row",
+     "Cannot Open Bootrow file", "Bootrow File Load: File loaded (", "Boot: ", "Boot: ", true},
+};
+
+std::string NamePart(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+// The selection flags hold only for the selection a load makes, however it ends.
+class SelectionFlags {
+public:
+    explicit SelectionFlags(TMainWindow& w) : w_(w) {}
+    ~SelectionFlags() {
+        w_.SkipConnect = false;
+        w_.KeepOldProgrammer = false;
+    }
+    SelectionFlags(const SelectionFlags&) = delete;
+    SelectionFlags& operator=(const SelectionFlags&) = delete;
+
+private:
+    TMainWindow& w_;
+};
+
+}  // namespace
+
+void TProjectCommands::LoadProject(const std::string& fileName) {
+    TMainWindow& w = window_;
+    SelectionFlags flags(w);
+    try {
+        CheckProjectFile(fileName);
+    } catch (const EProjectFileUnusable&) {
+        // At start-up nothing is selected yet: the window takes the last selection
+        // so that it is usable, without connecting.
+        if (!w.Programmer) {
+            w.SkipConnect = true;
+            w.SelectHardwareAndDevice(w.Settings->GetString("ENVIRONMENT", "LASTDEVICE", ""),
+                                      w.Settings->GetString("ENVIRONMENT", "LASTHARDWARE", ""));
+        }
+        throw;
+    }
+    TMainWindow::THold hold(w);
+    if (!w.Project) w.Project = std::make_unique<TVorlaProject>();
+    w.ProjectFileName = fileName;
+    w.StartOp("Loading Project");
+    std::string pendingError;
+
+    TISPSettings& settings = *w.Settings;
+    settings.Load(fileName, true, 0);
+    settings.SetSectionGroup("AUTOPROGRAM", 1);
+    settings.SetSectionGroup("PROJECT", 1);
+    if (ProjectFileVersion(fileName) == 0) settings.SetValue("PROJECT", "Version", 1, 1);
+
+    w.SkipConnect = true;
+    w.ProjectFileName.clear();
+    // The kind goes by its registered name, whatever the case the file spells it in.
+    std::string hardware = settings.GetString("CONFIG", "HARDWARE", "");
+    if (const int index = IndexOfHardware(hardware); index >= 0) hardware = GetHardware(index).Name;
+    if (w.Programmer && !SameTextAscii(hardware, w.Programmer->HardwareName)) {
+        const std::string text = "The hardware selected by project - " + hardware +
+                                 "\r\nis different from current selection - " + w.Programmer->HardwareName +
+                                 "\r\nYou will have to cycle the power on your target board"
+                                 "\r\nand unplug USB lead from programmer"
+                                 "\r\nThis is to ensure that the AVR device swaps modes correctly.";
+        if (!w.Prompter().AskOkCancel(TMessageIcon::Information, QString::fromStdString(text))) {
+            w.ProjectFileName = fileName;
+            throw EAbortOp("Hardware mismatch, user cancelled");
+        }
+    }
+    w.DeviceChanged = true;
+    w.SelectHardwareAndDevice(settings.GetString("CONFIG", "DEVICE", ""), hardware);
+    w.SkipConnect = false;
+    w.KeepOldProgrammer = false;
+    w.ProjectFileName = fileName;
+
+    // An ELF or combined hex file stands for all four memory files. Its load ends red
+    // on any failure; that status is the collected failure, as a memory file's is.
+    w.ElfFileName = settings.GetString("CONFIG", "ELFFILENAME", "");
+    if (w.ElfFileName.empty())
+        LoadMemoryFiles(pendingError);
+    else if (w.LoadElfFile && !w.LoadElfFile(w.ElfFileName))
+        pendingError = w.StatusText;
+
+    w.Programmer->LoadSettings();
+    LoadFuses();
+    LoadSerialNumbersAndOptions();
+    w.RepaintView(TMemory::EEPROM);
+    w.RepaintView(TMemory::Flash);
+    w.FlashTabShow();
+    w.Programmer->SaveSettings();
+
+    try {
+        w.Programmer->OpenProgrammer();
+        std::string sig;
+        w.Programmer->ConnectTargetEx(true, sig);
+    } catch (const std::exception& e) {
+        pendingError = pendingError.empty() ? e.what() : pendingError + " + " + e.what();
+    }
+    if (!pendingError.empty()) throw EAbortOp(pendingError);
+}
+
+void TProjectCommands::LoadMemoryFiles(std::string& pendingError) {
+    TMainWindow& w = window_;
+    const TDevice& device = *w.Project->Device;
+    const bool updi = w.Programmer->HardwareName == ProjectUpdiKind;
+    for (const TMemoryStep& step : MemorySteps) {
+        const std::string file = w.Settings->GetString("CONFIG", step.Key, "");
+        if (file.empty()) continue;
+        if (step.Memory == TMemory::EEPROM && device.EepromSize == 0) continue;
+        if (step.Memory == TMemory::Flash && device.FlashSize == 0) continue;
+        if (step.Memory == TMemory::UserRow && !updi) continue;
+        THexList& image = w.Image(step.Memory);
+        try {
+            const int type = TFileLoader::GetFileType(file);
+            const bool binary = type <= 0;
+            if (binary) {
+                if (TFileLoader::LoadBinary(file, image) != 0) {
+                    // Nothing was read, so the caption, the name and the page stay as they were.
+                    pendingError = "File Load - Warning: file larger than device";
+                    image.MarkAllFailed();
+                    continue;
+                }
+                w.EndOp("File Load: File loaded (as a Binary file)");
+            } else if (TFileLoader::LoadFromFile(file, image) == 0) {
+                w.EndOp(step.TextLoaded + TFileLoader::FileTypeName(type) + ")");
+            } else {
+                pendingError = step.TextFailure;
+                image.MarkAllFailed();
+            }
+            w.SetCaptionInfo((binary ? step.BinaryCaption : step.TextCaption) + NamePart(image.FileName));
+            RememberedName(w, step.Memory) = image.FileName;
+            if (binary || step.TextShowsPage) w.ShowTab(w.Tab(step.Memory));
+            w.ResetView(step.Memory);
+        } catch (const std::exception&) {
+            // A file that cannot be opened or read is one of the collected failures; the
+            // other memories still load.
+            pendingError = step.CannotOpen;
+            image.MarkAllFailed();
+        }
+    }
+}
+
+void TProjectCommands::LoadFuses() {
+    TMainWindow& w = window_;
+    const TISPSettings& settings = *w.Settings;
+    if (w.Programmer->HardwareName == ProjectUpdiKind) {
+        for (std::size_t i = 0; i < UpdiFuseCount; ++i)
+            w.Programmer->UpdiFuses[i] = static_cast<std::uint8_t>(
+                settings.GetInt("CONFIG", "FUSE" + std::to_string(i), i == UpdiLockFuse ? UpdiUnlocked : 0));
+        if (auto* form = qobject_cast<TUpdiFusesForm*>(w.UpdiFuseForm)) form->LoadFromRecord(w.Programmer->UpdiFuses);
+        return;
+    }
+    auto* form = qobject_cast<TClassicFuseForm*>(w.FuseForm);
+    if (!form) return;
+    const TDevice& device = *w.Project->Device;
+    const std::uint16_t mask = w.Programmer->GetHardwareId();
+    const TDeviceOptions* options = device.OptionsForMode(mask);
+    const auto bits = [&](const char* key) { return settings.GetString("CONFIG", key, "11111111"); };
+    if (options && options->LowFuse && device.HasFeature(mask, ProjectHasLowFuse))
+        form->SetLowFuse(options->LowFuse->WriteLayout, bits("FUSES"));
+    if (options && options->ExtFuse && device.HasFeature(mask, ProjectHasExtFuse))
+        form->SetExtFuse(options->ExtFuse->WriteLayout, bits("EXTFUSES"));
+    form->SetLockBits(options && options->LockBits ? options->LockBits->WriteLayout : "11111UT1", bits("LOCKBITS"));
+    if (options && options->HighFuse && device.HasFeature(mask, ProjectHasHighFuse))
+        form->SetHighFuse(options->HighFuse->WriteLayout, bits("HIGHFUSES"));
+    form->myClick();
+}
+
+void TProjectCommands::LoadSerialNumbersAndOptions() {
+    TMainWindow& w = window_;
+    const TISPSettings& settings = *w.Settings;
+    // The current number may use all 32 bits, more than the store's integers hold.
+    const auto count = [&](const char* key) {
+        return static_cast<std::uint32_t>(std::stoull(settings.GetString("CONFIG", key, "0")));
+    };
+    if (w.SerialNum) {
+        TSerialNumberValues values;
+        values.CurrentSerial = count("SERIALNUMBER");
+        values.SerialLocation = count("SERIALLOC");
+        values.Mode = settings.GetInt("CONFIG", "SERIALMODE", 0);
+        values.Size = settings.GetInt("CONFIG", "SERIALSIZE", 0);
+        w.SerialNum->SetValues(values);
+    }
+    ProgrammerGlobals().SckSlowdown = static_cast<std::uint8_t>(settings.GetInt("CONFIG", "PROGSPEED", 0));
+    w.SetViewOption(TViewOption::HardwareDiagnostics, settings.GetBool("CONFIG", "HARDWAREDIAG", false));
+}
+
+}  // namespace telvari

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+#include "programmers/protocol/ProgrammerHost.h"
+
+class QDialog;
+
+namespace telvari {
+
+// The answer of the "Different Device Detected!" dialog.
+struct TSwapAnswer {
+    bool Yes = false;
+    // The state of its "Dont Ask Again" box when it closed.
+    bool DontAsk = false;
+};
+
+// Every modal question the program asks goes through this interface, so that the
+// tests answer from a script and no box ever opens in a test run.
+class TPrompter {
+public:
+    virtual ~TPrompter() = default;
+
+    // A box with one OK button. An empty caption uses the program's title.
+    virtual void ShowMessage(TMessageIcon icon, const QString& text, const QString& caption = {}) = 0;
+    // Yes and No; true for Yes.
+    virtual bool AskYesNo(TMessageIcon icon, const QString& text, const QString& caption = {}) = 0;
+    // OK and Cancel; true for OK.
+    virtual bool AskOkCancel(TMessageIcon icon, const QString& text, const QString& caption = {}) = 0;
+
+    // Filters in the "Name|pattern|Name|pattern" form; filterIndex counts from 1 both
+    // ways, as the file commands store it. An empty result means cancelled.
+    virtual QString OpenFileName(const QString& title, const QString& filter, int& filterIndex,
+                                 const QString& fileName) = 0;
+    virtual QString SaveFileName(const QString& title, const QString& filter, int& filterIndex,
+                                 const QString& fileName) = 0;
+    // A one-line text query; false when cancelled, value unchanged then.
+    virtual bool InputQuery(const QString& caption, const QString& prompt, QString& value) = 0;
+
+    // The "Different Device Detected!" dialog with its message; dontAsk is the
+    // state its check box opens with.
+    virtual TSwapAnswer AskDeviceSwap(const QString& message, bool dontAsk) = 0;
+
+    // Any other modal dialog of the program; the result of QDialog::exec.
+    virtual int ExecDialog(QDialog& dialog) = 0;
+};
+
+}  // namespace telvari

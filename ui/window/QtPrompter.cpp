@@ -1,0 +1,103 @@
+#include "ui/window/QtPrompter.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace telvari {
+
+namespace {
+
+QMessageBox::Icon BoxIcon(TMessageIcon icon) {
+    switch (icon) {
+        case TMessageIcon::Information: return QMessageBox::Information;
+        case TMessageIcon::Warning: return QMessageBox::Warning;
+        case TMessageIcon::Error: break;
+    }
+    return QMessageBox::Critical;
+}
+
+int Ask(QWidget* parent, TMessageIcon icon, const QString& text, const QString& caption,
+        QMessageBox::StandardButtons buttons) {
+    QMessageBox box(BoxIcon(icon), caption.isEmpty() ? QString("TELVARI") : caption, text, buttons, parent);
+    return box.exec();
+}
+
+}  // namespace
+
+void TQtPrompter::ShowMessage(TMessageIcon icon, const QString& text, const QString& caption) {
+    Ask(parent_, icon, text, caption, QMessageBox::Ok);
+}
+
+bool TQtPrompter::AskYesNo(TMessageIcon icon, const QString& text, const QString& caption) {
+    return Ask(parent_, icon, text, caption, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool TQtPrompter::AskOkCancel(TMessageIcon icon, const QString& text, const QString& caption) {
+    return Ask(parent_, icon, text, caption, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
+QStringList TQtPrompter::NameFilters(const QString& filter) {
+    const QStringList parts = filter.split('|');
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2) filters << parts[i] + " (" + parts[i + 1] + ")";
+    return filters;
+}
+
+QString TQtPrompter::FileName(bool save, const QString& title, const QString& filter, int& filterIndex,
+                              const QString& fileName) {
+    QFileDialog dialog(parent_, title);
+    // Qt's own dialog on every desktop: the chosen filter is read from its list below.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The filter names carry their own pattern text, as the operator knows them.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    const QStringList filters = NameFilters(filter);
+    dialog.setNameFilters(filters);
+    if (filterIndex >= 1 && filterIndex <= filters.size()) dialog.selectNameFilter(filters[filterIndex - 1]);
+    if (!fileName.isEmpty()) dialog.selectFile(fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    // With the details hidden the dialog hands back a shortened filter text, which
+    // is in no list of ours; the filter's position is the format the caller stores.
+    // Without its list (a Qt that renamed it) no format is known, and a save says so.
+    const auto* types = dialog.findChild<const QComboBox*>("fileTypeCombo");
+    filterIndex = types ? types->currentIndex() + 1 : 0;
+    return dialog.selectedFiles().first();
+}
+
+QString TQtPrompter::OpenFileName(const QString& title, const QString& filter, int& filterIndex,
+                                  const QString& fileName) {
+    return FileName(false, title, filter, filterIndex, fileName);
+}
+
+QString TQtPrompter::SaveFileName(const QString& title, const QString& filter, int& filterIndex,
+                                  const QString& fileName) {
+    return FileName(true, title, filter, filterIndex, fileName);
+}
+
+bool TQtPrompter::InputQuery(const QString& caption, const QString& prompt, QString& value) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent_, caption, prompt, QLineEdit::Normal, value, &ok);
+    if (ok) value = text;
+    return ok;
+}
+
+TSwapAnswer TQtPrompter::AskDeviceSwap(const QString& message, bool dontAsk) {
+    QMessageBox box(QMessageBox::Question, "Different Device Detected!", message, QMessageBox::Yes | QMessageBox::No,
+                    parent_);
+    auto* check = new QCheckBox("Dont Ask Again");
+    check->setToolTip("Signature Check can be re-enabled in View Menu");
+    check->setChecked(dontAsk);
+    box.setCheckBox(check);
+    const bool yes = box.exec() == QMessageBox::Yes;
+    return {yes, check->isChecked()};
+}
+
+int TQtPrompter::ExecDialog(QDialog& dialog) { return dialog.exec(); }
+
+}  // namespace telvari

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QStringList>
+
+#include "ui/window/Prompter.h"
+
+class QWidget;
+
+namespace telvari {
+
+// The prompter of the running program: real message boxes and file dialogs.
+class TQtPrompter : public TPrompter {
+public:
+    // Boxes are centred on the parent when it is set.
+    void SetParent(QWidget* parent) { parent_ = parent; }
+
+    void ShowMessage(TMessageIcon icon, const QString& text, const QString& caption) override;
+    bool AskYesNo(TMessageIcon icon, const QString& text, const QString& caption) override;
+    bool AskOkCancel(TMessageIcon icon, const QString& text, const QString& caption) override;
+    QString OpenFileName(const QString& title, const QString& filter, int& filterIndex,
+                         const QString& fileName) override;
+    QString SaveFileName(const QString& title, const QString& filter, int& filterIndex,
+                         const QString& fileName) override;
+    bool InputQuery(const QString& caption, const QString& prompt, QString& value) override;
+    TSwapAnswer AskDeviceSwap(const QString& message, bool dontAsk) override;
+    int ExecDialog(QDialog& dialog) override;
+
+    // "Name|pattern|Name|pattern" as Qt's name filters.
+    static QStringList NameFilters(const QString& filter);
+
+private:
+    QString FileName(bool save, const QString& title, const QString& filter, int& filterIndex, const QString& fileName);
+
+    QWidget* parent_ = nullptr;
+};
+
+}  // namespace telvari

@@ -1,0 +1,217 @@
+#include <QAction>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+
+#include "app/ProjectFile.h"
+#include "core/Exceptions.h"
+#include "core/ProgStatus.h"
+#include "core/TextHelpers.h"
+#include "programmers/protocol/Hardware.h"
+#include "ui/commands/AutoProgramCommands.h"
+#include "ui/commands/ChecksumCommands.h"
+#include "ui/commands/ElfCommands.h"
+#include "ui/commands/FileCommands.h"
+#include "ui/commands/FirmwareUpdateCommands.h"
+#include "ui/commands/FuseCommands.h"
+#include "ui/commands/HelpCommands.h"
+#include "ui/commands/PlugAndProgCommands.h"
+#include "ui/commands/ProjectCommands.h"
+#include "ui/commands/SupportCommands.h"
+#include "ui/dialogs/SerialNum.h"
+#include "ui/window/MainWindow.h"
+#include "ui/window/Prompter.h"
+
+namespace telvari {
+
+namespace {
+
+std::string GlobalKey() { return std::string(RegistryBaseKey) + "\\GLOBAL"; }
+
+}  // namespace
+
+void TMainWindow::ConnectCommands() {
+    OnTriggered("ResetIt", [this] { ResetButtonClick(); });
+    OnTriggered("FileExit", [this] { FileExitExecute(); });
+    OnTriggered("Quickfind", [this] { QuickfindExecute(); });
+    OnTriggered("ProgrammerOptions", [this] { ProgrammerOptionsExecute(); });
+    SetEnabledRule("ProgrammerOptions", [this] { return CanOperate() && Programmer->HasOptions; });
+    OnTriggered("ProgrammerStatus", [this] { ProgrammerStatusExecute(); });
+    SetEnabledRule("ProgrammerStatus", [this] { return CanOperate() && Programmer->HasInformation; });
+    OnTriggered("statusClear", [this] { ClearStatus(); });
+    SetEnabledRule("HardwareDiagnostics1", [this] {
+        return !Programmer || (Programmer->HardwareName != "MORVEX UPDI" && Programmer->HardwareName != "MORVEX TPI");
+    });
+    DeviceCommands();
+    FileCommands = new TFileCommands(*this);
+    ElfCommands = new TElfCommands(*this);
+    FuseCommands = new TFuseCommands(*this);
+    FI.SetExecutableFile(ProgramFileName());
+    HelpCommands = new THelpCommands(*this);
+    ChecksumCommands = new TChecksumCommands(*this);
+    FirmwareUpdateCommands = new TFirmwareUpdateCommands(*this);
+    SerialNum = new TSerialNum(*this);
+    AutoProgramCommands = new TAutoProgramCommands(*this);
+    PlugAndProgCommands = new TPlugAndProgCommands(*this);
+    new TProjectCommands(*this);
+    new TSupportCommands(*this);
+}
+
+std::string TMainWindow::FileVersionText() const { return FI.FileVersion; }
+
+void TMainWindow::Initialize(const QStringList& arguments) {
+    // Runs once, whether the first show or a caller started it.
+    started_ = true;
+    Project = std::make_unique<TVorlaProject>();
+    Settings->Load(GlobalKey(), false, 1);
+    const QString argument = arguments.isEmpty() ? QString() : arguments.first();
+    const QString upper = argument.toUpper();
+    if (upper.contains("PROJECT=") || upper.contains(".PRJ")) {
+        KeepOldProgrammer = true;
+        InitializeProject(argument);
+        return;
+    }
+    // Any other argument is ignored.
+    KeepOldProgrammer = false;
+    DeviceChanged = false;
+    SelectLastHardwareAndDevice();
+    ReportDetectedDevice(Programmer->LastSignature, TReportHint::Startup);
+}
+
+void TMainWindow::SelectLastHardwareAndDevice() {
+    const std::string hw =
+        ValidHardwareName(Settings->GetString("ENVIRONMENT", "LASTHARDWARE", GetHardware(0).Name));
+    const TDevice* first = DeviceList().FirstForMode(static_cast<std::uint16_t>(GetHardwareByName(hw).Id));
+    const std::string dev = Settings->GetString("ENVIRONMENT", "LASTDEVICE", first ? first->Name : "");
+    SelectHardwareAndDevice(dev, hw);
+}
+
+// A project named on the command line that is not there selects nothing; the
+// window takes the last selection instead, so that its selectors, Reset and the
+// commands work. It does not connect: the operator asked for another setup.
+void TMainWindow::SelectLastWithoutProject() {
+    KeepOldProgrammer = false;
+    SkipConnect = true;
+    try {
+        SelectLastHardwareAndDevice();
+    } catch (...) {
+        SkipConnect = false;
+        throw;
+    }
+    SkipConnect = false;
+}
+
+void TMainWindow::InitializeProject(const QString& argument) {
+    // Matched without case as on the original platform, but the path keeps its case:
+    // Linux file names are case-sensitive.
+    const QString upper = argument.toUpper();
+    const auto load = [this](const QString& file, bool endsItself) {
+        StartOp("Loading Workspace", "");
+        try {
+            if (!LoadProject) throw EISPException("Project files cannot be loaded yet", "", "");
+            LoadProject(file.toStdString());
+        } catch (const EAbort&) {
+            throw;
+        } catch (const EProjectFileUnusable& e) {
+            // Nothing of the file was used: no project is open.
+            FailOp(e.what(), "");
+            return;
+        } catch (const std::exception& e) {
+            ProjectFileName = file.toStdString();
+            FailOp(e.what(), "");
+            if (Programmer) Programmer->IsOpen = false;
+            return;
+        }
+        if (endsItself) return;
+        ProjectFileName = file.toStdString();
+        if (Programmer) Programmer->SaveSettings();
+        EndOp("Workspace loaded successfully", "");
+    };
+    if (upper.contains("PROJECT=")) {
+        QString file = argument.mid(8);
+        if (QDir::isRelativePath(file)) file = QDir::current().filePath(file);
+        if (!QFileInfo::exists(file)) {
+            SelectLastWithoutProject();
+            throw EAbortOp("Project file specified in commandline not found!");
+        }
+        load(file, false);
+    } else if (QFileInfo::exists(argument)) {
+        load(argument, true);
+    } else {
+        SelectLastWithoutProject();
+        FailOp("Project file not found - " + upper.toStdString(), "");
+    }
+}
+
+bool TMainWindow::FileExitExecute() {
+    if (busy_) {
+        prompter_.ShowMessage(TMessageIcon::Information, "Can't exit while programming operation in progress");
+        return false;
+    }
+    close();
+    return true;
+}
+
+void TMainWindow::closeEvent(QCloseEvent* event) {
+    if (busy_) {
+        prompter_.ShowMessage(TMessageIcon::Information,
+                              "Can't exit while programming operation in progress\n\rClick Abort then exit");
+        event->ignore();
+        return;
+    }
+    if (!closing_) {
+        closing_ = true;
+        try {
+            Deinitialize();
+        } catch (const std::exception&) {
+            prompter_.ShowMessage(TMessageIcon::Error, "Error Closing Main Form\n\rPermissions problem writing to registry");
+        }
+    }
+    event->accept();
+}
+
+void TMainWindow::Deinitialize() {
+    const auto guarded = [this](const char* failure, const std::function<void()>& step) {
+        try {
+            step();
+        } catch (const std::exception&) {
+            prompter_.ShowMessage(TMessageIcon::Error, failure);
+        }
+    };
+    if (Programmer) {
+        guarded("Error Saving Programmer Settings\n\rPermissions problem writing to registry in Delinitialize", [this] {
+            Settings->SetValue("ENVIRONMENT", "LASTDEVICE", Project && Project->Device ? Project->Device->Name : "", 1);
+            Settings->SetValue("ENVIRONMENT", "LASTHARDWARE", Programmer->HardwareName, 1);
+            Settings->SetValue("ENVIRONMENT", "ECRregister", static_cast<int>(Programmer->EcrValue), 1);
+        });
+        guarded("Error Closing Hardware\n\rPermissions problem in Deinit?", [this] {
+            StoreFuseEditorValues();
+            Programmer->CloseProgrammer();
+        });
+    }
+    guarded("Error Saving Project File\n\rPermissions problem writing file in Deinit", [this] {
+        if (!ProjectFileName.empty() && ProjectModified &&
+            prompter_.AskYesNo(TMessageIcon::Information,
+                               QString::fromStdString("Do you want to save Project " + ProjectFileName + "?")) &&
+            SaveProjectSettings)
+            SaveProjectSettings();
+    });
+    guarded("Error Saving Global Settings\n\rPermissions problem writing to registry in Deinit", [this] {
+        const auto release = [this] {
+            if (Programmer) {
+                Programmer->SetOnProgress(nullptr);
+                Programmer.reset();
+            }
+            Project.reset();
+        };
+        try {
+            Settings->Save(GlobalKey(), false, 1);
+        } catch (...) {
+            release();
+            throw;
+        }
+        release();
+    });
+}
+
+}  // namespace telvari
