@@ -2,7 +2,9 @@
 
 #include <QAbstractScrollArea>
 #include <QColor>
+#include <QStaticText>
 #include <QString>
+#include <array>
 #include <cstdint>
 
 #include "core/HexList.h"
@@ -129,6 +131,9 @@ private:
     QString pending_;
     QString hint_;
     std::int64_t lastHintAddress_ = -1;
+    // Laid-out text of each character of the dump, by code; the painter lays
+    // one out again when its font differs from the one it was made with.
+    mutable std::array<QStaticText, 256> glyphs_;
 };
 
 }  // namespace telvari

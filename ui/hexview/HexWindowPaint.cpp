@@ -1,4 +1,5 @@
 #include <QPainter>
+#include <QStaticText>
 
 #include "core/TextHelpers.h"
 #include "ui/hexview/HexWindow.h"
@@ -19,12 +20,29 @@ void THexWindow::paintEvent(QPaintEvent*) {
 }
 
 void THexWindow::DrawCell(QPainter& painter, int x, int y, const QString& text, const QColor& colour) const {
-    painter.setPen(colour);
-    // Character by character, so every glyph starts on its own cell.
+    if (painter.pen().color() != colour) painter.setPen(colour);
+    // Character by character, so every glyph starts on its own cell. Each
+    // character's layout is kept between paints: laying the text out again
+    // for every cell was most of the cost of a repaint.
     const int cw = CharWidth();
-    for (int i = 0; i < text.size(); ++i)
-        painter.drawText(QRect(x + i * cw, y, cw, LineHeight()), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip,
-                         QString(text[i]));
+    for (int i = 0; i < text.size(); ++i) {
+        const QPoint at(x + i * cw, y);
+        const char16_t code = text[i].unicode();
+        // Qt's text-in-a-rectangle drawing reads U+009C as its separator of
+        // length variants and draws nothing for it; that path keeps the cell as
+        // it always looked.
+        if (code >= glyphs_.size() || code == 0x9C) {
+            painter.drawText(QRect(at, QSize(cw, LineHeight())), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip,
+                             QString(text[i]));
+            continue;
+        }
+        QStaticText& glyph = glyphs_[code];
+        if (glyph.text().isEmpty()) {
+            glyph.setTextFormat(Qt::PlainText);
+            glyph.setText(QString(text[i]));
+        }
+        painter.drawStaticText(at, glyph);
+    }
 }
 
 void THexWindow::DrawRows(QPainter& painter) const {

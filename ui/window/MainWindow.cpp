@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -158,7 +157,7 @@ void TMainWindow::BuildControls() {
     statusTab_ = new QWidget;
     auto* statusLayout = new QVBoxLayout(statusTab_);
     statusLayout->setContentsMargins(2, 2, 2, 2);
-    statusList_ = new QListWidget;
+    statusList_ = new TStatusList;
     statusList_->setContextMenuPolicy(Qt::ActionsContextMenu);
     statusLayout->addWidget(statusList_);
 

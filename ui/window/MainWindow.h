@@ -16,11 +16,11 @@
 #include "core/Settings.h"
 #include "programmers/protocol/ISPProgrammer.h"
 #include "programmers/protocol/ProgrammerHost.h"
+#include "ui/window/StatusList.h"
 
 class QAction;
 class QComboBox;
 class QLabel;
-class QListWidget;
 class QMenu;
 class QProgressBar;
 class QPushButton;
@@ -160,7 +160,7 @@ public:
     QLabel* HintLabel() const { return hintLabel_; }
     QLabel* Label12v() const { return label12v_; }
     QProgressBar* ProgressBar() const { return progressBar_; }
-    QListWidget* StatusList() const { return statusList_; }
+    TStatusList* StatusList() const { return statusList_; }
     // The lamp last shown: "greenled1.jpg", "orangeled1.jpg", "redled1.jpg" or empty.
     const QString& LampName() const { return lampName_; }
     bool ViewOption(TViewOption option) const;
@@ -316,7 +316,7 @@ private:
     QWidget* fuseHost_ = nullptr;
     QLabel* noFusesLabel_ = nullptr;
     QWidget* statusTab_ = nullptr;
-    QListWidget* statusList_ = nullptr;
+    TStatusList* statusList_ = nullptr;
     QLabel* statusLabel_ = nullptr;
     QLabel* statusImage_ = nullptr;
     QLabel* hintLabel_ = nullptr;

@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
-#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -68,8 +67,7 @@ void TMainWindow::SetStatusMessage(const std::string& msg, std::uint8_t flags, c
     statusLabel_->setToolTip(QString::fromStdString(text));
     if (!hint.empty()) hintLabel_->setText(QString::fromStdString("HINT: " + hint));
     if (!text.empty()) {
-        statusList_->addItem(QString::fromStdString(detail.empty() ? text : text + " - " + detail));
-        statusList_->scrollToBottom();
+        statusList_->AddLine(QString::fromStdString(detail.empty() ? text : text + " - " + detail));
     }
     if (!(flags & 4)) QCoreApplication::processEvents();
 }

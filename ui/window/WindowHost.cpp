@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
-#include <QListWidget>
 #include <QSignalBlocker>
 
 #include "ui/dialogs/InformationDialog.h"
@@ -27,8 +26,7 @@ TUSBtestfrm& TWindowHost::UsbParameters() {
 void TWindowHost::ProcessMessages() { QCoreApplication::processEvents(); }
 
 void TWindowHost::AddStatusLine(const std::string& line) {
-    window_.StatusList()->addItem(QString::fromStdString(line));
-    window_.StatusList()->scrollToBottom();
+    window_.StatusList()->AddLine(QString::fromStdString(line));
 }
 
 void TWindowHost::ShowMessage(TMessageIcon icon, const std::string& text) {
