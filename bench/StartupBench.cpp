@@ -3,13 +3,13 @@
 // for a bare Qt window. One run per process; bench/startup.sh runs both modes
 // several times and reports the medians.
 //
-//   StartupBench telvari   prints: idle_ms waits_ms own_ms paints
-//   max_paints_per_widget StartupBench bare      prints: idle_ms 0 idle_ms
-//   paints max_paints_per_widget
+//   StartupBench telvari   prints: idle_ms waits_ms sim_ms own_ms paints max_paints_per_widget
+//   StartupBench bare      prints: idle_ms 0 0 idle_ms paints max_paints_per_widget
 //
 // waits_ms is the time the program spent in the waits its start-up demands (the
 // pause before the first connection, the delays of opening the programmer),
-// taken from the program's clock; own_ms is the rest.
+// taken from the program's clock; sim_ms the host time spent inside the
+// simulated programmer, which stands in for hardware; own_ms is the rest.
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QLabel>
@@ -23,6 +23,7 @@
 #include <map>
 
 #include "core/Device.h"
+#include "TimedSimBridge.h"
 #include "core/ProgStatus.h"
 #include "programmers/bridge/UsbBridge.h"
 #include "programmers/protocol/Hardware.h"
@@ -38,20 +39,26 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
-// The steady clock, adding up every wait asked of it.
+// The steady clock, adding up every wait asked of it and, apart, those the
+// simulated programmer asks for while the bridge is inside it.
 class TWaitCountingClock final : public TClock {
 public:
+    explicit TWaitCountingClock(const bench::TTimedSimBridge*& bridge) : bridge_(bridge) {}
     std::int64_t NowMicroseconds() override { return steady_.NowMicroseconds(); }
     void WaitMicroseconds(std::int64_t microseconds) override {
         const std::int64_t start = steady_.NowMicroseconds();
         steady_.WaitMicroseconds(microseconds);
-        Waited += steady_.NowMicroseconds() - start;
+        const std::int64_t waited = steady_.NowMicroseconds() - start;
+        Waited += waited;
+        if (bridge_ && bridge_->Inside) WaitedInSimulator += waited;
     }
     std::int64_t NowTicks() override { return steady_.NowTicks(); }
     std::int64_t TicksPerSecond() override { return steady_.TicksPerSecond(); }
     std::int64_t Waited = 0;
+    std::int64_t WaitedInSimulator = 0;
 
 private:
+    const bench::TTimedSimBridge*& bridge_;
     TSteadyClock steady_;
 };
 
@@ -107,14 +114,19 @@ int main(int argc, char* argv[]) {
         window.resize(629, 655);
         window.show();
         const double idle = RunToIdle(app, start, [&] { return painted.Total() > 0; });
-        std::printf("%.1f 0 %.1f %d %d\n", idle, idle, painted.Total(), painted.Most());
+        std::printf("%.1f 0 0 %.1f %d %d\n", idle, idle, painted.Total(), painted.Most());
         return 0;
     }
 
-    TWaitCountingClock clock;
+    const bench::TTimedSimBridge* timedBridge = nullptr;
+    TWaitCountingClock clock(timedBridge);
     SetClock(&clock);
     if (qEnvironmentVariableIsEmpty("TELVARI_BRIDGE")) qputenv("TELVARI_BRIDGE", QByteArray("sim"));
+    // The simulated bus goes in as usual, then behind a bridge that times it.
     sim::InstallBridgeFromEnvironment(SetBridgeBackend);
+    bench::TTimedSimBridge timed(*sim::InstalledSimBridge());
+    SetBridgeBackend(&timed);
+    timedBridge = &timed;
     DeviceObjStartup();
     RegisterProgrammerKinds();
     QTemporaryDir config;
@@ -139,7 +151,11 @@ int main(int argc, char* argv[]) {
                list->item(list->count() - 1)->text().startsWith("ISP Initialized");
     });
     const double waits = static_cast<double>(clock.Waited) / 1000.0;
-    std::printf("%.1f %.1f %.1f %d %d\n", idle, waits, idle - waits, painted.Total(), painted.Most());
+    // The simulator's waits are already among the waits.
+    const double simulated =
+        static_cast<double>(timed.SimNanoseconds) / 1e6 - static_cast<double>(clock.WaitedInSimulator) / 1000.0;
+    std::printf("%.1f %.1f %.1f %.1f %d %d\n", idle, waits, simulated, idle - waits - simulated, painted.Total(),
+                painted.Most());
     SetClock(nullptr);
     return 0;
 }

@@ -13,18 +13,23 @@ namespace telvari::bench {
 // cost apart from ours: it measures the host time spent inside the simulator,
 // counts the bytes that cross the bridge, and moves the virtual clock on by the
 // time those bytes take on the wire, so that everything paced by the program's
-// clock sees the time a real programmer would take.
+// clock sees the time a real programmer would take. Without a virtual clock the
+// program's own clock paces the run and only the simulator's time is measured.
 class TTimedSimBridge final : public TBridgeBackend {
 public:
     static constexpr double WireBaud = 921600.0;
     // Start, eight data bits, stop.
     static constexpr double BitsPerByte = 10.0;
 
-    TTimedSimBridge(sim::TSimBridge& bus, TVirtualClock& clock) : bus_(bus), clock_(clock) {}
+    TTimedSimBridge(sim::TSimBridge& bus, TVirtualClock& clock) : bus_(bus), clock_(&clock) {}
+    explicit TTimedSimBridge(sim::TSimBridge& bus) : bus_(bus) {}
 
     std::int64_t SimNanoseconds = 0;
     std::uint64_t WireBytes = 0;
     std::int64_t WireMicroseconds = 0;
+    // Whether a call into the simulator is under way, so that a clock can tell
+    // the simulated programmer's own waits from the program's.
+    bool Inside = false;
 
     TBridgeStatus DeviceCount(std::uint32_t& count) override {
         return Timed([&] { return bus_.DeviceCount(count); });
@@ -86,7 +91,9 @@ private:
     template <typename Call>
     TBridgeStatus Timed(Call call) {
         const auto start = std::chrono::steady_clock::now();
+        Inside = true;
         const TBridgeStatus status = call();
+        Inside = false;
         SimNanoseconds +=
             std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
         return status;
@@ -98,11 +105,11 @@ private:
         const auto micros = static_cast<std::int64_t>(wireBits_ * 1e6 / WireBaud);
         wireBits_ -= static_cast<double>(micros) * WireBaud / 1e6;
         WireMicroseconds += micros;
-        clock_.Advance(micros);
+        if (clock_) clock_->Advance(micros);
     }
 
     sim::TSimBridge& bus_;
-    TVirtualClock& clock_;
+    TVirtualClock* clock_ = nullptr;
     double wireBits_ = 0;
 };
 

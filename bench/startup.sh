@@ -19,13 +19,13 @@ for mode in bare telvari; do
     "$program" "$mode" 2>/dev/null >> "/tmp/startup-$mode.$$"
   done
 done
-printf '%-8s %10s %10s %10s %8s %16s\n' "" "idle ms" "waits ms" "own ms" "paints" "most per widget"
+printf '%-8s %10s %10s %10s %10s %8s %16s\n' "" "idle ms" "waits ms" "sim ms" "own ms" "paints" "most per widget"
 for mode in bare telvari; do
   file="/tmp/startup-$mode.$$"
-  printf '%-8s %10s %10s %10s %8s %16s\n' "$mode" \
-    "$(cut -d' ' -f1 "$file" | median)" "$(cut -d' ' -f2 "$file" | median)" \
-    "$(cut -d' ' -f3 "$file" | median)" "$(cut -d' ' -f4 "$file" | median)" "$(cut -d' ' -f5 "$file" | median)"
-  results[$mode]="$(cut -d' ' -f3 "$file" | median)"
+  printf '%-8s %10s %10s %10s %10s %8s %16s\n' "$mode" \
+    "$(cut -d' ' -f1 "$file" | median)" "$(cut -d' ' -f2 "$file" | median)" "$(cut -d' ' -f3 "$file" | median)" \
+    "$(cut -d' ' -f4 "$file" | median)" "$(cut -d' ' -f5 "$file" | median)" "$(cut -d' ' -f6 "$file" | median)"
+  results[$mode]="$(cut -d' ' -f4 "$file" | median)"
   rm -f "$file"
 done
 awk -v a="${results[telvari]}" -v b="${results[bare]}" 'BEGIN { printf "own start-up work beyond the bare window: %.1f ms\n", a - b }'

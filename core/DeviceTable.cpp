@@ -643,9 +643,16 @@ std::vector<std::string_view> SplitList(std::string_view items) {
     return parts;
 }
 
+// Walks the list in place: every device's start-up asks this of every row of
+// every table, so it makes no list of its own.
 bool Lists(std::string_view devices, std::string_view name) {
-    for (std::string_view listed : SplitList(devices))
-        if (listed == name) return true;
+    constexpr std::string_view separator = ", ";
+    while (!devices.empty()) {
+        const std::size_t end = devices.find(separator);
+        if (devices.substr(0, end) == name) return true;
+        if (end == std::string_view::npos) break;
+        devices.remove_prefix(end + separator.size());
+    }
     return false;
 }
 

@@ -35,7 +35,10 @@ TMainWindow::TMainWindow(TPrompter& prompter, const std::filesystem::path& confi
     BuildControls();
     BuildActions();
     BuildMenus();
+    wiringCommands_ = true;
     ConnectCommands();
+    wiringCommands_ = false;
+    UpdateActions();
     SetDialogFilters();
     SetBridgeHost(host_.get());
     SetBusy(false);

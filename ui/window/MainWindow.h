@@ -290,6 +290,9 @@ private:
     int holds_ = 0;
     bool unlockDeferred_ = false;
     bool abortEnabled_ = true;
+    // While the constructor wires the commands, enabled states wait for one
+    // update at the end rather than one per command.
+    bool wiringCommands_ = false;
     bool waitCursor_ = false;
     int commandDepth_ = 0;
     bool started_ = false;

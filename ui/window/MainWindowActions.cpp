@@ -259,7 +259,7 @@ void TMainWindow::OnTriggered(const QString& name, std::function<void()> body) {
     handled_[action] = true;
     bodies_[action] = body;
     connect(action, &QAction::triggered, this, [this, body = std::move(body)] { RunCommand(body); });
-    UpdateActions();
+    if (!wiringCommands_) UpdateActions();
 }
 
 void TMainWindow::Perform(const QString& name) {
@@ -269,12 +269,12 @@ void TMainWindow::Perform(const QString& name) {
 
 void TMainWindow::SetEnabledRule(const QString& name, std::function<bool()> rule) {
     enabledRules_[Action(name)] = std::move(rule);
-    UpdateActions();
+    if (!wiringCommands_) UpdateActions();
 }
 
 void TMainWindow::SetCheckedRule(const QString& name, std::function<bool()> rule) {
     checkedRules_[Action(name)] = std::move(rule);
-    UpdateActions();
+    if (!wiringCommands_) UpdateActions();
 }
 
 void TMainWindow::UpdateActions() {
