@@ -103,7 +103,8 @@ void CheckProjectFile(const std::string& path) {
     for (const auto& section : ini.Sections()) {
         if (!SameTextAscii(section.Name, "AUTOPROGRAM")) continue;
         for (const auto& pair : section.Pairs)
-            if (!pair.Value.empty() && !IsBoolean(pair.Value)) throw EProjectFileUnusable(Malformed(path, "AUTOPROGRAM/" + pair.Name));
+            if (!pair.Value.empty() && !IsBoolean(pair.Value))
+                throw EProjectFileUnusable(Malformed(path, "AUTOPROGRAM/" + pair.Name));
     }
 }
 

@@ -195,19 +195,31 @@ TEST_F(ProjectSim, AUpdiProjectWithoutFuseKeysProgramsTheFactoryFuses) {
 }
 
 // A device missing from the list ends the load red, with the kind's first device
-// standing in and the project's files still loaded into it.
+// standing in and the project's files still loaded into it; a later failing file
+// does not hide the device.
 TEST_F(ProjectSim, AnUnknownDeviceEndsTheLoadRedWithItsName) {
-    WriteBytes(project, "[CONFIG]\r\nHARDWARE=MORVEX ISP\r\nDEVICE=ATmega328P\r\nFLASHFILE=" + board + "\r\n");
-    prompter.ExpectFile(TKind::OpenFile, QString::fromStdString(project));
-    // The connection finds the simulated ATmega328 and offers it; the operator keeps the project's choice.
-    prompter.ExpectSwap(false, false);
-    window->Action("LoadWorkSpace")->trigger();
-    EXPECT_EQ(window->LampName(), "redled1.jpg");
-    EXPECT_EQ(LastLine().toStdString(), "Project device not found: ATmega328P");
-    EXPECT_EQ(window->Project->Device, DeviceList().FirstForMode(ModeIsp));
-    EXPECT_EQ(window->ProjectFileName, project);
-    EXPECT_EQ(Flash(15), 0x0F);
-    EXPECT_FALSE(window->Busy());
+    const struct {
+        std::string Flash;
+        std::string Status;
+        std::uint8_t LastFlashByte;
+    } cases[] = {
+        {board, "Project device not found: ATmega328P", 0x0F},
+        {dir.File("gone.hex"), "Project device not found: ATmega328P + Cannot Open Flash file", 0xFF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Flash);
+        WriteBytes(project, "[CONFIG]\r\nHARDWARE=MORVEX ISP\r\nDEVICE=ATmega328P\r\nFLASHFILE=" + c.Flash + "\r\n");
+        prompter.ExpectFile(TKind::OpenFile, QString::fromStdString(project));
+        // The connection finds the simulated ATmega328 and offers it; the operator keeps the project's choice.
+        prompter.ExpectSwap(false, false);
+        window->Action("LoadWorkSpace")->trigger();
+        EXPECT_EQ(window->LampName(), "redled1.jpg");
+        EXPECT_EQ(LastLine().toStdString(), c.Status);
+        EXPECT_EQ(window->Project->Device, DeviceList().FirstForMode(ModeIsp));
+        EXPECT_EQ(window->ProjectFileName, project);
+        EXPECT_EQ(Flash(15), c.LastFlashByte);
+        EXPECT_FALSE(window->Busy());
+    }
 }
 
 // Serial numbers from 0x80000000 up, as a 32-bit signed store writes them.

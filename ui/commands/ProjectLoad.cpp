@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "app/ProjectFile.h"
 #include "core/FileLoader.h"
@@ -147,7 +148,8 @@ void TProjectCommands::LoadProject(const std::string& fileName) {
     } catch (const std::exception& e) {
         pendingError = pendingError.empty() ? e.what() : pendingError + " + " + e.what();
     }
-    if (!unknownDevice.empty()) pendingError = pendingError.empty() ? unknownDevice : unknownDevice + " + " + pendingError;
+    if (!unknownDevice.empty())
+        pendingError = pendingError.empty() ? unknownDevice : unknownDevice + " + " + pendingError;
     if (!pendingError.empty()) throw EAbortOp(pendingError);
 }
 
