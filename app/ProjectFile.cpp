@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 #include "core/IniFile.h"
@@ -19,14 +20,30 @@ bool IsBinaryDigits(const std::string& s) {
     return s.size() == 8 && s.find_first_not_of("01") == std::string::npos;
 }
 
-bool InRange(const std::string& s, long long low, long long high) {
+std::optional<long long> Integer(const std::string& s) {
     long long value = 0;
     const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
-    return error == std::errc() && end == s.data() + s.size() && value >= low && value <= high;
+    if (error != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    return value;
+}
+
+bool InRange(const std::string& s, long long low, long long high) {
+    const std::optional<long long> value = Integer(s);
+    return value && *value >= low && *value <= high;
 }
 
 bool IsByte(const std::string& s) { return InRange(s, 0, 255); }
-bool IsCount(const std::string& s) { return InRange(s, 0, std::numeric_limits<std::uint32_t>::max()); }
+bool IsUnsigned(const std::string& s) { return InRange(s, 0, std::numeric_limits<std::uint32_t>::max()); }
+
+// A 32-bit value written either unsigned or as a signed integer.
+std::optional<std::uint32_t> ParseCount(const std::string& s) {
+    const std::optional<long long> value = Integer(s);
+    if (!value || *value < std::numeric_limits<std::int32_t>::min() ||
+        *value > std::numeric_limits<std::uint32_t>::max())
+        return std::nullopt;
+    return static_cast<std::uint32_t>(*value);
+}
+bool IsCount(const std::string& s) { return ParseCount(s).has_value(); }
 bool IsInteger(const std::string& s) {
     return InRange(s, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
 }
@@ -67,14 +84,16 @@ void CheckProjectFile(const std::string& path) {
     const TIniFile ini = TIniFile::Parse(text);
     if (!ini.Find("CONFIG", "HARDWARE") && !ini.Find("CONFIG", "DEVICE"))
         throw EProjectFileUnusable(Malformed(path, "no CONFIG section with HARDWARE or DEVICE"));
+    // An empty value counts as the key's absence: the readers give its default.
     const auto check = [&](const char* section, const std::string& key, bool (*valid)(const std::string&)) {
         const std::string* value = ini.Find(section, key);
-        if (value && !valid(*value))
+        if (value && !value->empty() && !valid(*value))
             throw EProjectFileUnusable(Malformed(path, std::string(section) + "/" + key + " = " + *value));
     };
     for (const char* key : {"FUSES", "EXTFUSES", "HIGHFUSES", "LOCKBITS"}) check("CONFIG", key, IsBinaryDigits);
     for (int i = 0; i <= 10; ++i) check("CONFIG", "FUSE" + std::to_string(i), IsByte);
-    for (const char* key : {"SERIALNUMBER", "SERIALLOC", "PROGSPEED"}) check("CONFIG", key, IsCount);
+    for (const char* key : {"SERIALNUMBER", "SERIALLOC"}) check("CONFIG", key, IsCount);
+    check("CONFIG", "PROGSPEED", IsUnsigned);
     // A radio group with nothing selected is saved as -1.
     for (const char* key : {"SERIALMODE", "SERIALSIZE"}) check("CONFIG", key, IsInteger);
     check("CONFIG", "HARDWAREDIAG", IsBoolean);
@@ -84,7 +103,8 @@ void CheckProjectFile(const std::string& path) {
     for (const auto& section : ini.Sections()) {
         if (!SameTextAscii(section.Name, "AUTOPROGRAM")) continue;
         for (const auto& pair : section.Pairs)
-            if (!IsBoolean(pair.Value)) throw EProjectFileUnusable(Malformed(path, "AUTOPROGRAM/" + pair.Name));
+            if (!pair.Value.empty() && !IsBoolean(pair.Value))
+                throw EProjectFileUnusable(Malformed(path, "AUTOPROGRAM/" + pair.Name));
     }
 }
 
@@ -102,7 +122,23 @@ void ConvertAutoProgramLayout(TISPSettings& settings) {
 int ProjectFileVersion(const std::string& path) {
     const TIniFile ini = TIniFile::ReadFrom(path);
     const std::string* value = ini.Find("PROJECT", "Version");
-    return value ? std::stoi(*value) : 0;
+    return value && !value->empty() ? std::stoi(*value) : 0;
+}
+
+std::string ProjectFuseBits(const TISPSettings& settings, const std::string& key, const std::string& defaultBits) {
+    std::string bits = settings.GetString("CONFIG", key, "");
+    return bits.empty() ? defaultBits : bits;
+}
+
+TUpdiFuseValues ProjectUpdiFuses(const TISPSettings& settings, const TUpdiFuseValues& defaults) {
+    TUpdiFuseValues fuses;
+    for (std::size_t i = 0; i < UpdiFuseCount; ++i)
+        fuses[i] = static_cast<std::uint8_t>(settings.GetInt("CONFIG", "FUSE" + std::to_string(i), defaults[i]));
+    return fuses;
+}
+
+std::uint32_t ProjectCount(const TISPSettings& settings, const std::string& key) {
+    return ParseCount(settings.GetString("CONFIG", key, "")).value_or(0);
 }
 
 }  // namespace telvari

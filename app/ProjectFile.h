@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "core/Exceptions.h"
 #include "core/Settings.h"
+#include "core/UpdiFuseValues.h"
 
 namespace telvari {
 
@@ -22,6 +24,16 @@ void CheckProjectFile(const std::string& path);
 // The PROJECT/Version the file itself holds; 0 when it has none. Call only
 // after CheckProjectFile.
 int ProjectFileVersion(const std::string& path);
+
+// The project's values as the load hands them on. A key the file lacks, or leaves
+// empty, gives the default: for the fuse bytes the device's factory values, since
+// anything else would program bytes the operator never chose.
+std::string ProjectFuseBits(const TISPSettings& settings, const std::string& key, const std::string& defaultBits);
+TUpdiFuseValues ProjectUpdiFuses(const TISPSettings& settings, const TUpdiFuseValues& defaults);
+// SERIALNUMBER and SERIALLOC, 0 by default. A store of 32-bit signed integers
+// writes the upper half of the range as negative numbers; both forms read as the
+// same 32-bit value.
+std::uint32_t ProjectCount(const TISPSettings& settings, const std::string& key);
 
 // Rewrites the store's auto-program options from the older 12-key order to the
 // 15-key order that a project of version 2 holds. The options added with the

@@ -1,8 +1,12 @@
 #include <QByteArray>
 
+#include "core/Device.h"
 #include "core/IniFile.h"
 #include "e2e/WindowSimFixture.h"
+#include "sim/updi/UpdiFirmware.h"
+#include "sim/updi/UpdiTarget.h"
 #include "ui/commands/AvrToolchain.h"
+#include "ui/dialogs/SerialNum.h"
 
 namespace telvari::test {
 namespace {
@@ -136,6 +140,95 @@ TEST_F(ProjectSim, AKindNamedInLowerCaseIsTheCurrentKind) {
 
     Choose("SaveWorkspace", TKind::SaveFile, project);
     EXPECT_EQ(Saved("HARDWARE"), "MORVEX ISP");
+}
+
+// Keys the project lacks give the device's factory fuses, each key on its own, and
+// Program Fuses writes those: ATmega328 low 0x62, high 0xD9, extended 0xFF.
+TEST_F(ProjectSim, MissingFuseKeysProgramTheFactoryFuses) {
+    const struct {
+        const char* Keys;
+        std::uint8_t Low, High, Ext;
+    } cases[] = {
+        {"", 0x62, 0xD9, 0xFF},
+        {"FUSES=11100010\r\n", 0xE2, 0xD9, 0xFF},
+        {"FUSES=\r\nHIGHFUSES=\r\nEXTFUSES=11111101\r\n", 0x62, 0xD9, 0xFD},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Keys);
+        firmware->Target().LowFuse() = 0xE0;
+        firmware->Target().HighFuse() = 0xC9;
+        firmware->Target().ExtFuse() = 0xFC;
+        WriteProject(c.Keys);
+        Choose("LoadWorkSpace", TKind::OpenFile, project);
+        ASSERT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
+        window->Action("ProgramFuses")->trigger();
+        EXPECT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
+        EXPECT_EQ(firmware->Target().LowFuse(), c.Low);
+        EXPECT_EQ(firmware->Target().HighFuse(), c.High);
+        EXPECT_EQ(firmware->Target().ExtFuse(), c.Ext);
+    }
+}
+
+// A UPDI project without fuse keys programs the ATtiny1614's factory fuses, not
+// zeros: OSCCFG 0x02, SYSCFG0 0xF6, SYSCFG1 0x07 and the lock byte 0xC5.
+TEST_F(ProjectSim, AUpdiProjectWithoutFuseKeysProgramsTheFactoryFuses) {
+    const TDevice& device = *DeviceList().FindByName("ATtiny1614");
+    auto updi = std::make_shared<sim::TUpdiFirmware>(sim::UpdiTargetSpecFromDevice(device));
+    updi->SetSelfPowered(true);
+    bus.Device(0).Firmware = updi;
+    std::vector<std::uint8_t>& fuses = updi->Target().Fuses();
+    fuses = {0x0B, 0x10, 0x01, 0x00, 0x00, 0xF7, 0x04, 0x10, 0x20, 0xFF, 0xC5};
+    // SYSCFG0 alone is given: EEPROM kept through a chip erase.
+    WriteBytes(project, "[CONFIG]\r\nHARDWARE=MORVEX UPDI\r\nDEVICE=ATtiny1614\r\nFUSE5=247\r\n");
+    prompter.ExpectFile(TKind::OpenFile, QString::fromStdString(project));
+    // The project's kind differs from the current one.
+    prompter.Expect(TKind::OkCancel);
+    window->Action("LoadWorkSpace")->trigger();
+    ASSERT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
+
+    window->Action("ProgramFuses")->trigger();
+    EXPECT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
+    for (const auto& [index, value] : {std::pair<std::size_t, std::uint8_t>{0, 0x00}, {1, 0x00}, {2, 0x02}, {4, 0x00},
+                                       {5, 0xF7}, {6, 0x07}, {7, 0x00}, {8, 0x00}, {10, 0xC5}}) {
+        EXPECT_EQ(fuses.at(index), value) << "FUSE" << index;
+    }
+}
+
+// A device missing from the list ends the load red, with the kind's first device
+// standing in and the project's files still loaded into it; a later failing file
+// does not hide the device.
+TEST_F(ProjectSim, AnUnknownDeviceEndsTheLoadRedWithItsName) {
+    const struct {
+        std::string Flash;
+        std::string Status;
+        std::uint8_t LastFlashByte;
+    } cases[] = {
+        {board, "Project device not found: ATmega328P", 0x0F},
+        {dir.File("gone.hex"), "Project device not found: ATmega328P + Cannot Open Flash file", 0xFF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Flash);
+        WriteBytes(project, "[CONFIG]\r\nHARDWARE=MORVEX ISP\r\nDEVICE=ATmega328P\r\nFLASHFILE=" + c.Flash + "\r\n");
+        prompter.ExpectFile(TKind::OpenFile, QString::fromStdString(project));
+        // The connection finds the simulated ATmega328 and offers it; the operator keeps the project's choice.
+        prompter.ExpectSwap(false, false);
+        window->Action("LoadWorkSpace")->trigger();
+        EXPECT_EQ(window->LampName(), "redled1.jpg");
+        EXPECT_EQ(LastLine().toStdString(), c.Status);
+        EXPECT_EQ(window->Project->Device, DeviceList().FirstForMode(ModeIsp));
+        EXPECT_EQ(window->ProjectFileName, project);
+        EXPECT_EQ(Flash(15), c.LastFlashByte);
+        EXPECT_FALSE(window->Busy());
+    }
+}
+
+// Serial numbers from 0x80000000 up, as a 32-bit signed store writes them.
+TEST_F(ProjectSim, NegativeSerialNumbersLoadAsTheir32BitValues) {
+    WriteProject("SERIALNUMBER=-2147483648\r\nSERIALLOC=-1\r\n");
+    Choose("LoadWorkSpace", TKind::OpenFile, project);
+    EXPECT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
+    EXPECT_EQ(window->SerialNum->Values().CurrentSerial, 0x80000000u);
+    EXPECT_EQ(window->SerialNum->Values().SerialLocation, 0xFFFFFFFFu);
 }
 
 }  // namespace

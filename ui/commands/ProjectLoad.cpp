@@ -1,8 +1,12 @@
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "app/ProjectFile.h"
 #include "core/FileLoader.h"
 #include "core/IniFile.h"
+#include "fuses/ClassicFuseRules.h"
+#include "fuses/UpdiFuseModel.h"
 #include "fuses/forms/ClassicFuseForm.h"
 #include "fuses/forms/UpdiFusesForm.h"
 #include "programmers/protocol/Hardware.h"
@@ -57,6 +61,13 @@ private:
     TMainWindow& w_;
 };
 
+// The bytes the UPDI editor's Defaults button gives the device.
+TUpdiFuseValues UpdiFactoryFuses(const TDevice& device) {
+    TUpdiFuseModel model(device, nullptr, [](std::size_t, std::uint8_t) {});
+    model.LoadDefaults();
+    return model.ToRecord();
+}
+
 }  // namespace
 
 void TProjectCommands::LoadProject(const std::string& fileName) {
@@ -103,10 +114,16 @@ void TProjectCommands::LoadProject(const std::string& fileName) {
         }
     }
     w.DeviceChanged = true;
-    w.SelectHardwareAndDevice(settings.GetString("CONFIG", "DEVICE", ""), hardware);
+    const std::string deviceName = settings.GetString("CONFIG", "DEVICE", "");
+    w.SelectHardwareAndDevice(deviceName, hardware);
     w.SkipConnect = false;
     w.KeepOldProgrammer = false;
     w.ProjectFileName = fileName;
+    // The kind's first device stands in for a device the list does not hold; the
+    // load goes on, but must not end as if the project's own device were there.
+    std::string unknownDevice;
+    if (!DeviceList().FindByNameAndMode(deviceName, w.Programmer->GetHardwareId()))
+        unknownDevice = "Project device not found: " + deviceName;
 
     // An ELF or combined hex file stands for all four memory files. Its load ends red
     // on any failure; that status is the collected failure, as a memory file's is.
@@ -131,6 +148,8 @@ void TProjectCommands::LoadProject(const std::string& fileName) {
     } catch (const std::exception& e) {
         pendingError = pendingError.empty() ? e.what() : pendingError + " + " + e.what();
     }
+    if (!unknownDevice.empty())
+        pendingError = pendingError.empty() ? unknownDevice : unknownDevice + " + " + pendingError;
     if (!pendingError.empty()) throw EAbortOp(pendingError);
 }
 
@@ -178,40 +197,36 @@ void TProjectCommands::LoadMemoryFiles(std::string& pendingError) {
 void TProjectCommands::LoadFuses() {
     TMainWindow& w = window_;
     const TISPSettings& settings = *w.Settings;
+    const TDevice& device = *w.Project->Device;
     if (w.Programmer->HardwareName == ProjectUpdiKind) {
-        for (std::size_t i = 0; i < UpdiFuseCount; ++i)
-            w.Programmer->UpdiFuses[i] = static_cast<std::uint8_t>(
-                settings.GetInt("CONFIG", "FUSE" + std::to_string(i), i == UpdiLockFuse ? UpdiUnlocked : 0));
+        w.Programmer->UpdiFuses = ProjectUpdiFuses(settings, UpdiFactoryFuses(device));
         if (auto* form = qobject_cast<TUpdiFusesForm*>(w.UpdiFuseForm)) form->LoadFromRecord(w.Programmer->UpdiFuses);
         return;
     }
     auto* form = qobject_cast<TClassicFuseForm*>(w.FuseForm);
     if (!form) return;
-    const TDevice& device = *w.Project->Device;
-    const std::uint16_t mask = w.Programmer->GetHardwareId();
-    const TDeviceOptions* options = device.OptionsForMode(mask);
-    const auto bits = [&](const char* key) { return settings.GetString("CONFIG", key, "11111111"); };
-    if (options && options->LowFuse && device.HasFeature(mask, ProjectHasLowFuse))
-        form->SetLowFuse(options->LowFuse->WriteLayout, bits("FUSES"));
-    if (options && options->ExtFuse && device.HasFeature(mask, ProjectHasExtFuse))
-        form->SetExtFuse(options->ExtFuse->WriteLayout, bits("EXTFUSES"));
-    form->SetLockBits(options && options->LockBits ? options->LockBits->WriteLayout : "11111UT1", bits("LOCKBITS"));
-    if (options && options->HighFuse && device.HasFeature(mask, ProjectHasHighFuse))
-        form->SetHighFuse(options->HighFuse->WriteLayout, bits("HIGHFUSES"));
+    // The bytes the device has, with the factory bits the editor's Defaults button sets.
+    const std::vector<TClassicSet> defaults = ClassicDefaults(ClassicLayouts(device, w.Programmer->GetHardwareId()));
+    using TSetter = void (TClassicFuseForm::*)(const std::string&, const std::string&);
+    const auto load = [&](TClassicByte byte, const char* key, TSetter set) {
+        const auto found = std::find_if(defaults.begin(), defaults.end(),
+                                        [byte](const TClassicSet& entry) { return entry.Byte == byte; });
+        if (found != defaults.end()) (form->*set)(found->Template, ProjectFuseBits(settings, key, found->Bits));
+    };
+    load(TClassicByte::Low, "FUSES", &TClassicFuseForm::SetLowFuse);
+    load(TClassicByte::Ext, "EXTFUSES", &TClassicFuseForm::SetExtFuse);
+    load(TClassicByte::Lock, "LOCKBITS", &TClassicFuseForm::SetLockBits);
+    load(TClassicByte::High, "HIGHFUSES", &TClassicFuseForm::SetHighFuse);
     form->myClick();
 }
 
 void TProjectCommands::LoadSerialNumbersAndOptions() {
     TMainWindow& w = window_;
     const TISPSettings& settings = *w.Settings;
-    // The current number may use all 32 bits, more than the store's integers hold.
-    const auto count = [&](const char* key) {
-        return static_cast<std::uint32_t>(std::stoull(settings.GetString("CONFIG", key, "0")));
-    };
     if (w.SerialNum) {
         TSerialNumberValues values;
-        values.CurrentSerial = count("SERIALNUMBER");
-        values.SerialLocation = count("SERIALLOC");
+        values.CurrentSerial = ProjectCount(settings, "SERIALNUMBER");
+        values.SerialLocation = ProjectCount(settings, "SERIALLOC");
         values.Mode = settings.GetInt("CONFIG", "SERIALMODE", 0);
         values.Size = settings.GetInt("CONFIG", "SERIALSIZE", 0);
         w.SerialNum->SetValues(values);

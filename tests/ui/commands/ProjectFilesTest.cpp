@@ -218,9 +218,9 @@ TEST_F(ProjectFilesTest, WindowsProjectFileIsReadAndWrittenBackUnchanged) {
     EXPECT_EQ(window->Settings->GetString("CONFIG", "FLASHFILE", ""), "C:\\Work\\Blink\\blink.hex");
     EXPECT_EQ(window->Settings->GetInt("PROJECT", "Version", 0), 1);
     EXPECT_TRUE(window->Settings->GetBool("AUTOPROGRAM", "0", false));
-    TUpdiFuseValues unlocked;
-    unlocked[UpdiLockFuse] = UpdiUnlocked;
-    EXPECT_EQ(window->Programmer->UpdiFuses, unlocked);
+    // Without fuse keys the fuses are the device's factory values, as the editor's Defaults button sets them.
+    const TUpdiFuseValues factory{{0x00, 0x00, 0x02, 0x00, 0x00, 0xF6, 0x07, 0x00, 0x00, 0xFF, UpdiUnlocked}};
+    EXPECT_EQ(window->Programmer->UpdiFuses, factory);
 
     SaveThroughMenu(File("win.prj"));
     const std::string text = ReadBytes(File("win.prj"));

@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/ProjectFile.h"
+#include "core/Settings.h"
+#include "core/TempDir.h"
+
+namespace telvari {
+namespace {
+
+using test::TempDir;
+
+// A project file with the given CONFIG lines, loaded into the store as the project load does.
+class ProjectFileTest : public ::testing::Test {
+protected:
+    std::string Write(const std::string& configLines) {
+        const std::string path = dir.File("p.prj");
+        test::WriteBytes(path, "[CONFIG]\r\nHARDWARE=MORVEX ISP\r\nDEVICE=ATmega328\r\n" + configLines);
+        return path;
+    }
+    TISPSettings& Load(const std::string& configLines) {
+        const std::string path = Write(configLines);
+        CheckProjectFile(path);
+        settings.Load(path, true, 0);
+        return settings;
+    }
+
+    TempDir dir;
+    TISPSettings settings{dir.Path() / "config"};
+};
+
+// A 32-bit signed store writes 0x80000000 and up as negative numbers.
+TEST_F(ProjectFileTest, SerialNumbersReadInBothFormsOfThe32BitValue) {
+    const struct {
+        const char* Text;
+        std::uint32_t Value;
+    } cases[] = {
+        {"-2147483648", 0x80000000u}, {"-1", 0xFFFFFFFFu}, {"4294967295", 0xFFFFFFFFu},
+        {"305419896", 0x12345678u},   {"0", 0u},           {"", 0u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const std::string value = c.Text;
+        TISPSettings& loaded = Load("SERIALNUMBER=" + value + "\r\nSERIALLOC=" + value + "\r\n");
+        EXPECT_EQ(ProjectCount(loaded, "SERIALNUMBER"), c.Value);
+        EXPECT_EQ(ProjectCount(loaded, "SERIALLOC"), c.Value);
+    }
+    for (const char* outside : {"-2147483649", "4294967296", "12a"}) {
+        SCOPED_TRACE(outside);
+        EXPECT_THROW(CheckProjectFile(Write(std::string("SERIALNUMBER=") + outside + "\r\n")), EProjectFileUnusable);
+    }
+}
+
+// Each fuse key the file lacks or leaves empty takes its own default; the keys present keep their values.
+TEST_F(ProjectFileTest, EachMissingOrEmptyFuseKeyTakesItsDefault) {
+    TISPSettings& loaded = Load("FUSES=11100010\r\nEXTFUSES=\r\nFUSE0=3\r\nFUSE5=\r\nFUSE10=\r\n");
+    EXPECT_EQ(ProjectFuseBits(loaded, "FUSES", "01100010"), "11100010");
+    EXPECT_EQ(ProjectFuseBits(loaded, "EXTFUSES", "11111101"), "11111101");
+    EXPECT_EQ(ProjectFuseBits(loaded, "HIGHFUSES", "11011001"), "11011001");
+
+    TUpdiFuseValues defaults;
+    for (std::size_t i = 0; i < UpdiFuseCount; ++i) defaults[i] = static_cast<std::uint8_t>(0xA0 + i);
+    TUpdiFuseValues expected = defaults;
+    expected[0] = 3;
+    EXPECT_EQ(ProjectUpdiFuses(loaded, defaults), expected);
+}
+
+}  // namespace
+}  // namespace telvari
