@@ -43,6 +43,17 @@ TEST(Settings, LookupIgnoresCaseButSetValueMatchesExactly) {
     ASSERT_EQ(settings.Entries().size(), 2u);
     EXPECT_EQ(settings.Entries()[0].Section, "MORVEX ISP");
     EXPECT_EQ(settings.Entries()[1].Section, "autoprogram");
+
+    // Lookups after a clear find the entries at their new places.
+    settings.SetValue("autoprogram", "1", true, 0);
+    settings.SetValue("morvex isp", "ResetDelay", 80, 0);
+    ASSERT_EQ(settings.Entries().size(), 3u);
+    EXPECT_TRUE(settings.GetBool("AUTOPROGRAM", "1", false));
+    EXPECT_EQ(settings.Entries()[1].Group, 1);
+    EXPECT_EQ(settings.GetInt("morvex isp", "resetdelay", 0), 60);
+    settings.ClearGroup(1);
+    EXPECT_EQ(settings.GetInt("morvex isp", "resetdelay", 0), 80);
+    EXPECT_FALSE(settings.GetBool("AUTOPROGRAM", "1", false));
 }
 
 TEST(Settings, TextThatDoesNotConvertGivesTheDefault) {
