@@ -183,6 +183,25 @@ TEST(Settings, ProjectFileInWindowsConventionsReadsBackUnchanged) {
     EXPECT_EQ(ReadBytes(copy), windowsText) << "LF lines read the same and are written back with CRLF";
 }
 
+// Editors on Windows save UTF-8 with a byte-order mark before the first section.
+TEST(Settings, ByteOrderMarkBeforeTheFirstSectionIsPassedOver) {
+    TempDir dir;
+    const std::string project = dir.File("bom.prj");
+    WriteBytes(project, "\xEF\xBB\xBF[CONFIG]\r\nHARDWARE=MORVEX ISP\r\nDEVICE=ATtiny85\r\n[PROJECT]\r\nVersion=2\r\n");
+    TISPSettings settings(dir.Path());
+    settings.Load(project, true, 0);
+    EXPECT_EQ(settings.GetString("CONFIG", "DEVICE", ""), "ATtiny85");
+    settings.Save(project, true, 0);
+    EXPECT_EQ(ReadBytes(project), "[CONFIG]\r\nHARDWARE=MORVEX ISP\r\nDEVICE=ATtiny85\r\n[PROJECT]\r\nVersion=2\r\n")
+        << "the mark is neither kept as a line before the sections nor written";
+
+    const auto global = settings.RegistryFile(GlobalKey);
+    std::filesystem::create_directories(global.parent_path());
+    WriteBytes(global.string(), "\xEF\xBB\xBF[ENVIRONMENT]\r\nLASTDEVICE=ATmega328P\r\n");
+    settings.Load(GlobalKey, false, 1);
+    EXPECT_EQ(settings.GetString("ENVIRONMENT", "LASTDEVICE", ""), "ATmega328P");
+}
+
 TEST(Settings, SaveReplacesEverySectionButKeepsLinesOutsideThem) {
     TempDir dir;
     const std::string project = dir.File("p.prj");
