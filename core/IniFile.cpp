@@ -22,12 +22,14 @@ std::string_view TrimBlanks(std::string_view s) {
 
 bool HoldsLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
+bool HasOuterBlank(std::string_view s) { return !s.empty() && (IsBlank(s.front()) || IsBlank(s.back())); }
+
 bool InQuotes(std::string_view s) { return s.size() >= 2 && s.front() == '"' && s.back() == '"'; }
 
 // The reader drops blanks around a value and one pair of quotes around all of
 // it, so a value that would lose either is written in quotes.
 std::string ValueText(const std::string& value) {
-    const bool needsQuotes = !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()) || InQuotes(value));
+    const bool needsQuotes = HasOuterBlank(value) || InQuotes(value);
     return needsQuotes ? '"' + value + '"' : value;
 }
 
@@ -143,9 +145,12 @@ void TIniFile::WriteTo(const std::string& path) const {
         throw EISPException("Cannot write \"" + name + "\" to file \"" + path + "\"", "", "");
     };
     for (const Section& s : sections_) {
-        if (HoldsLineBreak(s.Name) || s.Name.find(']') != std::string::npos) refuse(s.Name);
+        if (HoldsLineBreak(s.Name) || s.Name.find(']') != std::string::npos || HasOuterBlank(s.Name)) refuse(s.Name);
         for (const Pair& p : s.Pairs) {
-            if (HoldsLineBreak(p.Name) || HoldsLineBreak(p.Value) || p.Name.find('=') != std::string::npos) {
+            // The reader takes a line that begins with ';' for a comment and one
+            // that begins with '[' for a section header.
+            if (p.Name.empty() || p.Name.front() == ';' || p.Name.front() == '[' || HasOuterBlank(p.Name) ||
+                HoldsLineBreak(p.Name) || HoldsLineBreak(p.Value) || p.Name.find('=') != std::string::npos) {
                 refuse(s.Name + "\\" + p.Name);
             }
         }

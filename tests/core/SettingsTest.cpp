@@ -232,6 +232,23 @@ TEST(Settings, FailedSaveRaisesWithThePathAndLeavesTheOldFile) {
     EXPECT_EQ(ReadBytes(project), old);
 }
 
+TEST(Settings, GlobalSaveRefusesAKeyTheFileWouldLose) {
+    TempDir dir;
+    TISPSettings settings(dir.Path());
+    settings.SetValue("ENVIRONMENT", "LASTDEVICE", std::string("ATmega328P"), 1);
+    settings.Save(GlobalKey, false, 1);
+    const std::string file = settings.RegistryFile(GlobalKey).string();
+    const std::string old = ReadBytes(file);
+    settings.SetValue("ENVIRONMENT", "[MORVEX ISP]RESETDELAY", 10, 1);
+    try {
+        settings.Save(GlobalKey, false, 1);
+        ADD_FAILURE() << "no exception";
+    } catch (const EISPException& e) {
+        EXPECT_EQ(e.Message(), "Cannot write \"ENVIRONMENT\\[MORVEX ISP]RESETDELAY\" to file \"" + file + "\"");
+    }
+    EXPECT_EQ(ReadBytes(file), old);
+}
+
 TEST(Settings, PerUserFileFollowsTheBaseDirectoryRules) {
     const char* savedXdg = std::getenv("XDG_CONFIG_HOME");
     const std::string xdg = savedXdg ? savedXdg : "";
