@@ -77,7 +77,7 @@ void CheckProjectFile(const std::string& path) {
     }
     if (text.find('\0') != std::string::npos) throw EProjectFileUnusable(Malformed(path, "not a text file"));
     int number = 0;
-    for (const std::string& line : SplitLines(text)) {
+    for (const std::string& line : TIniFile::Lines(text)) {
         ++number;
         if (!IsIniLine(line)) throw EProjectFileUnusable(Malformed(path, "line " + std::to_string(number)));
     }

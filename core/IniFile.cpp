@@ -1,8 +1,6 @@
 #include "core/IniFile.h"
 
 #include <algorithm>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "core/AtomicFile.h"
 #include "core/Exceptions.h"
@@ -22,20 +20,16 @@ std::string_view TrimBlanks(std::string_view s) {
     return s;
 }
 
-std::string UpperAscii(std::string_view s) {
-    std::string upper(s);
-    for (char& c : upper) c = UpCase(c);
-    return upper;
-}
-
 bool HoldsLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+
+bool HasOuterBlank(std::string_view s) { return !s.empty() && (IsBlank(s.front()) || IsBlank(s.back())); }
 
 bool InQuotes(std::string_view s) { return s.size() >= 2 && s.front() == '"' && s.back() == '"'; }
 
 // The reader drops blanks around a value and one pair of quotes around all of
 // it, so a value that would lose either is written in quotes.
 std::string ValueText(const std::string& value) {
-    const bool needsQuotes = !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()) || InQuotes(value));
+    const bool needsQuotes = HasOuterBlank(value) || InQuotes(value);
     return needsQuotes ? '"' + value + '"' : value;
 }
 
@@ -51,26 +45,31 @@ bool SameTextAscii(std::string_view a, std::string_view b) {
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return UpCase(x) == UpCase(y); });
 }
 
+std::vector<std::string> TIniFile::Lines(std::string_view text) {
+    // Editors on Windows often save UTF-8 with a byte-order mark; left in, it would
+    // hide the first section header.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    return SplitLines(text);
+}
+
+std::string UpperAscii(std::string_view s) {
+    std::string upper(s);
+    for (char& c : upper) c = UpCase(c);
+    return upper;
+}
+
 TIniFile TIniFile::Parse(std::string_view text) {
     TIniFile ini;
-    // Names seen so far, upper-cased, so that a large file parses in linear time.
-    std::unordered_map<std::string, std::size_t> sectionIndex;
-    std::vector<std::unordered_set<std::string>> namesIn;
     Section* current = nullptr;
-    std::unordered_set<std::string>* currentNames = nullptr;
-    for (const std::string& raw : SplitLines(text)) {
+    TNameIndex* currentNames = nullptr;
+    for (const std::string& raw : Lines(text)) {
         const std::string_view line = TrimBlanks(raw);
         if (!line.empty() && line.front() == '[') {
             const std::size_t close = line.find(']');
             if (close == std::string_view::npos) continue;
-            const std::string_view name = TrimBlanks(line.substr(1, close - 1));
-            const auto [it, added] = sectionIndex.emplace(UpperAscii(name), ini.sections_.size());
-            if (added) {
-                ini.sections_.push_back(Section{std::string(name), {}});
-                namesIn.emplace_back();
-            }
-            current = &ini.sections_[it->second];
-            currentNames = &namesIn[it->second];
+            const std::size_t place = ini.SectionPlace(TrimBlanks(line.substr(1, close - 1)));
+            current = &ini.sections_[place];
+            currentNames = &ini.pairIndex_[place];
             continue;
         }
         if (!current) {
@@ -81,7 +80,7 @@ TIniFile TIniFile::Parse(std::string_view text) {
         const std::size_t eq = line.find('=');
         if (eq == std::string_view::npos) continue;
         const std::string_view name = TrimBlanks(line.substr(0, eq));
-        if (name.empty() || !currentNames->insert(UpperAscii(name)).second) continue;
+        if (name.empty() || !currentNames->emplace(UpperAscii(name), current->Pairs.size()).second) continue;
         current->Pairs.push_back(Pair{std::string(name), std::string(ValueOf(TrimBlanks(line.substr(eq + 1))))});
     }
     return ini;
@@ -97,34 +96,38 @@ TIniFile TIniFile::ReadFrom(const std::string& path) {
     }
 }
 
-TIniFile::Section* TIniFile::FindSection(std::string_view name) {
-    for (Section& s : sections_) {
-        if (SameTextAscii(s.Name, name)) return &s;
+std::size_t TIniFile::SectionPlace(std::string_view name) {
+    const auto [it, added] = sectionIndex_.emplace(UpperAscii(name), sections_.size());
+    if (added) {
+        sections_.push_back(Section{std::string(name), {}});
+        pairIndex_.emplace_back();
     }
-    return nullptr;
+    return it->second;
 }
 
 const std::string* TIniFile::Find(std::string_view section, std::string_view name) const {
-    for (const Section& s : sections_) {
-        if (!SameTextAscii(s.Name, section)) continue;
-        for (const Pair& p : s.Pairs) {
-            if (SameTextAscii(p.Name, name)) return &p.Value;
-        }
-        return nullptr;
-    }
-    return nullptr;
+    const auto s = sectionIndex_.find(UpperAscii(section));
+    if (s == sectionIndex_.end()) return nullptr;
+    const TNameIndex& names = pairIndex_[s->second];
+    const auto p = names.find(UpperAscii(name));
+    return p == names.end() ? nullptr : &sections_[s->second].Pairs[p->second].Value;
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view name, std::string_view value) {
-    Section* s = FindSection(section);
-    if (!s) s = &sections_.emplace_back(Section{std::string(section), {}});
-    for (Pair& p : s->Pairs) {
-        if (SameTextAscii(p.Name, name)) {
-            p.Value = value;
-            return;
-        }
+    const std::size_t place = SectionPlace(section);
+    std::vector<Pair>& pairs = sections_[place].Pairs;
+    const auto [it, added] = pairIndex_[place].emplace(UpperAscii(name), pairs.size());
+    if (added) {
+        pairs.push_back(Pair{std::string(name), std::string(value)});
+    } else {
+        pairs[it->second].Value = value;
     }
-    s->Pairs.push_back(Pair{std::string(name), std::string(value)});
+}
+
+void TIniFile::EraseSections() {
+    sections_.clear();
+    sectionIndex_.clear();
+    pairIndex_.clear();
 }
 
 std::string TIniFile::Text() const {
@@ -142,9 +145,12 @@ void TIniFile::WriteTo(const std::string& path) const {
         throw EISPException("Cannot write \"" + name + "\" to file \"" + path + "\"", "", "");
     };
     for (const Section& s : sections_) {
-        if (HoldsLineBreak(s.Name) || s.Name.find(']') != std::string::npos) refuse(s.Name);
+        if (HoldsLineBreak(s.Name) || s.Name.find(']') != std::string::npos || HasOuterBlank(s.Name)) refuse(s.Name);
         for (const Pair& p : s.Pairs) {
-            if (HoldsLineBreak(p.Name) || HoldsLineBreak(p.Value) || p.Name.find('=') != std::string::npos) {
+            // The reader takes a line that begins with ';' for a comment and one
+            // that begins with '[' for a section header.
+            if (p.Name.empty() || p.Name.front() == ';' || p.Name.front() == '[' || HasOuterBlank(p.Name) ||
+                HoldsLineBreak(p.Name) || HoldsLineBreak(p.Value) || p.Name.find('=') != std::string::npos) {
                 refuse(s.Name + "\\" + p.Name);
             }
         }

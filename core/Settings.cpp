@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <functional>
 
 #include "core/Exceptions.h"
 #include "core/IniFile.h"
@@ -47,6 +48,21 @@ bool ParseBool(std::string_view text, bool& out) {
 
 }  // namespace
 
+std::size_t TISPSettings::TFoldedKeyHash::operator()(const TFoldedKey& key) const {
+    const std::hash<std::string> hash;
+    return hash(key.Section) * 31 + hash(key.Ident);
+}
+
+TISPSettings::TFoldedKey TISPSettings::FoldedKey(std::string_view section, std::string_view ident) {
+    return TFoldedKey{UpperAscii(section), UpperAscii(ident)};
+}
+
+void TISPSettings::RebuildIndex() {
+    index_.clear();
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        index_[FoldedKey(entries_[i].Section, entries_[i].Ident)].push_back(i);
+}
+
 TISPSettings::TISPSettings() : configRoot_(DefaultConfigRoot()) {}
 
 TISPSettings::TISPSettings(fs::path configRoot) : configRoot_(std::move(configRoot)) {}
@@ -59,14 +75,13 @@ std::string TISPSettings::ValueText(const TSettingValue& value) {
 
 TSettingValue TISPSettings::GetValue(std::string_view section, std::string_view ident,
                                      const TSettingValue& def) const {
-    const auto found = std::find_if(entries_.begin(), entries_.end(), [&](const TSetting& s) {
-        return SameTextAscii(s.Section, section) && SameTextAscii(s.Ident, ident);
-    });
-    if (found == entries_.end()) return def;
-    if (found->Value.index() == def.index()) return found->Value;
+    const auto places = index_.find(FoldedKey(section, ident));
+    if (places == index_.end()) return def;
+    const TSetting& found = entries_[places->second.front()];
+    if (found.Value.index() == def.index()) return found.Value;
     // Other types go through the stored text form, so a value reads the same
     // before and after a save and a load.
-    const std::string text = ValueText(found->Value);
+    const std::string text = ValueText(found.Value);
     if (std::holds_alternative<std::string>(def)) return text;
     if (std::holds_alternative<int>(def)) {
         int number = 0;
@@ -90,14 +105,16 @@ std::string TISPSettings::GetString(std::string_view section, std::string_view i
 
 void TISPSettings::SetValue(std::string_view section, std::string_view ident, TSettingValue value,
                             std::uint8_t group) {
-    const auto found = std::find_if(entries_.rbegin(), entries_.rend(), [&](const TSetting& s) {
-        return s.Section == section && s.Ident == ident;
+    std::vector<std::size_t>& places = index_[FoldedKey(section, ident)];
+    const auto found = std::find_if(places.rbegin(), places.rend(), [&](std::size_t i) {
+        return entries_[i].Section == section && entries_[i].Ident == ident;
     });
-    if (found != entries_.rend()) {
-        found->Value = std::move(value);
+    if (found != places.rend()) {
+        entries_[*found].Value = std::move(value);
         return;
     }
     entries_.push_back(TSetting{std::string(section), std::string(ident), group, std::move(value)});
+    places.push_back(entries_.size() - 1);
 }
 
 void TISPSettings::SetSectionGroup(std::string_view section, std::uint8_t group) {
@@ -107,7 +124,7 @@ void TISPSettings::SetSectionGroup(std::string_view section, std::uint8_t group)
 }
 
 void TISPSettings::ClearGroup(std::uint8_t group) {
-    std::erase_if(entries_, [&](const TSetting& s) { return s.Group == group; });
+    if (std::erase_if(entries_, [&](const TSetting& s) { return s.Group == group; }) != 0) RebuildIndex();
 }
 
 fs::path TISPSettings::RegistryFile(std::string_view key) const {

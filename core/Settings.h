@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -64,7 +65,22 @@ public:
     static std::string ValueText(const TSettingValue& value);
 
 private:
+    struct TFoldedKey {
+        std::string Section;
+        std::string Ident;
+        bool operator==(const TFoldedKey&) const = default;
+    };
+    struct TFoldedKeyHash {
+        std::size_t operator()(const TFoldedKey& key) const;
+    };
+
+    static TFoldedKey FoldedKey(std::string_view section, std::string_view ident);
+    void RebuildIndex();
+
     std::vector<TSetting> entries_;
+    // The places in entries_, in list order, of the entries whose section and
+    // ident fold to the key, so that a load of a large file takes linear time.
+    std::unordered_map<TFoldedKey, std::vector<std::size_t>, TFoldedKeyHash> index_;
     std::filesystem::path configRoot_;
 };
 

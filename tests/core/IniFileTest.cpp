@@ -49,6 +49,62 @@ TEST(IniFile, ValueWithALineBreakIsRefusedBeforeTheFileIsTouched) {
     EXPECT_EQ(telvari::test::ReadBytes(path), "[CONFIG]\r\nFLASHFILE=a.hex\r\n");
 }
 
+// A name the reader would drop, trim or take for something else is refused
+// before the file is touched; every other name reads back as it was written.
+TEST(IniFile, NamesThatWouldNotReadBackAreRefused) {
+    struct TCase {
+        std::string Section;
+        std::string Key;
+        bool Refused;
+    } cases[] = {
+        {" CONFIG", "DEVICE", true},
+        {"CONFIG\t", "DEVICE", true},
+        {"CON]FIG", "DEVICE", true},
+        {"CONFIG", "", true},
+        {"CONFIG", " DEVICE", true},
+        {"CONFIG", "DEVICE ", true},
+        {"CONFIG", "\tDEVICE", true},
+        {"CONFIG", ";DEVICE", true},
+        {"CONFIG", "[X]DEVICE", true},
+        {"CONFIG", "[DEVICE", true},
+        {"CONFIG", "DEV=ICE", true},
+        {"CONFIG", "DEVICE\r", true},
+        {"", "DEVICE", false},
+        {"[CONFIG", "DEVICE", false},
+        {";CONFIG", "DEVICE", false},
+        {"MORVEX ISP", "DE VICE", false},
+        {"CONFIG", "DEV;ICE", false},
+        {"CONFIG", "DEVICE[0]", false},
+        {"CONFIG", "\"DEVICE\"", false},
+    };
+    telvari::test::TempDir dir;
+    const std::string path = dir.File("names.prj");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE("[" + c.Section + "] " + c.Key);
+        telvari::test::WriteBytes(path, "[OLD]\r\nA=1\r\n");
+        TIniFile ini;
+        ini.WriteString(c.Section, c.Key, "x");
+        if (c.Refused) {
+            try {
+                ini.WriteTo(path);
+                ADD_FAILURE() << "no exception";
+            } catch (const EISPException& e) {
+                const std::string name = c.Key == "DEVICE" ? c.Section : c.Section + "\\" + c.Key;
+                EXPECT_EQ(e.Message(), "Cannot write \"" + name + "\" to file \"" + path + "\"");
+            }
+            EXPECT_EQ(telvari::test::ReadBytes(path), "[OLD]\r\nA=1\r\n");
+            continue;
+        }
+        ini.WriteTo(path);
+        const TIniFile back = TIniFile::ReadFrom(path);
+        ASSERT_EQ(back.Sections().size(), 1u);
+        EXPECT_EQ(back.Sections()[0].Name, c.Section);
+        ASSERT_EQ(back.Sections()[0].Pairs.size(), 1u);
+        EXPECT_EQ(back.Sections()[0].Pairs[0].Name, c.Key);
+        EXPECT_EQ(back.Sections()[0].Pairs[0].Value, "x");
+    }
+}
+
 // Values keep their blanks and quotes through a save and a load: a file name
 // may end in a blank on Linux, and the Windows profile functions drop one pair
 // of double quotes around a whole value.

@@ -43,6 +43,17 @@ TEST(Settings, LookupIgnoresCaseButSetValueMatchesExactly) {
     ASSERT_EQ(settings.Entries().size(), 2u);
     EXPECT_EQ(settings.Entries()[0].Section, "MORVEX ISP");
     EXPECT_EQ(settings.Entries()[1].Section, "autoprogram");
+
+    // Lookups after a clear find the entries at their new places.
+    settings.SetValue("autoprogram", "1", true, 0);
+    settings.SetValue("morvex isp", "ResetDelay", 80, 0);
+    ASSERT_EQ(settings.Entries().size(), 3u);
+    EXPECT_TRUE(settings.GetBool("AUTOPROGRAM", "1", false));
+    EXPECT_EQ(settings.Entries()[1].Group, 1);
+    EXPECT_EQ(settings.GetInt("morvex isp", "resetdelay", 0), 60);
+    settings.ClearGroup(1);
+    EXPECT_EQ(settings.GetInt("morvex isp", "resetdelay", 0), 80);
+    EXPECT_FALSE(settings.GetBool("AUTOPROGRAM", "1", false));
 }
 
 TEST(Settings, TextThatDoesNotConvertGivesTheDefault) {
@@ -172,6 +183,25 @@ TEST(Settings, ProjectFileInWindowsConventionsReadsBackUnchanged) {
     EXPECT_EQ(ReadBytes(copy), windowsText) << "LF lines read the same and are written back with CRLF";
 }
 
+// Editors on Windows save UTF-8 with a byte-order mark before the first section.
+TEST(Settings, ByteOrderMarkBeforeTheFirstSectionIsPassedOver) {
+    TempDir dir;
+    const std::string project = dir.File("bom.prj");
+    WriteBytes(project, "\xEF\xBB\xBF[CONFIG]\r\nHARDWARE=MORVEX ISP\r\nDEVICE=ATtiny85\r\n[PROJECT]\r\nVersion=2\r\n");
+    TISPSettings settings(dir.Path());
+    settings.Load(project, true, 0);
+    EXPECT_EQ(settings.GetString("CONFIG", "DEVICE", ""), "ATtiny85");
+    settings.Save(project, true, 0);
+    EXPECT_EQ(ReadBytes(project), "[CONFIG]\r\nHARDWARE=MORVEX ISP\r\nDEVICE=ATtiny85\r\n[PROJECT]\r\nVersion=2\r\n")
+        << "the mark is neither kept as a line before the sections nor written";
+
+    const auto global = settings.RegistryFile(GlobalKey);
+    std::filesystem::create_directories(global.parent_path());
+    WriteBytes(global.string(), "\xEF\xBB\xBF[ENVIRONMENT]\r\nLASTDEVICE=ATmega328P\r\n");
+    settings.Load(GlobalKey, false, 1);
+    EXPECT_EQ(settings.GetString("ENVIRONMENT", "LASTDEVICE", ""), "ATmega328P");
+}
+
 TEST(Settings, SaveReplacesEverySectionButKeepsLinesOutsideThem) {
     TempDir dir;
     const std::string project = dir.File("p.prj");
@@ -200,6 +230,23 @@ TEST(Settings, FailedSaveRaisesWithThePathAndLeavesTheOldFile) {
         }
     }
     EXPECT_EQ(ReadBytes(project), old);
+}
+
+TEST(Settings, GlobalSaveRefusesAKeyTheFileWouldLose) {
+    TempDir dir;
+    TISPSettings settings(dir.Path());
+    settings.SetValue("ENVIRONMENT", "LASTDEVICE", std::string("ATmega328P"), 1);
+    settings.Save(GlobalKey, false, 1);
+    const std::string file = settings.RegistryFile(GlobalKey).string();
+    const std::string old = ReadBytes(file);
+    settings.SetValue("ENVIRONMENT", "[MORVEX ISP]RESETDELAY", 10, 1);
+    try {
+        settings.Save(GlobalKey, false, 1);
+        ADD_FAILURE() << "no exception";
+    } catch (const EISPException& e) {
+        EXPECT_EQ(e.Message(), "Cannot write \"ENVIRONMENT\\[MORVEX ISP]RESETDELAY\" to file \"" + file + "\"");
+    }
+    EXPECT_EQ(ReadBytes(file), old);
 }
 
 TEST(Settings, PerUserFileFollowsTheBaseDirectoryRules) {

@@ -438,6 +438,15 @@ TEST_F(ProjectFilesTest, KindNamedInAnyCaseIsTheRegisteredKind) {
     EXPECT_EQ(window->Project->UserRow.GetValue(1), 0xAA);
 }
 
+TEST_F(ProjectFilesTest, ProjectFileWithAByteOrderMarkLoads) {
+    Select("ATmega328", "MORVEX ISP");
+    WriteBytes(dir.Path() / "bom.prj", "\xEF\xBB\xBF[CONFIG]\r\nHARDWARE=MORVEX TPI\r\nDEVICE=ATtiny10\r\n");
+    LoadThroughMenu(File("bom.prj"));
+    EXPECT_EQ(LastStatusLine(), "Workspace loaded successfully - 00:00");
+    EXPECT_EQ(window->Programmer->HardwareName, "MORVEX TPI");
+    EXPECT_EQ(window->Project->Device->Name, "ATtiny10");
+}
+
 // A failed ELF or combined file is one of the load's collected failures.
 TEST_F(ProjectFilesTest, FailedElfFileEndsTheLoadRed) {
     if (!HaveAvrToolchain()) GTEST_SKIP() << "the AVR toolchain is not installed";
