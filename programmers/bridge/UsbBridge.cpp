@@ -4,6 +4,7 @@
 #include <cstring>
 #include <span>
 
+#include "core/Exceptions.h"
 #include "programmers/bridge/FtdiBridge.h"
 #include "programmers/protocol/ProgrammerHost.h"
 #include "programmers/timing/Clock.h"
@@ -134,6 +135,8 @@ void WaitForFTQueue(std::int64_t limit, const std::function<bool(std::uint32_t)>
         // A device that is gone will never answer: the wait ends as its time-out would.
         const bool reachable = PollFTQueue();
         if (enough(state.UsbQueueCount)) return;
+        // The text the window's own progress check raises, so that both report alike.
+        if (host && host->AbortRequested()) throw EAbortOp("Operation Aborted");
         if (!reachable || Clock().NowMicroseconds() - start > limit) {
             timedOut();
             return;

@@ -72,7 +72,9 @@ bool PollFTQueue();
 // accepts UsbQueueCount. Once `limit` microseconds have passed on the program
 // clock without that, or at once when the device is gone, it calls `timedOut`,
 // which raises the driver's time-out; should it return, the wait ends there.
-// With a host, pending window events run at the start of every turn.
+// With a host, pending window events run at the start of every turn, and an
+// abort the operator asked for ends the wait with EAbortOp unless the bytes
+// have come; the programmer then needs a Reset, as after any abort.
 void WaitForFTQueue(std::int64_t limit, const std::function<bool(std::uint32_t)>& enough,
                     const std::function<void()>& timedOut, TProgrammerHost* host);
 TBridgeStatus ResetFTPort();

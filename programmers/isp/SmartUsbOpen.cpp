@@ -34,6 +34,8 @@ bool TSmartUSB::OpenProgrammer() {
     std::string id;
     try {
         id = Identify();
+    } catch (const EAbortOp&) {
+        throw;
     } catch (const Exception&) {
         // Whatever went wrong, the operator's remedy is the same.
         throw EISPException("Programmer Error - Unplug Programmer to Reset", HardwareName,

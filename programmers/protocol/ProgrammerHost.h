@@ -60,14 +60,18 @@ struct TSerialNumberValues {
     int Size = 0;
 };
 
-// Everything a driver may ask of the main window. Progress with abort is not
-// here: it is the programmer's OnProgress event.
+// Everything a driver may ask of the main window. Progress is not here: it is
+// the programmer's OnProgress event, which also raises an abort between steps.
 class TProgrammerHost {
 public:
     virtual ~TProgrammerHost() = default;
 
     // Lets pending window events run; every driver wait loop calls it.
     virtual void ProcessMessages() = 0;
+    // The operator confirmed Abort during an operation that may be aborted. The
+    // bridge wait asks it, since a silent programmer at a slow speed could keep
+    // it waiting far longer than the gap between two progress reports.
+    virtual bool AbortRequested() = 0;
 
     virtual void AddStatusLine(const std::string& line) = 0;
     // A modal box with one OK button.
@@ -112,6 +116,7 @@ public:
 class TWindowlessHost : public TProgrammerHost {
 public:
     void ProcessMessages() override {}
+    bool AbortRequested() override { return false; }
     void AddStatusLine(const std::string&) override {}
     void ShowMessage(TMessageIcon, const std::string&) override {}
     bool AskYesNo(TMessageIcon, const std::string&) override { return false; }

@@ -26,6 +26,8 @@ void TSmartTPI::ReadSignature(std::string& sig) {
     }
     try {
         CheckReply();
+    } catch (const EAbortOp&) {
+        throw;
     } catch (const Exception&) {
         // Signature bytes that came in whole but with a failed reply point at a
         // clock too fast for the target; anything else is judged by the caller

@@ -2,11 +2,33 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTest>
+#include <functional>
+#include <utility>
 
 #include "e2e/WindowSimFixture.h"
+#include "programmers/isp/SmartUSB.h"
 
 namespace telvari::test {
 namespace {
+
+// Passes every byte on to the programmer's firmware and calls `sent` once,
+// after the first write that begins with `command`.
+class TWatchedFirmware final : public sim::TFirmwareModel {
+public:
+    TWatchedFirmware(std::shared_ptr<sim::TFirmwareModel> inner, std::uint8_t command, std::function<void()> sent)
+        : inner_(std::move(inner)), command_(command), sent_(std::move(sent)) {}
+    void OnWrite(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& reply) override {
+        inner_->OnWrite(data, reply);
+        if (sent_ && !data.empty() && data.front() == command_) std::exchange(sent_, {})();
+    }
+    void OnReset() override { inner_->OnReset(); }
+
+private:
+    std::shared_ptr<sim::TFirmwareModel> inner_;
+    std::uint8_t command_;
+    std::function<void()> sent_;
+};
 
 TEST_F(WindowSim, ProgramVerifyReadRoundTrip) {
     THexList& flash = window->Project->Flash;
@@ -64,6 +86,44 @@ TEST_F(WindowSim, AbortDuringReadStopsTheRead) {
     // The driver and the window both recover.
     window->Action("ResetIt")->trigger();
     EXPECT_TRUE(LastLine().startsWith("ISP Initialized; Detected Device: ATmega328")) << LastLine().toStdString();
+}
+
+TEST_F(WindowSim, AbortEndsTheWaitForASilentProgrammerAtOnce) {
+    // At the slowest speed the wait for a block of Flash is computed for over half an hour.
+    ProgrammerGlobals().SckSlowdown = 8;
+    firmware->SetFault('b', {sim::TFirmwareFault::Kind::Silence});
+    std::int64_t clickedAt = -1;
+    bus.Device(0).Firmware = std::make_shared<TWatchedFirmware>(firmware, 'b', [&] {
+        // The click waits in the event queue until the window, waiting for the
+        // answer, lets events run.
+        QMetaObject::invokeMethod(
+            window.get(),
+            [&] {
+                clickedAt = clock.Peek();
+                prompter.Expect(TScriptedPrompter::TKind::YesNo, true);
+                QTest::mouseClick(window->ResetButton(), Qt::LeftButton);
+            },
+            Qt::QueuedConnection);
+    });
+    window->Action("ReadFlash")->trigger();
+    EXPECT_GT(std::int64_t{ProgrammerGlobals().ReplyTimeout} * MicrosecondsPerEighth, std::int64_t{1800} * 1'000'000);
+    ASSERT_GE(clickedAt, 0);
+    EXPECT_LT(clock.Peek() - clickedAt, 1'000'000);
+    EXPECT_EQ(LastLine(), "Operation Cancelled by user");
+    EXPECT_EQ(window->LampName(), "redled1.jpg");
+    EXPECT_FALSE(window->Busy());
+    EXPECT_EQ(window->ResetButton()->text(), "Reset");
+
+    // As after any abort, Reset brings the programmer back (searching its speed up
+    // again) and the read goes through.
+    prompter.Expect(TScriptedPrompter::TKind::Message);
+    QTest::mouseClick(window->ResetButton(), Qt::LeftButton);
+    EXPECT_EQ(prompter.Shown.back().Text, "ISP speed has been changed to 0");
+    EXPECT_TRUE(LastLine().startsWith("ISP Initialized; Detected Device: ATmega328")) << LastLine().toStdString();
+    TargetFlash()[0x100] = 0x5A;
+    window->Action("ReadFlash")->trigger();
+    EXPECT_TRUE(LastLine().startsWith("Flash: Read Complete - ")) << LastLine().toStdString();
+    EXPECT_EQ(window->Project->Flash.GetValue(0x100), 0x5A);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ui/window/WindowHost.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
@@ -24,6 +25,12 @@ TUSBtestfrm& TWindowHost::UsbParameters() {
 }
 
 void TWindowHost::ProcessMessages() { QCoreApplication::processEvents(); }
+
+bool TWindowHost::AbortRequested() {
+    // A command that disabled the Abort button (Flash programming among them)
+    // must not be cut inside a wait by an abort asked before it did so.
+    return window_.AbortRequested && window_.Action("ResetIt")->isEnabled();
+}
 
 void TWindowHost::AddStatusLine(const std::string& line) {
     window_.StatusList()->AddLine(QString::fromStdString(line));

@@ -13,6 +13,7 @@ public:
     explicit TWindowHost(TMainWindow& window);
 
     void ProcessMessages() override;
+    bool AbortRequested() override;
     void AddStatusLine(const std::string& line) override;
     void ShowMessage(TMessageIcon icon, const std::string& text) override;
     bool AskYesNo(TMessageIcon icon, const std::string& text) override;

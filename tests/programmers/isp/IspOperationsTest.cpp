@@ -384,6 +384,47 @@ TEST_F(IspOperationsTest, AbortDuringAReadLeavesTheLinkUsable) {
     EXPECT_NO_THROW(programmer->VerifyFlash(blank, true));
 }
 
+// At the slowest speed a 256-byte-page part gets a block-read wait of over an
+// hour; the operator's Abort must not have to sit it out.
+TEST_F(IspOperationsTest, AbortEndsASilentBlockReadWaitAtOnce) {
+    Open(Named("ATmega2560"));
+    ProgrammerGlobals().SckSlowdown = 8;
+    Firmware().SetFault('b', {sim::TFirmwareFault::Kind::Silence});
+    std::int64_t askedAt = -1;
+    host.OnProcessMessages = [&] {
+        const std::vector<Bytes>& writes = Tap().Writes;
+        if (askedAt < 0 && !writes.empty() && writes.back().front() == 'b') {
+            askedAt = clock.Peek();
+            host.AbortAsked = true;
+        }
+    };
+    THexList read = Image(0x40000);
+    std::string raised;
+    try {
+        programmer->ReadFlash(read);
+    } catch (const EAbortOp& e) {
+        raised = e.Message();
+    }
+    EXPECT_EQ(raised, "Operation Aborted");
+    const std::int64_t blockWait = std::int64_t{ProgrammerGlobals().ReplyTimeout} * MicrosecondsPerEighth;
+    EXPECT_GT(blockWait, std::int64_t{3600} * 1'000'000);
+    ASSERT_GE(askedAt, 0);
+    EXPECT_LT(clock.Peek() - askedAt, 100'000);
+
+    // Reset as the window does it, then the programmer reads again.
+    host.OnProcessMessages = {};
+    host.AbortAsked = false;
+    // The reopen searches the speed up again.
+    host.ExpectMessage(TMessageIcon::Information, "ISP speed has been changed to 0");
+    ASSERT_TRUE(programmer->OpenProgrammer());
+    std::string sig;
+    programmer->ConnectTargetEx(true, sig);
+    EXPECT_EQ(sig, "1E9801");
+    Target().Flash()[0x1234] = 0x5A;
+    programmer->ReadFlash(read);
+    EXPECT_EQ(read.GetValue(0x1234), 0x5A);
+}
+
 struct TStreamAbort {
     const char* Device;
     bool Eeprom;

@@ -51,6 +51,7 @@ public:
         ++ProcessMessagesCalls;
         if (OnProcessMessages) OnProcessMessages();
     }
+    bool AbortRequested() override { return AbortAsked; }
     void AddStatusLine(const std::string& line) override { StatusLines.push_back(line); }
 
     void ShowMessage(TMessageIcon icon, const std::string& text) override {
@@ -134,6 +135,8 @@ public:
     int ProcessMessagesCalls = 0;
     // Runs inside every ProcessMessages, e.g. to unplug a programmer mid-wait.
     std::function<void()> OnProcessMessages;
+    // The operator has confirmed Abort.
+    bool AbortAsked = false;
 
 private:
     struct TScripted {

@@ -209,6 +209,17 @@ TEST_F(TpiRig, FailedSignatureReplyIsJudgedByWhatCameBeforeIt) {
     EXPECT_EQ(sig, "AB000102");
 }
 
+TEST_F(TpiRig, AbortWhileTheSignatureReplyIsAwaitedIsLetThrough) {
+    AddTpiProgrammer(SpecOf("ATtiny10"));
+    ASSERT_TRUE(tpi->OpenProgrammer());
+    tpi->ConnectTarget();
+    // The signature bytes come, the reply byte does not.
+    Fault('%', Kind::ShortRead, 1);
+    host.AbortAsked = true;
+    std::string sig;
+    EXPECT_THROW(tpi->ReadSignature(sig), EAbortOp);
+}
+
 TEST_F(TpiRig, AnotherKnownDeviceIsOfferedForASwap) {
     AddTpiProgrammer(SpecOf("ATtiny4"));
     host.DeviceNames["1E8F0A"] = "ATtiny4";

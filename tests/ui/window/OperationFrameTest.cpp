@@ -225,6 +225,22 @@ TEST_F(Frame, SerialNumberIsLoweredOnceForAFailureInsideAnIncrementingRun) {
     EXPECT_EQ(rollbacks, 1);
 }
 
+TEST_F(Frame, DriverWaitsSeeAnAbortOnlyWhileTheOperationMayBeAborted) {
+    Start();
+    TProgrammerHost& host = window->Host();
+    window->StartProgressOp("Reading");
+    EXPECT_FALSE(host.AbortRequested());
+    prompter.Expect(TScriptedPrompter::TKind::YesNo, true);
+    Trigger("ResetIt");
+    EXPECT_TRUE(host.AbortRequested());
+    // Flash programming turns Abort off; an abort asked before must not cut it inside a wait.
+    window->SetAbortEnabled(false);
+    EXPECT_FALSE(host.AbortRequested());
+    window->SetAbortEnabled(true);
+    window->EndOp("", "");
+    EXPECT_FALSE(host.AbortRequested());
+}
+
 TEST_F(Frame, ProgressMovesTheBarAndRaisesOnAbort) {
     window->StartProgressOp("Reading");
     window->UpdateProgress(5, 20);
