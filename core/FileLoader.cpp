@@ -12,8 +12,20 @@
 
 namespace telvari {
 
+namespace {
+
+// Object files are read by their size: a device such as /dev/zero or a FIFO
+// would be read forever or wait for a writer.
+std::string ReadObjectFile(const std::string& fileName) {
+    std::optional<std::string> text = ReadRegularFile(fileName);
+    if (!text) throw EFileLoader("Cannot load \"" + fileName + "\": it is not a regular file");
+    return std::move(*text);
+}
+
+}  // namespace
+
 int TFileLoader::GetFileType(const std::string& fileName) {
-    const std::string text = ReadFileContents(fileName);
+    const std::string text = ReadObjectFile(fileName);
     return GetFileType(record::RecordLines(text));
 }
 
@@ -42,7 +54,7 @@ std::string TFileLoader::FileTypeName(int code) {
 }
 
 int TFileLoader::LoadFromFile(const std::string& fileName, THexList& image) {
-    const std::string text = ReadFileContents(fileName);
+    const std::string text = ReadObjectFile(fileName);
     const auto lines = record::RecordLines(text);
     // A damaged file is refused before the image changes.
     const int type = GetFileType(lines);
@@ -88,7 +100,7 @@ int TFileLoader::LoadBinary(const std::string& fileName, THexList& image) {
     std::error_code ec;
     const std::uintmax_t length = std::filesystem::file_size(fileName, ec);
     if (!ec && length > image.GetSize()) return -1;
-    return LoadBinaryData(ReadFileContents(fileName), fileName, image);
+    return LoadBinaryData(ReadObjectFile(fileName), fileName, image);
 }
 
 int TFileLoader::LoadBinaryData(std::string_view data, const std::string& fileName, THexList& image) {

@@ -60,8 +60,10 @@ using TLineSpan = std::span<const std::string_view>;
 // saves 0 or 1. No state of its own.
 class TFileLoader {
 public:
-    // Raises EISPException "Cannot open file ..." when the file cannot be read.
-    // A file whose first record line is a record of a text format that no
+    // Raises EISPException "Cannot open file ..." when the file cannot be read,
+    // and EFileLoader when it is no regular file (a device, a FIFO, a folder).
+    // A file whose first non-blank line is a record of a text format, or begins
+    // with the format's mark and is hexadecimal text otherwise, but that no
     // detector takes whole is damaged, not binary: raises EFileLoader naming the
     // first line that breaks the format. A byte-order mark before the first line
     // and blanks at line ends are not part of the lines.

@@ -38,13 +38,6 @@ inline bool AllHexDigits(std::string_view s) {
     return true;
 }
 
-inline bool AllUpperHexDigits(std::string_view s) {
-    for (char c : s) {
-        if (!IsHexDigit(c) || c >= 'a') return false;
-    }
-    return true;
-}
-
 // A character that is not a hexadecimal digit counts as 0.
 inline unsigned DigitValue(char c) {
     const std::uint8_t d = DigitOf(c);

@@ -1,6 +1,8 @@
 #include "core/TextFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -33,6 +35,41 @@ std::string ReadFileContents(const std::string& path) {
     if (error != 0) {
         throw EISPException("Cannot open file \"" + path + "\". " + std::strerror(error), "", "");
     }
+    return contents;
+}
+
+std::optional<std::string> ReadRegularFile(const std::string& path) {
+    const auto fail = [&](int error) {
+        throw EISPException("Cannot open file \"" + path + "\". " + std::strerror(error), "", "");
+    };
+    const int file = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0) fail(errno);
+    struct stat info {};
+    if (::fstat(file, &info) != 0) {
+        const int error = errno;
+        ::close(file);
+        fail(error);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(file);
+        return std::nullopt;
+    }
+    std::string contents(static_cast<std::size_t>(info.st_size), '\0');
+    std::size_t filled = 0;
+    while (filled < contents.size()) {
+        const ssize_t count = ::read(file, contents.data() + filled, contents.size() - filled);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) {
+            const int error = errno;
+            ::close(file);
+            fail(error);
+        }
+        // A file cut short while it is read ends where it ends now.
+        if (count == 0) break;
+        filled += static_cast<std::size_t>(count);
+    }
+    ::close(file);
+    contents.resize(filled);
     return contents;
 }
 
