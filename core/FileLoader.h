@@ -11,6 +11,10 @@
 
 namespace telvari {
 
+namespace record {
+class TLineCursor;
+}
+
 class EFileLoader : public Exception {
 public:
     using Exception::Exception;
@@ -112,8 +116,9 @@ public:
     static std::optional<std::string> WriteAtmelGeneric(const THexList& image, bool wide);
 
 private:
+    static int DetectType(record::TLineCursor& lines);
     // Clears the image and runs the reader of the detected type.
-    static int ReadLines(THexList& image, TLineSpan lines, int type);
+    static int ReadLines(THexList& image, record::TLineCursor& lines, int type);
 };
 
 }  // namespace telvari

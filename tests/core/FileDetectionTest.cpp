@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <random>
 
 #include "TempDir.h"
 #include "core/FileLoader.h"
@@ -270,6 +271,44 @@ TEST(FileDetection, NoRegularFileIsRefusedUnread) {
         }
         EXPECT_EQ(image.FileName, "before");
         EXPECT_EQ(image.GetValue(0), 0x42);
+    }
+}
+
+// Files are read through a buffer of 64 KB: a line break split between two
+// reads, a line longer than the buffer and a file read again from its start
+// must give the lines of the file held whole.
+TEST(FileDetection, FileLinesReadInPiecesAreTheWholeFilesLines) {
+    constexpr std::size_t Buffer = 64 * 1024;
+    std::mt19937 random(3);
+    std::string mixed = "\xEF\xBB\xBF";
+    const char* const ends[] = {"\r\n", "\n", "\r", " \t\r\n", "\r\r\n"};
+    while (mixed.size() < 3 * Buffer) {
+        mixed += std::string(random() % 90, static_cast<char>('0' + random() % 10));
+        mixed += ends[random() % 5];
+    }
+    const std::string texts[] = {
+        // The CR is the last character of the first read.
+        "x\n" + std::string(Buffer - 3, 'A') + "\r\nB\r\n",
+        "x\n" + std::string(Buffer - 3, 'A') + "\rB\n",
+        "x\n" + std::string(Buffer - 3, 'A') + "\r",
+        std::string(Buffer, 'A') + "\nB",
+        std::string(3 * Buffer + 5, '7') + "\r\n:00 \n",
+        mixed,
+    };
+    telvari::test::TempDir dir;
+    const std::string path = dir.File("lines");
+    for (const std::string& text : texts) {
+        telvari::test::WriteBytes(path, text);
+        const auto expected = record::RecordLines(text);
+        auto file = TFileLines::Open(path);
+        ASSERT_TRUE(file);
+        for (int pass = 0; pass < 2; ++pass) {
+            file->Rewind();
+            std::vector<std::string> lines;
+            for (std::string_view line; file->Next(line);) lines.emplace_back(line);
+            ASSERT_EQ(lines.size(), expected.size()) << text.size() << " pass " << pass;
+            for (std::size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(lines[i], expected[i]) << "line " << i;
+        }
     }
 }
 
