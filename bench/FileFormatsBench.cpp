@@ -24,9 +24,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <vector>
 
+#include "ImageWithHoles.h"
 #include "core/FileLoader.h"
 
 extern char** environ;
@@ -37,16 +37,7 @@ namespace {
 
 constexpr std::uint32_t ImageSize = 256 * 1024;
 
-THexList ImageWithHoles(std::uint32_t extent) {
-    THexList image;
-    image.SetSize(ImageSize);
-    std::mt19937 random(1);
-    for (std::uint32_t a = 0; a < extent; ++a) {
-        // Every fourth 256-byte block stays erased.
-        if ((a / 256) % 4 != 3) image.SetValue(a, static_cast<std::uint8_t>(random()));
-    }
-    return image;
-}
+THexList ImageWithHoles(std::uint32_t extent) { return bench::ImageWithHoles(ImageSize, extent); }
 
 std::filesystem::path BenchFolder() {
     const char* folder = std::getenv("TELVARI_BENCH_DIR");

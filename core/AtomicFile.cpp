@@ -153,7 +153,8 @@ int WriteAll(int file, std::string_view contents) {
 
 }  // namespace
 
-void WriteFileAtomically(const std::string& path, std::string_view contents, TTemporaryFile temporary) {
+bool FillFileAtomically(const std::string& path, const std::function<bool(const TContentSink&)>& fill,
+                        TTemporaryFile temporary) {
     const fs::path target = FinalTarget(path);
     const fs::path folderPath = target.has_parent_path() ? target.parent_path() : fs::path(".");
     const std::string targetName = target.filename().string();
@@ -173,13 +174,28 @@ void WriteFileAtomically(const std::string& path, std::string_view contents, TTe
     TDescriptor file = temporary == TTemporaryFile::Unnamed ? CreateUnnamed(folder.Get(), path) : TDescriptor();
     const bool unnamed = file.Valid();
     if (!unnamed) file = CreateNamed(folderPath, path, name);
-    const auto fail = [&](int error) {
-        // Removing the temporary is tidying up; the failure reported is the save's.
+    // Removing the temporary is tidying up; the failure reported is the save's.
+    const auto removeTemporary = [&] {
         if (!name.empty()) ::unlinkat(folder.Get(), name.c_str(), 0);
+    };
+    const auto fail = [&](int error) {
+        removeTemporary();
         CannotCreate(path, error);
     };
 
-    if (const int error = WriteAll(file.Get(), contents); error != 0) fail(error);
+    bool filled = false;
+    try {
+        filled = fill([&](std::string_view piece) {
+            if (const int error = WriteAll(file.Get(), piece); error != 0) CannotCreate(path, error);
+        });
+    } catch (...) {
+        removeTemporary();
+        throw;
+    }
+    if (!filled) {
+        removeTemporary();
+        return false;
+    }
     // The temporary was private while it filled; a mode that cannot be set (a
     // file system without modes) still leaves the right contents.
     static_cast<void>(::fchmod(file.Get(), mode));
@@ -189,6 +205,17 @@ void WriteFileAtomically(const std::string& path, std::string_view contents, TTe
     // The rename is only durable once the folder is on disk; some file systems
     // cannot flush a folder and say so, which leaves nothing more to do.
     if (::fsync(folder.Get()) != 0 && errno != EINVAL && errno != EOPNOTSUPP) CannotCreate(path, errno);
+    return true;
+}
+
+void WriteFileAtomically(const std::string& path, std::string_view contents, TTemporaryFile temporary) {
+    FillFileAtomically(
+        path,
+        [&](const TContentSink& sink) {
+            sink(contents);
+            return true;
+        },
+        temporary);
 }
 
 }  // namespace telvari

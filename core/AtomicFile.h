@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,16 @@ enum class TTemporaryFile {
 // Raises EISPException naming the path on failure.
 void WriteFileAtomically(const std::string& path, std::string_view contents,
                          TTemporaryFile temporary = TTemporaryFile::Unnamed);
+
+// Takes the next piece of a file's contents.
+using TContentSink = std::function<void(std::string_view)>;
+
+// Replaces the file as WriteFileAtomically does with the contents that `fill`
+// hands to the sink it is given, piece by piece, so that they never need to be
+// held whole. When fill gives false the file is left as it was and the result
+// is false. Raises as WriteFileAtomically does; what fill raises passes on.
+bool FillFileAtomically(const std::string& path, const std::function<bool(const TContentSink&)>& fill,
+                        TTemporaryFile temporary = TTemporaryFile::Unnamed);
 
 // The name prefix of the named temporary files.
 inline constexpr std::string_view TemporaryFilePrefix = ".telvari-";

@@ -36,9 +36,10 @@ void Raise(int& code, int to) {
 // Runs check(line, code) over the lines in order until a line ends or breaks
 // the format.
 template <class Check>
-TDetection Detect(TLineSpan lines, bool skipBlank, int code, Check check) {
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string_view line = lines[i];
+TDetection Detect(TLineCursor& lines, bool skipBlank, int code, Check check) {
+    lines.Rewind();
+    std::string_view line;
+    for (std::size_t i = 0; lines.Next(line); ++i) {
         if (skipBlank && line.empty()) continue;
         switch (check(line, code)) {
         case TLineCheck::Record:
@@ -117,7 +118,7 @@ TLineCheck ExtTektronixLine(std::string_view line, int& code) {
     if (type == '3') return TLineCheck::Record;
     if (type != '6' && type != '8') return TLineCheck::Malformed;
     const std::string_view rest = line.substr(1);
-    if (!AllUpperHexDigits(rest) || ByteAt(rest, 0) != rest.size()) return TLineCheck::Malformed;
+    if (!AllHexDigits(rest) || ByteAt(rest, 0) != rest.size()) return TLineCheck::Malformed;
     code = 7;
     return type == '8' ? TLineCheck::End : TLineCheck::Record;
 }
@@ -159,47 +160,85 @@ TLineCheck AtmelBSTLine(std::string_view line, int&) {
 }
 
 // The line checks go in as lambdas so that each detector's loop inlines its check.
-TDetection DetectIntelHex(TLineSpan lines) {
+TDetection DetectIntelHex(TLineCursor& lines) {
     return Detect(lines, true, 0, [](std::string_view line, int& code) { return IntelLine(line, code); });
 }
-TDetection DetectMotorola(TLineSpan lines) {
+TDetection DetectMotorola(TLineCursor& lines) {
     return Detect(lines, true, 0, [](std::string_view line, int& code) { return MotorolaLine(line, code); });
 }
-TDetection DetectExtTektronix(TLineSpan lines) {
+TDetection DetectExtTektronix(TLineCursor& lines) {
     return Detect(lines, true, 0, [](std::string_view line, int& code) { return ExtTektronixLine(line, code); });
 }
-TDetection DetectTektronix(TLineSpan lines) {
+TDetection DetectTektronix(TLineCursor& lines) {
     return Detect(lines, true, 0, [](std::string_view line, int& code) { return TektronixLine(line, code); });
 }
-TDetection DetectAtmelGeneric(TLineSpan lines) {
+TDetection DetectAtmelGeneric(TLineCursor& lines) {
     std::size_t length = 0;
     return Detect(lines, true, 9, [&](std::string_view line, int& code) {
         return AtmelGenericLine(line, length, code);
     });
 }
-TDetection DetectAtmelBST(TLineSpan lines) {
+TDetection DetectAtmelBST(TLineCursor& lines) {
     return Detect(lines, false, 11, [](std::string_view line, int& code) { return AtmelBSTLine(line, code); });
 }
+
+// What a damaged file's first line still looks like: the format's mark and
+// hexadecimal text. Binary data rarely gives a whole line of that.
+bool HexAfter(std::string_view line, std::size_t markLength) {
+    return line.size() > markLength && AllHexDigits(line.substr(markLength));
+}
+
+bool BeginsLikeIntelHex(std::string_view line) { return line.starts_with(':') && HexAfter(line, 1); }
+
+bool BeginsLikeMotorola(std::string_view line) {
+    // The record letter in lower case is no record for the detector, but the
+    // line is still an S-record that the operator would expect to load.
+    return (line.starts_with('S') || line.starts_with('s')) && HexAfter(line, 1) && line[1] <= '9';
+}
+
+bool BeginsLikeExtTektronix(std::string_view line) { return line.starts_with('%') && HexAfter(line, 1); }
+
+bool BeginsLikeTektronix(std::string_view line) { return line.starts_with('/') && HexAfter(line, 1); }
+
+// Digits, one colon, digits: an address and its data, whatever their lengths.
+bool BeginsLikeAtmelGeneric(std::string_view line) {
+    const std::size_t colon = line.find(':');
+    return colon != 0 && colon != std::string_view::npos && AllHexDigits(line.substr(0, colon)) &&
+           HexAfter(line, colon + 1);
+}
+
+// A line of eight binary digits is a record already; any shorter run of them
+// is as likely an ASCII hexadecimal binary file.
+bool BeginsLikeAtmelBST(std::string_view) { return false; }
 
 // The text formats in the order detection tries them.
 struct TTextFormat {
     const char* name;
-    TDetection (*detect)(TLineSpan);
+    TDetection (*detect)(TLineCursor&);
+    bool (*beginsLike)(std::string_view);
 };
 
 constexpr std::array<TTextFormat, 6> TextFormats{{
-    {"Intel HEX", DetectIntelHex},
-    {"Motorola S-record", DetectMotorola},
-    {"Extended Tektronix", DetectExtTektronix},
-    {"Tektronix", DetectTektronix},
-    {"Atmel Generic", DetectAtmelGeneric},
-    {"Atmel BST", DetectAtmelBST},
+    {"Intel HEX", DetectIntelHex, BeginsLikeIntelHex},
+    {"Motorola S-record", DetectMotorola, BeginsLikeMotorola},
+    {"Extended Tektronix", DetectExtTektronix, BeginsLikeExtTektronix},
+    {"Tektronix", DetectTektronix, BeginsLikeTektronix},
+    {"Atmel Generic", DetectAtmelGeneric, BeginsLikeAtmelGeneric},
+    {"Atmel BST", DetectAtmelBST, BeginsLikeAtmelBST},
 }};
 
 // Whether the line on its own is a record of the format, its checksum aside.
 bool IsRecordOf(const TTextFormat& format, std::string_view line) {
     const std::string_view one[] = {line};
-    return format.detect(TLineSpan(one)).broken != TBreak::Malformed;
+    TLineCursor cursor{TLineSpan(one)};
+    return format.detect(cursor).broken != TBreak::Malformed;
+}
+
+// Blanks before a record are no part of any format, but they do not make the
+// file binary either.
+std::string_view WithoutLeadingBlanks(std::string_view line) {
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    return line;
 }
 
 [[noreturn]] void RefuseDamagedFile(const TTextFormat& format, const TDetection& d) {
@@ -212,31 +251,50 @@ bool IsRecordOf(const TTextFormat& format, std::string_view line) {
 }  // namespace
 
 int TFileLoader::GetFileType(TLineSpan lines) {
-    if (lines.empty()) return ftEmpty;
+    TLineCursor cursor(lines);
+    return DetectType(cursor);
+}
+
+int TFileLoader::DetectType(TLineCursor& lines) {
+    if (lines.Empty()) return ftEmpty;
     std::array<TDetection, TextFormats.size()> verdicts{};
     for (std::size_t f = 0; f < TextFormats.size(); ++f) {
         verdicts[f] = TextFormats[f].detect(lines);
         if (verdicts[f].code != 0) return verdicts[f].code;
     }
     // No format takes the file. If it begins like one of them, it is that format
-    // damaged (a truncated line, a wrong count or checksum), and loading its text
-    // as a binary image would program the characters into the chip.
-    std::size_t first = 0;
-    while (first < lines.size() && lines[first].empty()) ++first;
-    if (first == lines.size()) return ftUnknown;
+    // damaged (a truncated line, a wrong count or checksum, an indented or
+    // lower-case record), and loading its text as a binary image would program
+    // the characters into the chip.
+    lines.Rewind();
+    std::string_view first;
+    while (lines.Next(first) && first.empty()) {
+    }
+    if (first.empty()) return ftUnknown;
+    const std::string_view head = WithoutLeadingBlanks(first);
     for (std::size_t f = 0; f < TextFormats.size(); ++f) {
+        const TTextFormat& format = TextFormats[f];
         // A file of records that store nothing (symbols, counts) breaks no format.
-        if (verdicts[f].broken != TBreak::None && IsRecordOf(TextFormats[f], lines[first]))
-            RefuseDamagedFile(TextFormats[f], verdicts[f]);
+        if (verdicts[f].broken != TBreak::None && (IsRecordOf(format, head) || format.beginsLike(head)))
+            RefuseDamagedFile(format, verdicts[f]);
     }
     return ftUnknown;
 }
 
-int TFileLoader::CheckIntelHex(TLineSpan lines) { return DetectIntelHex(lines).code; }
-int TFileLoader::CheckMotorola(TLineSpan lines) { return DetectMotorola(lines).code; }
-int TFileLoader::CheckExtTektronix(TLineSpan lines) { return DetectExtTektronix(lines).code; }
-int TFileLoader::CheckTektronix(TLineSpan lines) { return DetectTektronix(lines).code; }
-int TFileLoader::CheckAtmelGeneric(TLineSpan lines) { return DetectAtmelGeneric(lines).code; }
-int TFileLoader::CheckAtmelBST(TLineSpan lines) { return DetectAtmelBST(lines).code; }
+namespace {
+
+int Check(TLineSpan lines, TDetection (*detect)(TLineCursor&)) {
+    TLineCursor cursor(lines);
+    return detect(cursor).code;
+}
+
+}  // namespace
+
+int TFileLoader::CheckIntelHex(TLineSpan lines) { return Check(lines, DetectIntelHex); }
+int TFileLoader::CheckMotorola(TLineSpan lines) { return Check(lines, DetectMotorola); }
+int TFileLoader::CheckExtTektronix(TLineSpan lines) { return Check(lines, DetectExtTektronix); }
+int TFileLoader::CheckTektronix(TLineSpan lines) { return Check(lines, DetectTektronix); }
+int TFileLoader::CheckAtmelGeneric(TLineSpan lines) { return Check(lines, DetectAtmelGeneric); }
+int TFileLoader::CheckAtmelBST(TLineSpan lines) { return Check(lines, DetectAtmelBST); }
 
 }  // namespace telvari

@@ -12,9 +12,32 @@
 
 namespace telvari {
 
+namespace {
+
+// Object files are read by their size: a device such as /dev/zero or a FIFO
+// would be read forever or wait for a writer.
+[[noreturn]] void NotARegularFile(const std::string& fileName) {
+    throw EFileLoader("Cannot load \"" + fileName + "\": it is not a regular file");
+}
+
+TFileLines OpenObjectFile(const std::string& fileName) {
+    std::optional<TFileLines> file = TFileLines::Open(fileName);
+    if (!file) NotARegularFile(fileName);
+    return std::move(*file);
+}
+
+std::string ReadObjectFile(const std::string& fileName) {
+    std::optional<std::string> text = ReadRegularFile(fileName);
+    if (!text) NotARegularFile(fileName);
+    return std::move(*text);
+}
+
+}  // namespace
+
 int TFileLoader::GetFileType(const std::string& fileName) {
-    const std::string text = ReadFileContents(fileName);
-    return GetFileType(record::RecordLines(text));
+    TFileLines file = OpenObjectFile(fileName);
+    record::TLineCursor lines(file);
+    return DetectType(lines);
 }
 
 int TFileLoader::GetFileType(const TLines& lines) { return GetFileType(record::RecordLinesOf(lines)); }
@@ -42,44 +65,19 @@ std::string TFileLoader::FileTypeName(int code) {
 }
 
 int TFileLoader::LoadFromFile(const std::string& fileName, THexList& image) {
-    const std::string text = ReadFileContents(fileName);
-    const auto lines = record::RecordLines(text);
+    TFileLines file = OpenObjectFile(fileName);
+    record::TLineCursor lines(file);
     // A damaged file is refused before the image changes.
-    const int type = GetFileType(lines);
+    const int type = DetectType(lines);
     image.FileName = fileName;
     return ReadLines(image, lines, type);
 }
 
 int TFileLoader::LoadFromStrings(THexList& image, const TLines& lines) {
     const auto views = record::RecordLinesOf(lines);
-    return ReadLines(image, views, GetFileType(views));
-}
-
-int TFileLoader::ReadLines(THexList& image, TLineSpan lines, int type) {
-    image.Clear();
-    switch (type) {
-    case ftIntelHex8:
-    case ftIntelHex16:
-    case ftIntelHex32:
-        return ReadIntelHex(image, lines);
-    case ftMotorolaS1:
-    case ftMotorolaS2:
-    case ftMotorolaS3:
-        return ReadMotorola(image, lines);
-    case ftExtTektronix:
-        return ReadExtTektronix(image, lines);
-    case ftTektronix:
-        return ReadTektronix(image, lines);
-    case ftAtmelGeneric16:
-        return ReadAtmelGeneric(image, lines, true);
-    case ftAtmelGeneric8:
-        return ReadAtmelGeneric(image, lines, false);
-    case ftAtmelBST:
-        return ReadAtmelBST(image, lines);
-    default:
-        // No lines, or no text format takes them: nothing was loaded.
-        return -1;
-    }
+    record::TLineCursor cursor(views);
+    const int type = DetectType(cursor);
+    return ReadLines(image, cursor, type);
 }
 
 int TFileLoader::LoadBinary(const std::string& fileName, THexList& image) {
@@ -88,7 +86,7 @@ int TFileLoader::LoadBinary(const std::string& fileName, THexList& image) {
     std::error_code ec;
     const std::uintmax_t length = std::filesystem::file_size(fileName, ec);
     if (!ec && length > image.GetSize()) return -1;
-    return LoadBinaryData(ReadFileContents(fileName), fileName, image);
+    return LoadBinaryData(ReadObjectFile(fileName), fileName, image);
 }
 
 int TFileLoader::LoadBinaryData(std::string_view data, const std::string& fileName, THexList& image) {
@@ -100,42 +98,6 @@ int TFileLoader::LoadBinaryData(std::string_view data, const std::string& fileNa
         for (std::size_t j = 0; j < data.size() / 2; ++j) out[j] = record::ByteAt(data, 2 * j);
     } else {
         std::copy(data.begin(), data.end(), out.begin());
-    }
-    return 0;
-}
-
-int TFileLoader::SaveToFile(const std::string& fileName, THexList& image, int saveFormat) {
-    if (saveFormat == sfBinary) return SaveBinary(fileName, image);
-    std::optional<std::string> text;
-    switch (saveFormat) {
-    case sfIntelHex:
-    case sfIntelHexFull:
-        text = WriteIntelHex(image);
-        break;
-    case sfMotorola:
-        text = WriteMotorola(image);
-        break;
-    case sfExtTektronix:
-        text = WriteExtTektronix(image);
-        break;
-    case sfTektronix:
-        text = WriteTektronix(image);
-        break;
-    case sfAtmelGeneric16:
-        text = WriteAtmelGeneric(image, true);
-        break;
-    case sfAtmelGeneric8:
-        text = WriteAtmelGeneric(image, false);
-        break;
-    default:
-        return 1;
-    }
-    if (!text) return 1;
-    try {
-        WriteFileAtomically(fileName, *text);
-    } catch (const EISPException&) {
-        // The result code is how a save reports failure; the caller shows it.
-        return 1;
     }
     return 0;
 }

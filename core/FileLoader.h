@@ -11,6 +11,10 @@
 
 namespace telvari {
 
+namespace record {
+class TLineCursor;
+}
+
 class EFileLoader : public Exception {
 public:
     using Exception::Exception;
@@ -60,8 +64,10 @@ using TLineSpan = std::span<const std::string_view>;
 // saves 0 or 1. No state of its own.
 class TFileLoader {
 public:
-    // Raises EISPException "Cannot open file ..." when the file cannot be read.
-    // A file whose first record line is a record of a text format that no
+    // Raises EISPException "Cannot open file ..." when the file cannot be read,
+    // and EFileLoader when it is no regular file (a device, a FIFO, a folder).
+    // A file whose first non-blank line is a record of a text format, or begins
+    // with the format's mark and is hexadecimal text otherwise, but that no
     // detector takes whole is damaged, not binary: raises EFileLoader naming the
     // first line that breaks the format. A byte-order mark before the first line
     // and blanks at line ends are not part of the lines.
@@ -110,8 +116,9 @@ public:
     static std::optional<std::string> WriteAtmelGeneric(const THexList& image, bool wide);
 
 private:
+    static int DetectType(record::TLineCursor& lines);
     // Clears the image and runs the reader of the detected type.
-    static int ReadLines(THexList& image, TLineSpan lines, int type);
+    static int ReadLines(THexList& image, record::TLineCursor& lines, int type);
 };
 
 }  // namespace telvari

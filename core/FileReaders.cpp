@@ -52,13 +52,12 @@ private:
     std::span<std::uint8_t> values_;
 };
 
-}  // namespace
-
-int TFileLoader::ReadIntelHex(THexList& image, TLineSpan lines) {
+int ReadIntelHexLines(THexList& image, TLineCursor& lines) {
     Target target(image);
     std::uint64_t segmentBase = 0;
     std::uint64_t linearBase = 0;
-    for (const std::string_view line : lines) {
+    lines.Rewind();
+    for (std::string_view line; lines.Next(line);) {
         if (line.empty()) continue;
         const Record r(line.substr(1));
         if (!r.Has(0, 8)) return -1;
@@ -84,9 +83,10 @@ int TFileLoader::ReadIntelHex(THexList& image, TLineSpan lines) {
     return 0;
 }
 
-int TFileLoader::ReadMotorola(THexList& image, TLineSpan lines) {
+int ReadMotorolaLines(THexList& image, TLineCursor& lines) {
     Target target(image);
-    for (const std::string_view line : lines) {
+    lines.Rewind();
+    for (std::string_view line; lines.Next(line);) {
         if (line.empty()) continue;
         const Record r(line);
         if (!r.Has(0, 4)) return -1;
@@ -102,9 +102,10 @@ int TFileLoader::ReadMotorola(THexList& image, TLineSpan lines) {
     return 0;
 }
 
-int TFileLoader::ReadExtTektronix(THexList& image, TLineSpan lines) {
+int ReadExtTektronixLines(THexList& image, TLineCursor& lines) {
     Target target(image);
-    for (const std::string_view line : lines) {
+    lines.Rewind();
+    for (std::string_view line; lines.Next(line);) {
         if (line.empty()) continue;
         const Record r(line);
         if (!r.Has(0, 4)) return -1;
@@ -119,9 +120,10 @@ int TFileLoader::ReadExtTektronix(THexList& image, TLineSpan lines) {
     return 0;
 }
 
-int TFileLoader::ReadTektronix(THexList& image, TLineSpan lines) {
+int ReadTektronixLines(THexList& image, TLineCursor& lines) {
     Target target(image);
-    for (const std::string_view line : lines) {
+    lines.Rewind();
+    for (std::string_view line; lines.Next(line);) {
         if (line.empty()) continue;
         const Record r(line);
         if (!r.Has(1, 6)) return -1;
@@ -133,9 +135,10 @@ int TFileLoader::ReadTektronix(THexList& image, TLineSpan lines) {
     return 0;
 }
 
-int TFileLoader::ReadAtmelGeneric(THexList& image, TLineSpan lines, bool wide) {
+int ReadAtmelGenericLines(THexList& image, TLineCursor& lines, bool wide) {
     Target target(image);
-    for (const std::string_view line : lines) {
+    lines.Rewind();
+    for (std::string_view line; lines.Next(line);) {
         if (line.empty()) continue;
         const Record r(line);
         if (wide) {
@@ -150,14 +153,65 @@ int TFileLoader::ReadAtmelGeneric(THexList& image, TLineSpan lines, bool wide) {
     return 0;
 }
 
-int TFileLoader::ReadAtmelBST(THexList& image, TLineSpan lines) {
+int ReadAtmelBSTLines(THexList& image, TLineCursor& lines) {
     Target target(image);
     std::uint64_t address = 0;
-    for (const std::string_view line : lines) {
+    lines.Rewind();
+    for (std::string_view line; lines.Next(line);) {
         if (line.empty()) continue;
         if (!target.Store(address++, BinStrToByte(line))) return -1;
     }
     return 0;
 }
+
+}  // namespace
+
+int TFileLoader::ReadLines(THexList& image, TLineCursor& lines, int type) {
+    image.Clear();
+    switch (type) {
+    case ftIntelHex8:
+    case ftIntelHex16:
+    case ftIntelHex32:
+        return ReadIntelHexLines(image, lines);
+    case ftMotorolaS1:
+    case ftMotorolaS2:
+    case ftMotorolaS3:
+        return ReadMotorolaLines(image, lines);
+    case ftExtTektronix:
+        return ReadExtTektronixLines(image, lines);
+    case ftTektronix:
+        return ReadTektronixLines(image, lines);
+    case ftAtmelGeneric16:
+        return ReadAtmelGenericLines(image, lines, true);
+    case ftAtmelGeneric8:
+        return ReadAtmelGenericLines(image, lines, false);
+    case ftAtmelBST:
+        return ReadAtmelBSTLines(image, lines);
+    default:
+        // No lines, or no text format takes them: nothing was loaded.
+        return -1;
+    }
+}
+
+namespace {
+
+int ReadSpan(THexList& image, TLineSpan lines, int (*read)(THexList&, TLineCursor&)) {
+    TLineCursor cursor(lines);
+    return read(image, cursor);
+}
+
+}  // namespace
+
+int TFileLoader::ReadIntelHex(THexList& image, TLineSpan lines) { return ReadSpan(image, lines, ReadIntelHexLines); }
+int TFileLoader::ReadMotorola(THexList& image, TLineSpan lines) { return ReadSpan(image, lines, ReadMotorolaLines); }
+int TFileLoader::ReadExtTektronix(THexList& image, TLineSpan lines) {
+    return ReadSpan(image, lines, ReadExtTektronixLines);
+}
+int TFileLoader::ReadTektronix(THexList& image, TLineSpan lines) { return ReadSpan(image, lines, ReadTektronixLines); }
+int TFileLoader::ReadAtmelGeneric(THexList& image, TLineSpan lines, bool wide) {
+    TLineCursor cursor(lines);
+    return ReadAtmelGenericLines(image, cursor, wide);
+}
+int TFileLoader::ReadAtmelBST(THexList& image, TLineSpan lines) { return ReadSpan(image, lines, ReadAtmelBSTLines); }
 
 }  // namespace telvari

@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <array>
 #include <span>
 
+#include "core/AtomicFile.h"
 #include "core/FileLoader.h"
 #include "core/RecordText.h"
 
@@ -22,25 +24,34 @@ std::uint64_t LineCount(const THexList& image) {
     return static_cast<std::uint64_t>(last < 0 ? 0 : last / 16) + 1;
 }
 
-// A file's text of known greatest length, written through a pointer and cut to
-// what was written: no character is appended one at a time.
-class TextBuffer {
+// A file's text handed on in pieces through one fixed buffer, so that a file of
+// any size costs the buffer alone. Each record is written through a pointer
+// into room reserved for the longest record: no character is appended one at a
+// time.
+class TChunkWriter {
 public:
-    explicit TextBuffer(std::size_t capacity) : text_(capacity, '\0'), end_(text_.data()) {}
+    explicit TChunkWriter(const TContentSink& sink) : sink_(sink) {}
 
-    char*& End() { return end_; }
-    void Line(std::string_view line) {
-        end_ = PutText(end_, line);
-        end_ = PutText(end_, "\r\n");
+    // Room for `size` characters; Advance takes what was written into it.
+    char* Room(std::size_t size) {
+        if (buffer_.size() - used_ < size) Flush();
+        return buffer_.data() + used_;
     }
-    std::string Take() {
-        text_.resize(static_cast<std::size_t>(end_ - text_.data()));
-        return std::move(text_);
+    void Advance(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
+    void Line(std::string_view line) {
+        char* out = Room(line.size() + 2);
+        out = PutText(out, line);
+        Advance(PutText(out, "\r\n"));
+    }
+    void Flush() {
+        if (used_ != 0) sink_(std::string_view(buffer_.data(), used_));
+        used_ = 0;
     }
 
 private:
-    std::string text_;
-    char* end_;
+    const TContentSink& sink_;
+    std::array<char, 64 * 1024> buffer_;
+    std::size_t used_ = 0;
 };
 
 // Calls emit(k, start, data) for the lines k = 0 .. last div 16 of 16 addresses,
@@ -98,34 +109,32 @@ constexpr std::size_t IntelLine = 1 + 2 + 4 + 2 + 32 + 2 + 2;
 constexpr std::size_t MotorolaLine = 2 + 2 + 6 + 32 + 2 + 2;
 constexpr std::size_t ExtTektronixLine = 1 + 2 + 1 + 2 + 1 + 5 + 32 + 2;
 constexpr std::size_t TektronixLine = 1 + 4 + 2 + 2 + 32 + 2 + 2;
-constexpr std::size_t EndLine = 17;
 
-}  // namespace
 
-std::optional<std::string> TFileLoader::WriteIntelHex(const THexList& image) {
-    const std::uint64_t lines = LineCount(image);
-    TextBuffer text(lines * IntelLine + (lines / 4096 + 2) * IntelLine + EndLine);
-    char*& out = text.End();
+// Each writer hands its text to the writer it is given; false when the format's
+// address field cannot hold the image's data.
+bool WriteIntelHexTo(const THexList& image, TChunkWriter& text) {
     if (LastAddress(image) > 0xFFFF) text.Line(":020000040000FA");
     ForEachLine(image, [&](std::uint64_t k, std::uint64_t start, std::span<const std::uint8_t> data) {
+        char* out = text.Room(2 * IntelLine);
         if (k > 4095 && k % 4096 == 0) {
             const std::uint8_t page[2] = {static_cast<std::uint8_t>(k / 4096 >> 8),
                                           static_cast<std::uint8_t>(k / 4096)};
             PutIntelRecord(out, 0x04, 0, page);
         }
         if (!data.empty()) PutIntelRecord(out, 0x00, static_cast<unsigned>(start & 0xFFFF), data);
+        text.Advance(out);
         return true;
     });
     text.Line(":00000001FF");
-    return text.Take();
+    return true;
 }
 
-std::optional<std::string> TFileLoader::WriteMotorola(const THexList& image) {
-    TextBuffer text(LineCount(image) * MotorolaLine + EndLine);
-    char*& out = text.End();
+bool WriteMotorolaTo(const THexList& image, TChunkWriter& text) {
     const bool fits = ForEachLine(image, [&](std::uint64_t, std::uint64_t start, std::span<const std::uint8_t> data) {
         if (data.empty()) return true;
         if (start > 0xFFFFFF) return false;
+        char* out = text.Room(MotorolaLine);
         const int addressBytes = start < 0x10000 ? 2 : 3;
         const unsigned count = static_cast<unsigned>(data.size()) + static_cast<unsigned>(addressBytes) + 1;
         unsigned sum = count;
@@ -135,20 +144,19 @@ std::optional<std::string> TFileLoader::WriteMotorola(const THexList& image) {
         out = PutHex(out, start, 2 * addressBytes);
         sum += PutBytes(out, data);
         out = PutByte(out, static_cast<std::uint8_t>(~sum));
-        out = PutText(out, "\r\n");
+        text.Advance(PutText(out, "\r\n"));
         return true;
     });
-    if (!fits) return std::nullopt;
+    if (!fits) return false;
     text.Line("S9030000FC");
-    return text.Take();
+    return true;
 }
 
-std::optional<std::string> TFileLoader::WriteExtTektronix(const THexList& image) {
-    TextBuffer text(LineCount(image) * ExtTektronixLine + EndLine);
-    char*& out = text.End();
+bool WriteExtTektronixTo(const THexList& image, TChunkWriter& text) {
     const bool fits = ForEachLine(image, [&](std::uint64_t, std::uint64_t start, std::span<const std::uint8_t> data) {
         if (data.empty()) return true;
         if (start > 0xFFFFF) return false;
+        char* out = text.Room(ExtTektronixLine);
         const unsigned length = 11 + 2 * static_cast<unsigned>(data.size());
         const unsigned sum = DigitSum(length, 2) + 6 + 5 + DigitSum(start, 5) + NibbleSum(data);
         *out++ = '%';
@@ -158,68 +166,127 @@ std::optional<std::string> TFileLoader::WriteExtTektronix(const THexList& image)
         *out++ = '5';
         out = PutHex(out, start, 5);
         PutBytes(out, data);
-        out = PutText(out, "\r\n");
+        text.Advance(PutText(out, "\r\n"));
         return true;
     });
-    if (!fits) return std::nullopt;
+    if (!fits) return false;
     text.Line("%0E81E800000000");
-    return text.Take();
+    return true;
 }
 
-std::optional<std::string> TFileLoader::WriteTektronix(const THexList& image) {
-    TextBuffer text(LineCount(image) * TektronixLine + EndLine);
-    char*& out = text.End();
+bool WriteTektronixTo(const THexList& image, TChunkWriter& text) {
     const bool fits = ForEachLine(image, [&](std::uint64_t, std::uint64_t start, std::span<const std::uint8_t> data) {
         if (data.empty()) return true;
         if (start > 0xFFFF) return false;
+        char* out = text.Room(TektronixLine);
         *out++ = '/';
         out = PutHex(out, start, 4);
         out = PutByte(out, static_cast<std::uint8_t>(data.size()));
         out = PutByte(out, static_cast<std::uint8_t>(DigitSum(start, 4) + DigitSum(data.size(), 2)));
         PutBytes(out, data);
         out = PutByte(out, static_cast<std::uint8_t>(NibbleSum(data)));
-        out = PutText(out, "\r\n");
+        text.Advance(PutText(out, "\r\n"));
         return true;
     });
-    if (!fits) return std::nullopt;
+    if (!fits) return false;
     text.Line("/00000000");
-    return text.Take();
+    return true;
 }
 
-std::optional<std::string> TFileLoader::WriteAtmelGeneric(const THexList& image, bool wide) {
+bool WriteAtmelGenericTo(const THexList& image, TChunkWriter& text, bool wide) {
     const auto values = image.Values();
     const std::int64_t last = LastAddress(image);
-    if (last < 0) return std::string();
+    if (last < 0) return true;
     const auto at = [&](std::uint64_t address) -> std::uint8_t {
         return address < values.size() ? values[address] : 0xFF;
     };
     if (wide) {
         const std::uint64_t words = static_cast<std::uint64_t>(last) / 2 + 1;
-        TextBuffer text(words * (6 + 1 + 4 + 2));
-        char*& out = text.End();
         for (std::uint64_t w = 0; w < words; ++w) {
             if (at(2 * w) == 0xFF && at(2 * w + 1) == 0xFF) continue;
-            if (w > 0xFFFFFF) return std::nullopt;
+            if (w > 0xFFFFFF) return false;
+            char* out = text.Room(6 + 1 + 4 + 2);
             out = PutHex(out, w, 6);
             *out++ = ':';
             out = PutByte(out, at(2 * w + 1));
             out = PutByte(out, at(2 * w));
-            out = PutText(out, "\r\n");
+            text.Advance(PutText(out, "\r\n"));
         }
-        return text.Take();
+        return true;
     }
     const std::uint64_t bytes = static_cast<std::uint64_t>(last) + 1;
-    TextBuffer text(bytes * (4 + 1 + 2 + 2));
-    char*& out = text.End();
     for (std::uint64_t a = 0; a < bytes; ++a) {
         if (values[a] == 0xFF) continue;
-        if (a > 0xFFFF) return std::nullopt;
+        if (a > 0xFFFF) return false;
+        char* out = text.Room(4 + 1 + 2 + 2);
         out = PutHex(out, a, 4);
         *out++ = ':';
         out = PutByte(out, values[a]);
-        out = PutText(out, "\r\n");
+        text.Advance(PutText(out, "\r\n"));
     }
-    return text.Take();
+    return true;
+}
+
+using TWrite = std::function<bool(const THexList&, TChunkWriter&)>;
+
+// The writer of a save format; none for binary and unknown codes.
+TWrite WriterFor(int saveFormat) {
+    switch (saveFormat) {
+    case sfIntelHex:
+    case sfIntelHexFull:
+        return WriteIntelHexTo;
+    case sfMotorola:
+        return WriteMotorolaTo;
+    case sfExtTektronix:
+        return WriteExtTektronixTo;
+    case sfTektronix:
+        return WriteTektronixTo;
+    case sfAtmelGeneric16:
+        return [](const THexList& image, TChunkWriter& text) { return WriteAtmelGenericTo(image, text, true); };
+    case sfAtmelGeneric8:
+        return [](const THexList& image, TChunkWriter& text) { return WriteAtmelGenericTo(image, text, false); };
+    default:
+        return nullptr;
+    }
+}
+
+std::optional<std::string> Text(const THexList& image, int saveFormat) {
+    std::string text;
+    const TContentSink sink = [&](std::string_view piece) { text.append(piece); };
+    TChunkWriter writer(sink);
+    if (!WriterFor(saveFormat)(image, writer)) return std::nullopt;
+    writer.Flush();
+    return text;
+}
+
+}  // namespace
+
+std::optional<std::string> TFileLoader::WriteIntelHex(const THexList& image) { return Text(image, sfIntelHex); }
+std::optional<std::string> TFileLoader::WriteMotorola(const THexList& image) { return Text(image, sfMotorola); }
+std::optional<std::string> TFileLoader::WriteExtTektronix(const THexList& image) {
+    return Text(image, sfExtTektronix);
+}
+std::optional<std::string> TFileLoader::WriteTektronix(const THexList& image) { return Text(image, sfTektronix); }
+std::optional<std::string> TFileLoader::WriteAtmelGeneric(const THexList& image, bool wide) {
+    return Text(image, wide ? sfAtmelGeneric16 : sfAtmelGeneric8);
+}
+
+int TFileLoader::SaveToFile(const std::string& fileName, THexList& image, int saveFormat) {
+    if (saveFormat == sfBinary) return SaveBinary(fileName, image);
+    const TWrite write = WriterFor(saveFormat);
+    if (!write) return 1;
+    try {
+        const bool written = FillFileAtomically(fileName, [&](const TContentSink& sink) {
+            TChunkWriter writer(sink);
+            if (!write(image, writer)) return false;
+            writer.Flush();
+            return true;
+        });
+        return written ? 0 : 1;
+    } catch (const EISPException&) {
+        // The result code is how a save reports failure; the caller shows it.
+        return 1;
+    }
 }
 
 }  // namespace telvari

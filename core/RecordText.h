@@ -3,9 +3,12 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/TextFile.h"
 
 // Hexadecimal text of object-file records, shared by the detectors, readers and
 // writers. Lines are looked at in place: digits of either case are decoded
@@ -34,13 +37,6 @@ inline bool IsHexDigit(char c) { return DigitOf(c) != NotADigit; }
 inline bool AllHexDigits(std::string_view s) {
     for (char c : s) {
         if (!IsHexDigit(c)) return false;
-    }
-    return true;
-}
-
-inline bool AllUpperHexDigits(std::string_view s) {
-    for (char c : s) {
-        if (!IsHexDigit(c) || c >= 'a') return false;
     }
     return true;
 }
@@ -117,16 +113,6 @@ inline char* PutText(char* out, std::string_view text) {
 // Lines of an object file as the detectors and readers see them: split at CR, LF
 // or CRLF like a text file, a UTF-8 byte-order mark before the first line and
 // blanks and tabs at line ends left out. The views point into the given text.
-inline std::string_view TrimLineEnd(std::string_view line) {
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
-    return line;
-}
-
-inline std::string_view WithoutByteOrderMark(std::string_view text) {
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    return text;
-}
-
 inline std::vector<std::string_view> RecordLines(std::string_view text) {
     std::vector<std::string_view> lines;
     // An object file has lines of about 45 characters; one guess saves most regrowths.
@@ -154,5 +140,31 @@ inline std::vector<std::string_view> RecordLinesOf(const std::vector<std::string
     if (!lines.empty()) lines.front() = WithoutByteOrderMark(lines.front());
     return lines;
 }
+
+// The lines a detector or reader walks, each walk from the first: lines given
+// in memory, or those of a file, read as they are walked so that no file is
+// held whole. A line stays valid until the next call of Next or Rewind.
+class TLineCursor {
+public:
+    explicit TLineCursor(std::span<const std::string_view> lines) : lines_(lines) {}
+    explicit TLineCursor(TFileLines& file) : file_(&file) {}
+
+    bool Empty() const { return file_ ? file_->Empty() : lines_.empty(); }
+    void Rewind() {
+        if (file_) file_->Rewind();
+        next_ = 0;
+    }
+    bool Next(std::string_view& line) {
+        if (file_) return file_->Next(line);
+        if (next_ == lines_.size()) return false;
+        line = lines_[next_++];
+        return true;
+    }
+
+private:
+    std::span<const std::string_view> lines_;
+    TFileLines* file_ = nullptr;
+    std::size_t next_ = 0;
+};
 
 }  // namespace telvari::record

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +13,92 @@ namespace telvari {
 // The whole file as bytes. Raises EISPException "Cannot open file ..." naming the
 // path when it cannot be opened or read.
 std::string ReadFileContents(const std::string& path);
+
+// The whole of a regular file, read by its size; nothing when the path names
+// anything else (a device, a FIFO, a folder), whose reading might never end. Such
+// a file is opened without waiting for a writer and never read. Raises as
+// ReadFileContents does when the file cannot be opened or read.
+std::optional<std::string> ReadRegularFile(const std::string& path);
+
+// The first CR or LF from p on, or end. Eight characters are looked at a time:
+// object-file lines are short, and memchr's set-up costs more than the search.
+inline const char* FindLineBreak(const char* p, const char* end) {
+    constexpr std::uint64_t Ones = 0x0101010101010101;
+    constexpr std::uint64_t Highs = 0x8080808080808080;
+    while (end - p >= 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, sizeof word);
+        // Non-zero when a character is below 0x0E (CR, LF or another control
+        // character), which the characters of a record never are.
+        if (((word - Ones * 0x0E) & ~word & Highs) != 0) break;
+        p += 8;
+    }
+    while (p != end && *p != '\n' && *p != '\r') ++p;
+    return p;
+}
+
+// Lines of object files lose the blanks and tabs at their ends and a UTF-8
+// byte-order mark before the first.
+inline std::string_view TrimLineEnd(std::string_view line) {
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    return line;
+}
+
+inline std::string_view WithoutByteOrderMark(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    return text;
+}
+
+// The lines of a regular file as object-file records see them (split and
+// trimmed as record::RecordLines does), read front to back through one buffer
+// that grows only for a line longer than itself: a file of any size costs the
+// buffer alone. A line given by Next stays valid until the next call.
+class TFileLines {
+public:
+    // Nothing when the path names no regular file; raises as ReadRegularFile does.
+    static std::optional<TFileLines> Open(const std::string& path);
+
+    TFileLines(TFileLines&& other) noexcept;
+    TFileLines& operator=(TFileLines&&) = delete;
+    ~TFileLines();
+
+    bool Empty() const { return size_ == 0; }
+    // Starts again at the first line.
+    void Rewind();
+    // The next line, or false after the last. Raises as ReadRegularFile does
+    // when the file cannot be read.
+    bool Next(std::string_view& line) {
+        const char* const start = buffer_.get() + begin_;
+        const char* const end = buffer_.get() + end_;
+        const char* const stop = FindLineBreak(start, end);
+        // A line not yet read to its end, a CR that may be the first half of a
+        // CRLF and the first line, which may carry a byte-order mark, take the
+        // long way.
+        if (stop == end || first_ || (stop + 1 == end && *stop == '\r')) return NextFromFile(line);
+        line = TrimLineEnd(std::string_view(start, static_cast<std::size_t>(stop - start)));
+        begin_ = static_cast<std::size_t>(stop - buffer_.get()) + ((*stop == '\r' && stop[1] == '\n') ? 2 : 1);
+        return true;
+    }
+
+private:
+    TFileLines(std::string path, int file, std::uint64_t size);
+    // Keeps the bytes not yet taken and reads more after them; false at the
+    // file's end.
+    bool Fill();
+    bool NextFromFile(std::string_view& line);
+
+    std::string path_;
+    int file_;
+    std::uint64_t size_;
+    std::uint64_t offset_ = 0;
+    // Where in the file the buffer's first byte stands.
+    std::uint64_t start_ = 0;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    bool first_ = true;
+};
 
 // Splits text into lines at CR, LF or CRLF. A final line break adds no empty
 // line and every other byte, NUL included, is part of its line.

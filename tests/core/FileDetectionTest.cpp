@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <random>
 
 #include "TempDir.h"
 #include "core/FileLoader.h"
@@ -21,8 +25,31 @@ class Detection : public ::testing::TestWithParam<DetectCase> {};
 
 }  // namespace
 
+// Lines that no detector takes are checked detector by detector: whether the
+// file is then unknown or refused as damaged depends on its first line, which
+// the refusal tests below look at.
 TEST_P(Detection, GivesTheCodeOfTheFirstAcceptingDetector) {
-    EXPECT_EQ(TFileLoader::GetFileType(GetParam().lines), GetParam().code);
+    const DetectCase& c = GetParam();
+    if (c.code != 0) {
+        EXPECT_EQ(TFileLoader::GetFileType(c.lines), c.code);
+        return;
+    }
+    const auto lines = record::RecordLinesOf(c.lines);
+    for (const auto check : {TFileLoader::CheckIntelHex, TFileLoader::CheckMotorola, TFileLoader::CheckExtTektronix,
+                             TFileLoader::CheckTektronix, TFileLoader::CheckAtmelGeneric, TFileLoader::CheckAtmelBST})
+        EXPECT_EQ(check(lines), 0);
+}
+
+TEST(FileDetection, TextThatBeginsLikeNoRecordIsUnknown) {
+    const TLines files[] = {
+        {"hello"},
+        {"junk", ":0100000012ED", ":00000001FF"},
+        {":-)", ":00000001FF"},
+        {"S", "S9030000FC"},
+        {"%0C3AB-symbol-"},
+        {"0005:", "0006:AB"},
+    };
+    for (const TLines& lines : files) EXPECT_EQ(TFileLoader::GetFileType(lines), 0) << lines.front();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -44,8 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"OddLength", {":0100000012ED0"}, 0},
         DetectCase{"NotHex", {":01000000G2ED"}, 0},
         DetectCase{"ShorterThanElevenCharacters", {":00000001F"}, 0},
-        DetectCase{"LeadingBlank", {" :00000001FF"}, 0},
-        DetectCase{"FirstLineNoRecordStaysUnknown", {"junk", ":0100000012ED", ":00000001FF"}, 0}),
+        DetectCase{"FirstLineNoRecord", {"junk", ":0100000012ED", ":00000001FF"}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -60,7 +86,6 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"S9StopsDetection", {"S9030000FC", "junk"}, 4},
         DetectCase{"LowerCaseDigitsAccepted", {"S104000012e9", "S9030000fc"}, 4},
         DetectCase{"BlanksAtLineEndsIgnored", {"S104000012E9 ", "S9030000FC\t"}, 4},
-        DetectCase{"LowerCaseLetterS", {"s1040000127F"}, 0},
         DetectCase{"CountDisagreesWithLength", {"S1050000127F"}, 0},
         DetectCase{"ShorterThanTenCharacters", {"S10300FC"}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -72,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"ExtendedSymbolLinesPassedOver", {"%0C3AB-symbol-", "%176AC500000FFFFFFFFFF12"}, 7},
         DetectCase{"ExtendedTerminationStops", {"%0E81E800000000", "junk"}, 7},
         DetectCase{"ExtendedLengthDisagrees", {"%186AC500000FFFFFFFFFF12"}, 0},
-        DetectCase{"ExtendedLowerCaseRejected", {"%176ac500000ffffffffff12"}, 0},
+        DetectCase{"ExtendedLowerCaseDigits", {"%176ac500000ffffffffff12", "%0e81e800000000"}, 7},
         DetectCase{"ExtendedUnknownType", {"%0E51E800000000"}, 0},
         DetectCase{"ExtendedTooShort", {"%0561"}, 0},
         DetectCase{"DataAndEnd", {"/00000606FFFFFFFFFF1299", "/00000000"}, 8},
@@ -163,6 +188,29 @@ INSTANTIATE_TEST_SUITE_P(
                     "Damaged Atmel BST file: line 2 is not a valid record"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A first line that no longer is a record still carries its format's mark and
+// hexadecimal digits; the file is that format, damaged.
+INSTANTIATE_TEST_SUITE_P(
+    DamagedFirstLines, Refusal,
+    ::testing::Values(
+        RefusalCase{"IntelTruncated", {"", ":10000000030A11", ":00000001FF"},
+                    "Damaged Intel HEX file: line 2 is not a valid record"},
+        RefusalCase{"IntelIndented", {" :0100000012ED", "\t:00000001FF"},
+                    "Damaged Intel HEX file: line 1 is not a valid record"},
+        RefusalCase{"MotorolaLowerCaseLetters", {"s104000012e9", "s9030000fc"},
+                    "Damaged Motorola S-record file: line 1 is not a valid record"},
+        RefusalCase{"MotorolaTruncated", {"S1", "S9030000FC"},
+                    "Damaged Motorola S-record file: line 1 is not a valid record"},
+        RefusalCase{"ExtendedTektronixTruncated", {"%176AC500000FFFFFFFF", "%0E81E800000000"},
+                    "Damaged Extended Tektronix file: line 1 is not a valid record"},
+        RefusalCase{"TektronixTruncated", {"/00000606FFFF", "/00000000"},
+                    "Damaged Tektronix file: line 1 is not a valid record"},
+        RefusalCase{"AtmelGenericTruncated", {"0005:1", "0006:AB"},
+                    "Damaged Atmel Generic file: line 1 is not a valid record"},
+        RefusalCase{"AtmelGenericAddressTooLong", {"00005:12", "00006:AB"},
+                    "Damaged Atmel Generic file: line 1 is not a valid record"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(FileDetection, FileLinesSplitAtCrLfOrCrlfAndKeepNul) {
     EXPECT_EQ(SplitLines("a\rb\nc\r\nd\r\n"), (TLines{"a", "b", "c", "d"}));
     EXPECT_EQ(SplitLines("a\r\r\nb"), (TLines{"a", "", "b"}));
@@ -194,6 +242,74 @@ TEST(FileDetection, FileLinesInPlaceAreTheTextFileLines) {
     }
     EXPECT_EQ(record::RecordLines("\xEF\xBB\xBF:01 \r\n\t:02\t\r"),
               (std::vector<std::string_view>{":01", "\t:02"}));
+}
+
+// Reading a device or a FIFO might never end; a folder has no bytes to read.
+TEST(FileDetection, NoRegularFileIsRefusedUnread) {
+    telvari::test::TempDir dir;
+    const std::string fifo = dir.File("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {std::string("/dev/zero"), std::string("/dev/null"), fifo, dir.Path().string()}) {
+        SCOPED_TRACE(path);
+        const std::string message = "Cannot load \"" + path + "\": it is not a regular file";
+        THexList image;
+        image.SetSize(16);
+        image.SetValue(0, 0x42);
+        image.FileName = "before";
+        const std::function<void()> entries[] = {
+            [&] { TFileLoader::GetFileType(path); },
+            [&] { TFileLoader::LoadFromFile(path, image); },
+            [&] { TFileLoader::LoadBinary(path, image); },
+        };
+        for (const auto& entry : entries) {
+            try {
+                entry();
+                ADD_FAILURE() << "not refused";
+            } catch (const EFileLoader& e) {
+                EXPECT_EQ(e.what(), message);
+            }
+        }
+        EXPECT_EQ(image.FileName, "before");
+        EXPECT_EQ(image.GetValue(0), 0x42);
+    }
+}
+
+// Files are read through a buffer of 64 KB: a line break split between two
+// reads, a line longer than the buffer and a file read again from its start
+// must give the lines of the file held whole.
+TEST(FileDetection, FileLinesReadInPiecesAreTheWholeFilesLines) {
+    constexpr std::size_t Buffer = 64 * 1024;
+    std::mt19937 random(3);
+    std::string mixed = "\xEF\xBB\xBF";
+    const char* const ends[] = {"\r\n", "\n", "\r", " \t\r\n", "\r\r\n"};
+    while (mixed.size() < 3 * Buffer) {
+        mixed += std::string(random() % 90, static_cast<char>('0' + random() % 10));
+        mixed += ends[random() % 5];
+    }
+    const std::string texts[] = {
+        // The CR is the last character of the first read.
+        "x\n" + std::string(Buffer - 3, 'A') + "\r\nB\r\n",
+        "x\n" + std::string(Buffer - 3, 'A') + "\rB\n",
+        "x\n" + std::string(Buffer - 3, 'A') + "\r",
+        std::string(Buffer, 'A') + "\nB",
+        std::string(3 * Buffer + 5, '7') + "\r\n:00 \n",
+        mixed,
+    };
+    telvari::test::TempDir dir;
+    const std::string path = dir.File("lines");
+    for (const std::string& text : texts) {
+        telvari::test::WriteBytes(path, text);
+        const auto expected = record::RecordLines(text);
+        auto file = TFileLines::Open(path);
+        ASSERT_TRUE(file);
+        for (int pass = 0; pass < 2; ++pass) {
+            file->Rewind();
+            std::vector<std::string> lines;
+            for (std::string_view line; file->Next(line);) lines.emplace_back(line);
+            ASSERT_EQ(lines.size(), expected.size()) << text.size() << " pass " << pass;
+            for (std::size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(lines[i], expected[i]) << "line " << i;
+        }
+    }
 }
 
 TEST(FileDetection, EveryCodeHasItsName) {

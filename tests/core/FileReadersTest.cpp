@@ -93,9 +93,6 @@ TEST(FileReaders, LoadFromFileNamesTheImage) {
     EXPECT_EQ(image.FileName, path);
     EXPECT_EQ(image.GetValue(0), 0x12);
     EXPECT_THROW(TFileLoader::LoadFromFile(dir.File("missing.hex"), image), EISPException);
-    // A folder opens but cannot be read.
-    EXPECT_THROW(TFileLoader::LoadFromFile(dir.Path().string(), image), EISPException);
-    EXPECT_EQ(TFileLoader::GetFileType("/dev/null"), ftEmpty);
 }
 
 TEST(FileReaders, BinaryFileOfHexDigitsLoadsAsDigitPairs) {
@@ -140,8 +137,9 @@ namespace {
 
 // Files made by srec_cat from two blocks, 0x0000-0x0044 and 0x1FFE8-0x20030 (over
 // a 64 KB boundary), each byte a * 7 + 3: Intel HEX with extended linear address
-// records, and S-records with a header, S1 and S2 records and a count record.
-std::string SrecCatFile(const char* name) {
+// records, S-records with a header, S1 and S2 records and a count record, and
+// Extended Tektronix with eight-digit addresses and no termination record.
+std::string DataFile(const char* name) {
     return (std::filesystem::path(TELVARI_TEST_DATA).parent_path() / "core" / "data" / name).string();
 }
 
@@ -164,12 +162,34 @@ std::string WithLine(const std::string& text, std::size_t number, const std::str
 }  // namespace
 
 TEST(FileReaders, FilesMadeBySrecCatLoadWithTheirChecksums) {
-    for (const auto& [name, code] : {std::pair{"sparse.hex", ftIntelHex32}, std::pair{"sparse.s19", ftMotorolaS2}}) {
+    for (const auto& [name, code] : {std::pair{"sparse.hex", ftIntelHex32}, std::pair{"sparse.s19", ftMotorolaS2},
+                                     std::pair{"sparse.tek", ftExtTektronix}}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(TFileLoader::GetFileType(SrecCatFile(name)), code);
+        EXPECT_EQ(TFileLoader::GetFileType(DataFile(name)), code);
         THexList image;
         image.SetSize(0x20100);
-        ASSERT_EQ(TFileLoader::LoadFromFile(SrecCatFile(name), image), 0);
+        ASSERT_EQ(TFileLoader::LoadFromFile(DataFile(name), image), 0);
+        ExpectSrecCatImage(image);
+    }
+}
+
+// Digits are read in either case in every format; the record letters stay as
+// the formats spell them.
+TEST(FileReaders, LowerCaseDigitsLoadTheSameImage) {
+    TempDir dir;
+    for (const auto& [name, code] : {std::pair{"sparse.hex", ftIntelHex32}, std::pair{"sparse.s19", ftMotorolaS2},
+                                     std::pair{"sparse.tek", ftExtTektronix}}) {
+        SCOPED_TRACE(name);
+        std::string text = ReadBytes(DataFile(name));
+        for (char& c : text) {
+            if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+        }
+        const std::string path = dir.File(name);
+        WriteBytes(path, text);
+        EXPECT_EQ(TFileLoader::GetFileType(path), code);
+        THexList image;
+        image.SetSize(0x20100);
+        ASSERT_EQ(TFileLoader::LoadFromFile(path, image), 0);
         ExpectSrecCatImage(image);
     }
 }
@@ -179,7 +199,7 @@ TEST(FileReaders, ByteOrderMarkCrLfAndBlanksAtLineEndsLoadTheSameImage) {
     for (const char* name : {"sparse.hex", "sparse.s19"}) {
         SCOPED_TRACE(name);
         std::string text = "\xEF\xBB\xBF";
-        for (const auto& line : SplitLines(ReadBytes(SrecCatFile(name)))) text += line + " \t\r\n";
+        for (const auto& line : SplitLines(ReadBytes(DataFile(name)))) text += line + " \t\r\n";
         const std::string path = dir.File(name);
         WriteBytes(path, text);
         THexList image;
@@ -190,8 +210,8 @@ TEST(FileReaders, ByteOrderMarkCrLfAndBlanksAtLineEndsLoadTheSameImage) {
 }
 
 TEST(FileReaders, DamagedCopiesOfSrecCatFilesAreRefusedByLine) {
-    const std::string hex = ReadBytes(SrecCatFile("sparse.hex"));
-    const std::string s19 = ReadBytes(SrecCatFile("sparse.s19"));
+    const std::string hex = ReadBytes(DataFile("sparse.hex"));
+    const std::string s19 = ReadBytes(DataFile("sparse.s19"));
     const std::string hexLine9 = SplitLines(hex)[8];
     const struct {
         const char* name;
@@ -231,14 +251,18 @@ TEST(FileReaders, DamagedCopiesOfSrecCatFilesAreRefusedByLine) {
 }
 
 // Line breaks and record characters turn up in any binary file; only a first
-// line that is a whole record makes it a text file.
+// line that is a record, or a record's mark and hexadecimal text, makes it a
+// text file. blink.bin is avr-objcopy -O binary of a small avr-gcc program.
 TEST(FileReaders, BinaryFilesAreStillBinary) {
     std::mt19937 random(7);
     std::string noise(4096, '\0');
     for (char& c : noise) c = static_cast<char>(random());
     const std::string startsLikeRecords[] = {
         noise,
-        ":10\r\n" + noise,
+        ReadBytes(DataFile("blink.bin")),
+        ":10\x0C\x94\r\n" + noise,
+        "%\r\n" + noise,
+        "0005:\x94\n" + noise,
         std::string(":0100000012ED\0\r\n", 16) + noise,
         "S\x0C\x94\x34\x00\n:00000001FF\n" + noise,
     };

@@ -1,0 +1,127 @@
+#!/usr/bin/env python3
+"""What a user pays to load an object file once and save it once.
+
+Each run is a fresh process: FirstLoadSave loads the Intel HEX file of an image
+with holes and saves it as Intel HEX, and reports the time of that first load
+and save. srec_cat and avr-objcopy convert the same file in runs interleaved
+with ours; their process start-up (the time of converting a one-record file)
+is taken off. Prints the medians for images of 8 KB to 1 MB, the ratios of the
+peers' times to ours, and the peak resident memory of each program for the
+1 MB image's file, also above each program's own start-up.
+
+Files go to a fresh folder in /dev/shm, so that no disk flush hides the parse.
+srec_cat (srecord) and avr-objcopy (binutils-avr) are installed when missing.
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ONE_RECORD = ":0100000012ED\r\n:00000001FF\r\n"
+SIZES = [("8 KB", 8 * 1024), ("64 KB", 64 * 1024), ("256 KB", 256 * 1024), ("1 MB", 1024 * 1024)]
+
+
+def install_missing():
+    missing = [package for tool, package in (("srec_cat", "srecord"), ("avr-objcopy", "binutils-avr"),
+                                             ("/usr/bin/time", "time"))
+               if shutil.which(tool) is None]
+    if missing:
+        sudo = [] if os.geteuid() == 0 else ["sudo"]
+        subprocess.run(sudo + ["apt-get", "install", "-y"] + missing, check=True)
+
+
+def run(argv):
+    """Elapsed seconds and output of one run."""
+    start = time.perf_counter()
+    completed = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    elapsed = time.perf_counter() - start
+    if completed.returncode != 0:
+        sys.exit(f"failed: {' '.join(argv)}")
+    return elapsed, completed.stdout.decode()
+
+
+def peak_kb(argv, folder):
+    """Peak resident KB of a run, as /usr/bin/time sees it: a child forked from
+    this interpreter would count the interpreter's pages until its exec."""
+    report = os.path.join(folder, "time.txt")
+    run(["/usr/bin/time", "-f", "%M", "-o", report] + argv)
+    with open(report) as f:
+        return int(f.read().split()[-1])
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--runs", type=int, default=21, help="runs of each program per size")
+    parser.add_argument("--build", default=os.environ.get("TELVARI_BUILD_DIR", os.path.join(HERE, "..", "build")))
+    args = parser.parse_args()
+
+    install_missing()
+    subprocess.run(["cmake", "--build", args.build, "--target", "FirstLoadSave"], check=True,
+                   stdout=subprocess.DEVNULL)
+    ours = os.path.join(args.build, "bench", "FirstLoadSave")
+    folder = tempfile.mkdtemp(prefix="telvari-first-call-", dir="/dev/shm")
+    try:
+        tiny = os.path.join(folder, "tiny.hex")
+        with open(tiny, "w", newline="") as f:
+            f.write(ONE_RECORD)
+        out = os.path.join(folder, "out.hex")
+
+        print(f"{args.runs} fresh processes of each per size; medians in ms")
+        print(f"{'image':>7} {'file KB':>8} {'ours':>7} {'ours cpu':>8} {'srec_cat':>9} {'avr-objcopy':>11}"
+              f" {'srec_cat/ours':>13} {'avr-objcopy/ours':>16} {'ours whole':>10} {'objcopy whole':>13}")
+        results = {}
+        for label, size in SIZES:
+            source = os.path.join(folder, f"{size}.hex")
+            subprocess.run([ours, "make", str(size), str(size), source], check=True)
+            peers = {"srec": lambda given: ["srec_cat", given, "-intel", "-o", out, "-intel"],
+                     "objcopy": lambda given: ["avr-objcopy", "-I", "ihex", "-O", "ihex", given, out]}
+            times = {key: [] for key in ("ours", "ours_cpu", "ours_whole", "srec", "srec_startup", "objcopy",
+                                         "objcopy_startup")}
+            # One run of each program in turn, so that a busy moment of the
+            # machine falls on all of them alike.
+            for _ in range(args.runs):
+                elapsed, output = run([ours, "run", str(size), source, out, "1"])
+                first, first_cpu, _ = output.split()
+                times["ours"].append(float(first) * 1e-6)
+                times["ours_cpu"].append(float(first_cpu) * 1e-6)
+                times["ours_whole"].append(elapsed)
+                for key, command in peers.items():
+                    times[key].append(run(command(source))[0])
+                    times[key + "_startup"].append(run(command(tiny))[0])
+            m = {key: statistics.median(values) for key, values in times.items()}
+            srec = m["srec"] - m["srec_startup"]
+            objcopy = m["objcopy"] - m["objcopy_startup"]
+            peaks = {}
+            if size == SIZES[-1][1]:
+                # Start-up: the program with nothing to hold, a 16-byte image for ours.
+                commands = {"ours": lambda given, image: [ours, "run", str(image), given, out, "1"],
+                            "srec": lambda given, image: peers["srec"](given),
+                            "objcopy": lambda given, image: peers["objcopy"](given)}
+                for key, command in commands.items():
+                    peaks[key] = max(peak_kb(command(source, size), folder) for _ in range(3))
+                    peaks[key + "_startup"] = max(peak_kb(command(tiny, 16), folder) for _ in range(3))
+            results[label] = (m["ours"], srec, objcopy, peaks)
+            print(f"{label:>7} {os.path.getsize(source) / 1024:8.0f} {m['ours'] * 1e3:7.2f} {m['ours_cpu'] * 1e3:8.2f}"
+                  f" {srec * 1e3:9.2f} {objcopy * 1e3:11.2f} {srec / m['ours']:13.1f} {objcopy / m['ours']:16.1f}"
+                  f" {m['ours_whole'] * 1e3:10.2f} {m['objcopy'] * 1e3:13.2f}")
+
+        ours_first, srec, _, _ = results["256 KB"]
+        print()
+        print(f"256 KB image with holes: srec_cat/ours = {srec / ours_first:.1f} (goal: at least 10)")
+        slowest = min(objcopy / first for first, _, objcopy, _ in results.values())
+        print(f"8 KB to 1 MB: lowest avr-objcopy/ours = {slowest:.1f} (goal: above 1)")
+        peaks = results["1 MB"][3]
+        print("peak resident KB for the 1 MB image's file (above the program's own start-up):")
+        for name, key in (("ours", "ours"), ("avr-objcopy", "objcopy"), ("srec_cat", "srec")):
+            print(f"  {name:12} {peaks[key]:7d} ({peaks[key] - peaks[key + '_startup']:+d})")
+    finally:
+        shutil.rmtree(folder)
+
+
+if __name__ == "__main__":
+    main()
