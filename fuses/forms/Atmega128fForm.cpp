@@ -25,6 +25,9 @@ TAtmega128fForm::TAtmega128fForm(const TDevice& device, std::uint16_t modeMask, 
     auto* pages = new QTabWidget(this);
     pages->setObjectName("FusePages");
     pages->setTabPosition(QTabWidget::East);
+    // The side captions show whole: the page grows to their length and scrolls.
+    pages->setUsesScrollButtons(false);
+    pages->setElideMode(Qt::ElideNone);
     pages->addTab(BuildFusesTab(), tr("Fuses"));
     // A lone "&" marks a shortcut letter in a tab's caption; doubled it shows.
     pages->addTab(BuildLockTab(), tr("Lockbits && Boot Options"));

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "core/FuseInfo.h"
@@ -43,12 +44,14 @@ TClassicFuseForm::TClassicFuseForm(const TDevice& device, std::uint16_t modeMask
     : TFuseEditorForm(parent),
       layouts_(ClassicLayouts(device, modeMask)),
       model_(familyLockLetters),
-      lowGroup_(NewGroup(tr("Low Fuse"), "LowFuseGroup", this)),
-      extGroup_(NewGroup(tr("Extended Fuse"), "ExtFuseGroup", this)),
-      highGroup_(NewGroup(tr("High Fuse"), "HighFuseGroup", this)),
-      lockGroup_(NewGroup(tr("Lock Bits"), "LockBitGroup", this)),
-      securitySelector_(new QComboBox(this)),
-      securityLabel_(NewLabel(tr("Lock bits:"), "Label1", this)),
+      body_(new QWidget(this)),
+      bodyColumn_(new QVBoxLayout(body_)),
+      lowGroup_(NewGroup(tr("Low Fuse"), "LowFuseGroup", body_)),
+      extGroup_(NewGroup(tr("Extended Fuse"), "ExtFuseGroup", body_)),
+      highGroup_(NewGroup(tr("High Fuse"), "HighFuseGroup", body_)),
+      lockGroup_(NewGroup(tr("Lock Bits"), "LockBitGroup", body_)),
+      securitySelector_(new QComboBox(body_)),
+      securityLabel_(NewLabel(tr("Lock bits:"), "Label1", body_)),
       lowSummary_(NewLabel(tr("Low Fuse: Nil"), "Label17", this)),
       extSummary_(NewLabel(tr("Ext Fuse: Nil"), "Label19", this)),
       highSummary_(NewLabel(tr("High Fuse: Nil"), "Label18", this)),
@@ -76,13 +79,17 @@ TClassicFuseForm::TClassicFuseForm(const TDevice& device, std::uint16_t modeMask
     auto* summary = new QHBoxLayout;
     for (QLabel* label : {lowSummary_, extSummary_, highSummary_, lockSummary_}) summary->addWidget(label);
 
+    // The form's own margins frame the scrolled controls.
+    bodyColumn_->setContentsMargins(0, 0, 0, 0);
+    bodyColumn_->addWidget(NewLabel(tr("A checked box indicates that the fuse is programmed (Set to logical 0)"),
+                                    "Label9", body_));
+    for (QGroupBox* group : {lowGroup_, extGroup_, highGroup_}) bodyColumn_->addWidget(group);
+    bodyColumn_->addLayout(lockRow);
+    bodyColumn_->addWidget(lockGroup_);
+    bodyColumn_->addStretch();
+
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(NewLabel(tr("A checked box indicates that the fuse is programmed (Set to logical 0)"),
-                               "Label9", this));
-    for (QGroupBox* group : {lowGroup_, extGroup_, highGroup_}) layout->addWidget(group);
-    layout->addLayout(lockRow);
-    layout->addWidget(lockGroup_);
-    layout->addStretch();
+    layout->addWidget(ScrollingBody(body_), 1);
     layout->addLayout(summary);
     layout->addLayout(CommandRow(editHex, defaults));
     layout->addWidget(NewLabel(tr("Fuses are only set after device Reset"), "Label29", this));
@@ -154,8 +161,9 @@ void TClassicFuseForm::SetBodLevelTexts(const std::string&) {}
 void TClassicFuseForm::SetUlpFrequencyTexts(const std::string&) {}
 
 void TClassicFuseForm::AddEditorBody(QWidget* body) {
-    auto* column = static_cast<QVBoxLayout*>(layout());
-    column->insertWidget(column->indexOf(highGroup_) + 1, body);
+    // Nested in the column, the family's controls line up with the bit groups.
+    if (QLayout* inner = body->layout()) inner->setContentsMargins(0, 0, 0, 0);
+    bodyColumn_->insertWidget(bodyColumn_->indexOf(highGroup_) + 1, body);
 }
 
 void TClassicFuseForm::ShowLockSelector(bool shown) {

@@ -13,6 +13,7 @@
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QVBoxLayout;
 
 namespace telvari {
 
@@ -82,6 +83,8 @@ private:
 
     TClassicLayouts layouts_;
     TClassicFuseModel model_;
+    QWidget* body_;
+    QVBoxLayout* bodyColumn_;
     QGroupBox* lowGroup_;
     QGroupBox* extGroup_;
     QGroupBox* highGroup_;

@@ -16,6 +16,8 @@ namespace {
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
+constexpr int ChoiceListCharacters = 24;
+
 }  // namespace
 
 TRadioGroup::TRadioGroup(const QString& title, const char* name, QWidget* parent)
@@ -49,6 +51,10 @@ void TRadioGroup::Show(const TFamilyChoice& choice) {
 QComboBox* NewChoiceList(const char* name, QWidget* parent) {
     auto* box = new QComboBox(parent);
     box->setObjectName(name);
+    // Some lines (clock sources with their start-up times) are wider than the
+    // page: the box takes the page's width and its list opens wide enough for them.
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(ChoiceListCharacters);
     return box;
 }
 

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScrollArea>
 
 namespace telvari {
 
@@ -53,6 +54,15 @@ QHBoxLayout* TFuseEditorForm::CommandRow(QPushButton* editHex, QPushButton* defa
     for (QPushButton* button : {programButton_, readButton_, editHex, defaults}) row->addWidget(button);
     row->addStretch();
     return row;
+}
+
+QScrollArea* TFuseEditorForm::ScrollingBody(QWidget* body) {
+    auto* scroller = new QScrollArea(this);
+    scroller->setObjectName("EditorBody");
+    scroller->setWidgetResizable(true);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidget(body);
+    return scroller;
 }
 
 }  // namespace telvari

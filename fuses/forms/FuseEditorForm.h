@@ -8,6 +8,7 @@ class QAction;
 class QDialog;
 class QHBoxLayout;
 class QPushButton;
+class QScrollArea;
 
 namespace telvari {
 
@@ -36,6 +37,9 @@ protected:
     bool RunDialog(QDialog& dialog);
     // The row under the editor: the two command buttons, then the editor's own two.
     QHBoxLayout* CommandRow(QPushButton* editHex, QPushButton* defaults);
+    // The editor's controls scroll within the page, both ways, so that the rows the
+    // form lays below them (the command row above all) stay in view at any size.
+    QScrollArea* ScrollingBody(QWidget* body);
 
 private:
     QPushButton* programButton_;

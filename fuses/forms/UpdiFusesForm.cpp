@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -220,9 +221,15 @@ void TUpdiFusesForm::BuildControls() {
     auto* defaults = Named(new QPushButton(tr("Defaults"), this), "DefaultsButton");
     connect(defaults, &QPushButton::clicked, this, &TUpdiFusesForm::LoadDefaults);
 
+    auto* body = new QWidget(this);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(upper);
+    column->addLayout(summary);
+    column->addStretch();
+
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(upper);
-    layout->addLayout(summary);
+    layout->addWidget(ScrollingBody(body), 1);
     layout->addWidget(deviceName_);
     layout->addWidget(label("Program/Read Fuses AND Lockbits"));
     layout->addLayout(CommandRow(editHex, defaults));

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "fuses/forms/ClassicFuseForm.h"
+#include "fuses/forms/FuseEditorFactory.h"
+#include "fuses/forms/UpdiFusesForm.h"
+
 namespace telvari::test {
 
 namespace {
@@ -49,6 +53,24 @@ const TDevice& DeviceNamed(const std::string& name) {
     const TDevice* device = DeviceList().FindByName(name);
     if (device == nullptr) throw std::runtime_error("no device " + name);
     return *device;
+}
+
+std::vector<TEditorCase> EditorCases() {
+    std::vector<TEditorCase> cases;
+    const TDeviceList& list = DeviceList();
+    for (std::size_t i = 0; i < list.Count(); ++i)
+        for (const std::uint16_t mask : {ModeIsp, ModeJtag, ModeTpi, ModeUpdi})
+            if ((list.GetItem(i).ModeMask & mask) != 0) cases.push_back({&list.GetItem(i), mask});
+    return cases;
+}
+
+std::unique_ptr<TFuseEditorForm> NewDefaultEditor(const TEditorCase& editor) {
+    const TDevice& device = *editor.Device;
+    const TFuseEditorKind kind = editor.ModeMask == ModeUpdi ? device.UpdiFuseEditor : device.FuseEditor;
+    std::unique_ptr<TFuseEditorForm> form(CreateFuseEditor(kind, {device, editor.ModeMask}, nullptr));
+    if (auto* classic = qobject_cast<TClassicFuseForm*>(form.get())) classic->DefaultsButton1Click();
+    if (auto* updi = qobject_cast<TUpdiFusesForm*>(form.get())) updi->LoadDefaults();
+    return form;
 }
 
 }  // namespace telvari::test

@@ -6,10 +6,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "DeviceCases.h"
 #include "core/Device.h"
-#include "fuses/forms/ClassicFuseForm.h"
 #include "fuses/forms/FuseEditorFactory.h"
-#include "fuses/forms/UpdiFusesForm.h"
 
 using namespace telvari;
 
@@ -34,24 +33,16 @@ std::vector<QString> Captions(const QWidget& form) {
 // Every editor of every device and programmer kind, filled with the device's
 // defaults as a newly selected device is.
 TEST(EditorCaptions, EveryAmpersandShows) {
-    const TDeviceList& list = DeviceList();
-    int editors = 0;
-    for (std::size_t i = 0; i < list.Count(); ++i) {
-        const TDevice& device = list.GetItem(i);
-        for (const std::uint16_t mask : {ModeIsp, ModeJtag, ModeTpi, ModeUpdi}) {
-            if ((device.ModeMask & mask) == 0) continue;
-            const bool updi = mask == ModeUpdi;
-            std::unique_ptr<TFuseEditorForm> form(
-                CreateFuseEditor(updi ? device.UpdiFuseEditor : device.FuseEditor, {device, mask}, nullptr));
-            if (auto* classic = qobject_cast<TClassicFuseForm*>(form.get())) classic->DefaultsButton1Click();
-            if (auto* updiForm = qobject_cast<TUpdiFusesForm*>(form.get())) updiForm->LoadDefaults();
-            ++editors;
-            for (const QString& caption : Captions(*form))
-                EXPECT_TRUE(ShowsItsAmpersands(caption)) << device.Name << " (" << mask << "): " << caption.toStdString();
-        }
+    const std::vector<test::TEditorCase> editors = test::EditorCases();
+    for (const test::TEditorCase& editor : editors) {
+        const std::unique_ptr<TFuseEditorForm> form = test::NewDefaultEditor(editor);
+        for (const QString& caption : Captions(*form))
+            EXPECT_TRUE(ShowsItsAmpersands(caption))
+                << editor.Device->Name << " (" << editor.ModeMask << "): " << caption.toStdString();
     }
-    EXPECT_GT(editors, 199);
+    EXPECT_GT(editors.size(), 199u);
     // The classic editor of most devices holds the one caption with an ampersand.
+    const TDeviceList& list = DeviceList();
     const TDevice* atmega328 = list.FindByName("ATmega328");
     ASSERT_NE(atmega328, nullptr);
     std::unique_ptr<TFuseEditorForm> form(CreateFuseEditor(atmega328->FuseEditor, {*atmega328, ModeIsp}, nullptr));

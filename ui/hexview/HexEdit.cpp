@@ -26,21 +26,30 @@ std::uint32_t LimitSetting(std::int64_t value) {
     return static_cast<std::uint32_t>(std::clamp<std::int64_t>(value, 0, kLargest));
 }
 
-bool AcceptableText(const THexEdit& edit, const QString& text) {
-    const bool tooLong = edit.MaxLength() > 0 && text.size() > edit.MaxLength();
-    return !tooLong && edit.IsValidText(text);
+// MaxLength bounds what the operator adds, not what is there: a text SetValue made
+// longer (binary digits beyond the padding) can still be shortened or overtyped.
+bool AcceptableText(const THexEdit& edit, const QString& before, const QString& after) {
+    const bool grows = edit.MaxLength() > 0 && after.size() > edit.MaxLength() && after.size() > before.size();
+    return !grows && edit.IsValidText(after);
 }
 
 // One rule for every way the text can change, so that the context menu, drops and
 // undo are held to the same limits as the keyboard.
 class TEntryValidator : public QValidator {
 public:
-    explicit TEntryValidator(THexEdit& edit) : QValidator(&edit), edit_(edit) {}
+    explicit TEntryValidator(THexEdit& edit) : QValidator(&edit), edit_(edit) {
+        // The line edit announces a change only after validating it, so this is
+        // the text the edit under validation started from.
+        connect(&edit, &QLineEdit::textChanged, this, [this](const QString& text) { shown_ = text; });
+    }
 
-    State validate(QString& input, int&) const override { return AcceptableText(edit_, input) ? Acceptable : Invalid; }
+    State validate(QString& input, int&) const override {
+        return AcceptableText(edit_, shown_, input) ? Acceptable : Invalid;
+    }
 
 private:
     const THexEdit& edit_;
+    QString shown_;
 };
 
 }  // namespace
@@ -143,7 +152,7 @@ void THexEdit::keyPressEvent(QKeyEvent* event) {
 
     // The validator lets any edit through while the text is already out of the
     // limits (a lower limit above an empty text), so keystrokes are checked here too.
-    if (text() == before || AcceptableText(*this, text())) return;
+    if (text() == before || AcceptableText(*this, before, text())) return;
     setText(before);
     if (selectionLength > 0)
         setSelection(selectedFrom, selectionLength);

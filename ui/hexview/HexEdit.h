@@ -12,8 +12,8 @@ enum TEditBase { ebHex, ebDec, ebOct, ebBin };
 //
 // Every edit (typing, Backspace, Delete, cut, paste, drop, undo) that would leave
 // a text that is not a number of the base, that does not fit in 32 bits, that is
-// longer than MaxLength, or (with Validate on) that lies outside MinValue to
-// MaxValue is refused as a whole. Typed letters are taken in upper case. When the
+// longer than MaxLength and longer than before, or (with Validate on) that lies
+// outside MinValue to MaxValue is refused as a whole. Typed letters are taken in upper case. When the
 // focus leaves, the text is clamped and rewritten in canonical form.
 //
 // Dialogs set the properties in the order NumBase, MaxLength, MaxValue, MinValue,
@@ -31,8 +31,9 @@ public:
     TEditBase NumBase() const { return numBase_; }
     void SetNumBase(TEditBase base);
 
-    // Longest text the operator may enter; 0 means no limit. In base 2 values are
-    // also padded on the left with "0" to this length.
+    // Longest text the operator may enter; 0 means no limit. A longer text that
+    // SetValue wrote may still be shortened. In base 2 values are also padded on
+    // the left with "0" to this length.
     int MaxLength() const { return maxLength_; }
     void SetMaxLength(int length);
 

@@ -9,7 +9,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollArea>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QTimer>
@@ -151,12 +150,8 @@ void TMainWindow::BuildControls() {
     noFusesLabel_ = new QLabel("No Fuses or Lockbits for this device.");
     noFusesLabel_->setAlignment(Qt::AlignCenter);
     hostLayout->addWidget(noFusesLabel_);
-    // The larger editors scroll rather than stretch the window.
-    auto* scroller = new QScrollArea;
-    scroller->setWidgetResizable(true);
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setWidget(fuseHost_);
-    fuseLayout->addWidget(scroller);
+    // Each editor scrolls its own controls and keeps its command buttons in view.
+    fuseLayout->addWidget(fuseHost_);
     statusTab_ = new QWidget;
     auto* statusLayout = new QVBoxLayout(statusTab_);
     statusLayout->setContentsMargins(2, 2, 2, 2);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QGroupBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
@@ -8,6 +9,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "tests/fuses/forms/WidgetShown.h"
 #include "ui/commands/CommandsWindowFixture.h"
 #include "ui/commands/PlugAndProgCommands.h"
 #include "ui/dialogs/PlugAndProgForm.h"
@@ -45,6 +47,34 @@ const struct TEditorCase {
     const char* Device;
     const char* Kind;
 } EditorCases[] = {{"ATmega328", "MORVEX ISP"}, {"AVR128DA48", "MORVEX UPDI"}};
+
+// At the window's default size the editor's buttons are in view, no group runs
+// past the right edge, and the side tabs show their captions whole; the groups
+// may scroll up and down.
+TEST_F(FuseTabLayoutTest, EditorsFitThePageAtTheDefaultSize) {
+    const TEditorCase cases[] = {{"ATmega328", "MORVEX ISP"},  {"ATmega2560", "MORVEX ISP"},
+                                 {"ATmega1281", "MORVEX ISP"}, {"ATtiny12", "MORVEX ISP"},
+                                 {"ATtiny10", "MORVEX TPI"},   {"AVR128DA48", "MORVEX UPDI"}};
+    for (const TEditorCase& c : cases) {
+        SCOPED_TRACE(c.Device);
+        Show(c.Device, c.Kind);
+        const QWidget& page = *window->FuseTab();
+        int buttons = 0;
+        for (const QPushButton* button : Editor().findChildren<QPushButton*>()) {
+            if (!button->isVisible()) continue;
+            ++buttons;
+            EXPECT_TRUE(test::ShownWhole(*button, page, Qt::Horizontal | Qt::Vertical)) << button->text().toStdString();
+        }
+        EXPECT_EQ(buttons, 4);
+        for (const QGroupBox* group : Editor().findChildren<QGroupBox*>())
+            if (group->isVisible())
+                EXPECT_TRUE(test::ShownWhole(*group, page, Qt::Horizontal)) << group->title().toStdString();
+        for (const QTabBar* tabs : Editor().findChildren<QTabBar*>()) {
+            EXPECT_TRUE(test::ShownWhole(*tabs, page, Qt::Horizontal));
+            EXPECT_EQ(test::CutTabCaption(*tabs).toStdString(), "");
+        }
+    }
+}
 
 // Each option list is as tall as its items: all show, and no room is left empty.
 TEST_F(FuseTabLayoutTest, OptionListsAreSizedToTheirItems) {

@@ -161,6 +161,22 @@ TEST_F(SerialNumDialog, BaseAppliesToTheCurrentNumberOnly) {
     }
 }
 
+// In binary 0x1234 has more digits than the field's limit of eight; they can
+// still be deleted down to a number the operator wants.
+TEST_F(SerialNumDialog, BinaryDigitsBeyondTheLimitCanBeDeleted) {
+    Open(snFlash, {0x1234, 0x100, snNone, 0});
+    Dialog().BaseButtons[0]->click();
+    THexEdit& number = *Dialog().heCurrentSerial;
+    ASSERT_EQ(number.text(), "1001000110100");
+    number.setFocus();
+    QTest::keyClick(&number, Qt::Key_End);
+    for (int i = 0; i < 4; ++i) QTest::keyClick(&number, Qt::Key_Backspace);
+    QTest::keyClick(&number, Qt::Key_Home);
+    QTest::keyClick(&number, Qt::Key_Delete);
+    EXPECT_EQ(number.text(), "00100011");
+    EXPECT_EQ(number.Value(), 0x23u);
+}
+
 TEST_F(SerialNumDialog, IncrementWritesTheNextNumberOrLeavesTheCountAlone) {
     const std::vector<std::uint8_t> zeros(4, 0x00);
     for (std::uint32_t a = 0x100; a < 0x104; ++a) window->Image(TMemory::Flash).SetValue(a, 0x00);

@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QFocusEvent>
 #include <QTest>
+#include <vector>
 
 #include "tests/ui/window/QtTestApp.h"
 #include "ui/hexview/HexEdit.h"
@@ -94,6 +95,52 @@ TEST_F(NumberEntryTest, BackspaceAndDeleteAreRefusedWhenTheRestIsOutOfLimits) {
     edit.end(false);
     QTest::keyClick(&edit, Qt::Key_Backspace);
     EXPECT_EQ(edit.text(), "15");
+}
+
+// A number written in binary may be longer than MaxLength (0x1234 takes 13 digits
+// with a limit of 8). The operator can still shorten it, while each edit that
+// would make it longer is refused.
+TEST_F(NumberEntryTest, ATextBeyondMaxLengthCanBeShortenedButNotLengthened) {
+    struct TKey {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    };
+    const struct {
+        const char* name;
+        std::vector<TKey> keys;
+        const char* pasted;
+        const char* shown;
+    } cases[] = {
+        {"BackspaceAtTheEnd", {{Qt::Key_End}, {Qt::Key_Backspace}}, "", "100100011010"},
+        {"DeleteAtTheStart", {{Qt::Key_Home}, {Qt::Key_Delete}}, "", "001000110100"},
+        {"SelectionDeleted", {{Qt::Key_End}, {Qt::Key_Left, Qt::ShiftModifier}, {Qt::Key_Left, Qt::ShiftModifier},
+                              {Qt::Key_Delete}}, "", "10010001101"},
+        {"SelectionBackspaced", {{Qt::Key_Home}, {Qt::Key_Right, Qt::ShiftModifier}, {Qt::Key_Backspace}}, "",
+         "001000110100"},
+        {"DigitOvertyped", {{Qt::Key_Home}, {Qt::Key_Right, Qt::ShiftModifier}, {Qt::Key_0}}, "", "0001000110100"},
+        {"DigitAdded", {{Qt::Key_End}, {Qt::Key_1}}, "", "1001000110100"},
+        {"PasteAdded", {{Qt::Key_End}, {Qt::Key_V, Qt::ControlModifier}}, "1", "1001000110100"},
+        {"PasteOverSelectionWithinLimit",
+         {{Qt::Key_Home}, {Qt::Key_End, Qt::ShiftModifier}, {Qt::Key_V, Qt::ControlModifier}}, "101", "101"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Configure({ebHex, 8});
+        edit.SetValue(0x1234);
+        edit.SetNumBase(ebBin);
+        ASSERT_EQ(edit.text(), "1001000110100");
+        QGuiApplication::clipboard()->setText(c.pasted);
+        for (const TKey& key : c.keys) QTest::keyClick(&edit, key.key, key.modifiers);
+        EXPECT_EQ(edit.text().toStdString(), c.shown);
+    }
+
+    // Shortened below the limit, the text grows again only up to it.
+    edit.SetValue(0x1234);
+    edit.end(false);
+    for (int i = 0; i < 6; ++i) QTest::keyClick(&edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit.text(), "1001000");
+    QTest::keyClicks(&edit, "101");
+    EXPECT_EQ(edit.text(), "10010001");
 }
 
 TEST_F(NumberEntryTest, PasteIsRefusedWhenTheResultIsInvalid) {
