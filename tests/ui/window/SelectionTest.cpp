@@ -1,8 +1,13 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabWidget>
+#include <QTest>
 
 #include "core/TextHelpers.h"
 #include "fuses/forms/ClassicFuseForm.h"
@@ -266,6 +271,39 @@ TEST_F(Selection, QuickFindListsMatchesAndSelects) {
     EXPECT_EQ(window->Project->Device->Name, "ATtiny85");
     EXPECT_EQ(LastLine(), "Device Selected : ATtiny85 - 00:00");
     EXPECT_FALSE(window->Busy());
+}
+
+// The operator types the name, ticks "JTAG Mode" when asked to and presses OK;
+// the box is read after the dialog has closed.
+TEST_F(Selection, QuickFindSelectsOnTheKindTheJtagBoxGives) {
+    const struct {
+        bool Jtag;
+        const char* Kind;
+    } cases[] = {{true, "MORVEX JTAG"}, {false, "MORVEX ISP"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Kind);
+        prompter.ExpectDialog([&c](QDialog& dialog) {
+            auto& form = static_cast<TQuickSearchForm&>(dialog);
+            form.show();
+            QTest::keyClicks(form.QuickSearch(), "ATmega128");
+            QCheckBox* box = form.JtagBox();
+            EXPECT_TRUE(box->isVisible());
+            if (c.Jtag) {
+                QStyleOptionButton option;
+                option.initFrom(box);
+                const QPoint indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center();
+                QTest::mouseClick(box, Qt::LeftButton, {}, indicator);
+                EXPECT_TRUE(box->isChecked());
+            }
+            QTest::mouseClick(form.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            EXPECT_FALSE(form.isVisible());
+            return form.result();
+        });
+        Trigger("Quickfind");
+        EXPECT_EQ(window->Programmer->HardwareName, c.Kind);
+        EXPECT_EQ(window->Project->Device->Name, "ATmega128");
+        EXPECT_EQ(LastLine(), "Device Selected : ATmega128 - 00:00");
+    }
 }
 
 TEST_F(Selection, QuickFindShowsTheJtagBoxForJtagDevices) {
