@@ -8,6 +8,7 @@
 #include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QTest>
+#include <functional>
 
 #include "core/TextHelpers.h"
 #include "fuses/forms/ClassicFuseForm.h"
@@ -64,6 +65,46 @@ TEST_F(Selection, DeviceChangeReplacesTheProgrammerAndReports) {
     EXPECT_TRUE(window->FlashFileName.empty());
     EXPECT_EQ(window->windowTitle(), "TELVARI");
     EXPECT_EQ(window->Settings->GetString("ENVIRONMENT", "LASTHARDWARE", ""), "MORVEX ISP");
+}
+
+// Every way of selecting drops the project and the Flash file from the caption,
+// also when the Flash page was already the one shown.
+TEST_F(Selection, EverySelectionClearsTheCaption) {
+    const struct {
+        const char* Way;
+        std::function<void()> Select;
+    } ways[] = {
+        {"device selector", [this] { ChooseDevice("ATtiny85"); }},
+        {"kind selector", [this] { ChooseKind("MORVEX UPDI"); }},
+        {"Quick Find",
+         [this] {
+             prompter.ExpectDialog([](QDialog& dialog) {
+                 auto& form = static_cast<TQuickSearchForm&>(dialog);
+                 form.QuickSearch()->setText("ATmega128");
+                 form.QuickSearchChange();
+                 return int(QDialog::Accepted);
+             });
+             Trigger("Quickfind");
+         }},
+        {"swap dialog",
+         [this] {
+             Target().SwapSignature = "1E930B";
+             prompter.ExpectSwap(true, false);
+             Trigger("ResetIt");
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Way);
+        const std::string before = window->Project->Device->Name;
+        window->Tabs()->setCurrentWidget(window->Tab(TMemory::Flash));
+        window->ProjectFileName = "/w/b.prj";
+        window->Project->Flash.FileName = "/w/a.hex";
+        window->FlashTabShow();
+        ASSERT_EQ(window->windowTitle(), "TELVARI - Flash: a.hex - Project: b.prj");
+        way.Select();
+        EXPECT_NE(window->Project->Device->Name, before);
+        EXPECT_EQ(window->windowTitle(), "TELVARI");
+    }
 }
 
 TEST_F(Selection, SameKindAndDeviceDoesNothing) {
