@@ -56,7 +56,9 @@ public:
     bool AskYesNo(TMessageIcon, const QString& text, const QString&) override { Refuse(text); }
     bool AskOkCancel(TMessageIcon, const QString& text, const QString&) override { Refuse(text); }
     QString OpenFileName(const QString& title, const QString&, int&, const QString&) override { Refuse(title); }
-    QString SaveFileName(const QString& title, const QString&, int&, const QString&) override { Refuse(title); }
+    QString SaveFileName(const QString& title, const QString&, int&, const QString&, const QString&) override {
+        Refuse(title);
+    }
     bool InputQuery(const QString& caption, const QString&, QString&) override { Refuse(caption); }
     TSwapAnswer AskDeviceSwap(const QString& message, bool) override { Refuse(message); }
     int ExecDialog(QDialog&) override { Refuse("dialog"); }

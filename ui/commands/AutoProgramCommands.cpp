@@ -151,6 +151,7 @@ bool TAutoProgramCommands::Run() {
     ++w.DevicesProgrammed;
     TAutoProgramChecks checks = dialog.Checks();
     if (std::ranges::none_of(checks, [](bool checked) { return checked; })) {
+        OfferDeviceItems(dialog);
         Execute(dialog);
         checks = dialog.Checks();
     }
@@ -180,14 +181,18 @@ void TAutoProgramCommands::AutoProgramoptionsExecute() {
         }
     } mark{w};
     dialog.LoadOptions(*w.Settings);
-    const TDevice& device = *w.Project->Device;
-    const std::uint16_t mask = w.Programmer->GetHardwareId();
+    OfferDeviceItems(dialog);
+    dialog.SaveOptions(*w.Settings);
+    Execute(dialog);
+}
+
+void TAutoProgramCommands::OfferDeviceItems(TAutoProgramDialog& dialog) {
+    const TDevice& device = *window_.Project->Device;
+    const std::uint16_t mask = window_.Programmer->GetHardwareId();
     const TAutoProgramChecks available = AutoProgramAvailable(device, mask);
     for (int i = 0; i < AutoProgramItemCount; ++i) dialog.SetItemEnabled(i, available[static_cast<std::size_t>(i)]);
     dialog.SetItemCaption(apProgramFuses,
                           device.HasFeature(mask, UpdiFuseBlock) ? "Program Fuses/Lock" : "Program Fuses");
-    dialog.SaveOptions(*w.Settings);
-    Execute(dialog);
 }
 
 bool TAutoProgramCommands::Execute(TAutoProgramDialog& dialog) {

@@ -48,6 +48,8 @@ private:
     bool IncrementSerialNumber();
     bool ProgramUnlessEmpty(int item);
     void HoldSession(bool held);
+    // Disables, and unchecks, the items the device lacks with the current kind.
+    void OfferDeviceItems(TAutoProgramDialog& dialog);
     bool Execute(TAutoProgramDialog& dialog);
 
     TMainWindow& window_;

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QStandardPaths>
 #include <algorithm>
 #include <cctype>
@@ -336,12 +335,12 @@ bool TElfCommands::SaveAllExecute() {
     const BusyCursor cursor;
     if (saveName_.isEmpty()) saveName_ = QString::fromStdString(window_.Project->Flash.FileName);
     int filterIndex = 1;
-    QString chosen = window_.Prompter().SaveFileName("Saving Buffers and Fuses", SaveFilter, filterIndex, saveName_);
+    const QString chosen =
+        window_.Prompter().SaveFileName("Saving Buffers and Fuses", SaveFilter, filterIndex, saveName_, "hex");
     if (chosen.isEmpty()) {
         window_.FailOp("All Memories: Save Cancelled");
         return false;
     }
-    if (QFileInfo(chosen).suffix().isEmpty()) chosen += ".hex";
     saveName_ = chosen;
     const std::string path = chosen.toStdString();
     SaveCombinedHex(path);

@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFileInfo>
 #include <QListWidget>
 
 #include "core/Device.h"
@@ -135,9 +134,9 @@ std::optional<std::string> TFileCommands::AskLoadFile(TMemoryKind kind, const st
 }
 
 std::optional<std::string> TFileCommands::AskSave(TDialogState& dialog, const QString& title, const QString& filter) {
-    QString chosen = window_.Prompter().SaveFileName(title, filter, dialog.FilterIndex, dialog.FileName);
+    const QString chosen =
+        window_.Prompter().SaveFileName(title, filter, dialog.FilterIndex, dialog.FileName, dialog.DefaultSuffix);
     if (chosen.isEmpty()) return std::nullopt;
-    if (QFileInfo(chosen).suffix().isEmpty()) chosen += "." + dialog.DefaultSuffix;
     dialog.FileName = chosen;
     return chosen.toStdString();
 }

@@ -1,6 +1,5 @@
 #include "ui/commands/ProjectCommands.h"
 
-#include <QFileInfo>
 
 #include "app/ProjectFile.h"
 #include "core/TextHelpers.h"
@@ -85,10 +84,9 @@ void TProjectCommands::LoadWorkSpaceExecute() {
 void TProjectCommands::SaveWorkspaceExecute() {
     TMainWindow& w = window_;
     int filterIndex = 1;
-    QString file = w.Prompter().SaveFileName("Saving Project", ProjectFilter, filterIndex,
-                                             QString::fromStdString(w.ProjectFileName));
+    const QString file = w.Prompter().SaveFileName("Saving Project", ProjectFilter, filterIndex,
+                                                   QString::fromStdString(w.ProjectFileName), "prj");
     if (file.isEmpty()) return;
-    if (QFileInfo(file).suffix().isEmpty()) file += ".prj";
     w.StartOp("Saving Workspace");
     try {
         SaveProject(file.toStdString());

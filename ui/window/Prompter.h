@@ -32,8 +32,12 @@ public:
     // ways, as the file commands store it. An empty result means cancelled.
     virtual QString OpenFileName(const QString& title, const QString& filter, int& filterIndex,
                                  const QString& fileName) = 0;
+    // A name given without extension comes back with the extension of the chosen
+    // filter, or defaultSuffix when that filter names none (like "*.*"). The name is
+    // completed before the question whether to replace an existing file, so that the
+    // question is about the file the caller writes.
     virtual QString SaveFileName(const QString& title, const QString& filter, int& filterIndex,
-                                 const QString& fileName) = 0;
+                                 const QString& fileName, const QString& defaultSuffix) = 0;
     // A one-line text query; false when cancelled, value unchanged then.
     virtual bool InputQuery(const QString& caption, const QString& prompt, QString& value) = 0;
 

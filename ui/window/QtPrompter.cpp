@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -48,8 +49,17 @@ QStringList TQtPrompter::NameFilters(const QString& filter) {
     return filters;
 }
 
+QString TQtPrompter::SaveSuffix(const QString& filter, int filterIndex, const QString& defaultSuffix) {
+    const QStringList parts = filter.split('|');
+    const int patternAt = 2 * filterIndex - 1;
+    if (filterIndex < 1 || patternAt >= parts.size()) return defaultSuffix;
+    const QString suffix = QFileInfo(parts[patternAt].section(';', 0, 0).trimmed()).suffix();
+    if (suffix.isEmpty() || suffix.contains('*') || suffix.contains('?')) return defaultSuffix;
+    return suffix;
+}
+
 QString TQtPrompter::FileName(bool save, const QString& title, const QString& filter, int& filterIndex,
-                              const QString& fileName) {
+                              const QString& fileName, const QString& defaultSuffix) {
     QFileDialog dialog(parent_, title);
     // Qt's own dialog on every desktop: the chosen filter is read from its list below.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -61,11 +71,20 @@ QString TQtPrompter::FileName(bool save, const QString& title, const QString& fi
     dialog.setNameFilters(filters);
     if (filterIndex >= 1 && filterIndex <= filters.size()) dialog.selectNameFilter(filters[filterIndex - 1]);
     if (!fileName.isEmpty()) dialog.selectFile(fileName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     // With the details hidden the dialog hands back a shortened filter text, which
     // is in no list of ours; the filter's position is the format the caller stores.
     // Without its list (a Qt that renamed it) no format is known, and a save says so.
     const auto* types = dialog.findChild<const QComboBox*>("fileTypeCombo");
+    if (save) {
+        // The dialog completes a bare name itself, before it asks whether to replace
+        // the file, so the question is about the file that is written.
+        dialog.setDefaultSuffix(SaveSuffix(filter, types ? types->currentIndex() + 1 : 0, defaultSuffix));
+        if (types)
+            QObject::connect(types, &QComboBox::currentIndexChanged, &dialog, [&](int index) {
+                dialog.setDefaultSuffix(SaveSuffix(filter, index + 1, defaultSuffix));
+            });
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     filterIndex = types ? types->currentIndex() + 1 : 0;
     return dialog.selectedFiles().first();
 }
@@ -76,8 +95,8 @@ QString TQtPrompter::OpenFileName(const QString& title, const QString& filter, i
 }
 
 QString TQtPrompter::SaveFileName(const QString& title, const QString& filter, int& filterIndex,
-                                  const QString& fileName) {
-    return FileName(true, title, filter, filterIndex, fileName);
+                                  const QString& fileName, const QString& defaultSuffix) {
+    return FileName(true, title, filter, filterIndex, fileName, defaultSuffix);
 }
 
 bool TQtPrompter::InputQuery(const QString& caption, const QString& prompt, QString& value) {

@@ -45,7 +45,9 @@ TQuickSearchForm::TQuickSearchForm(const TDevice* preset, QWidget* parent) : QDi
     quickSearch_->setFocus();
 }
 
-bool TQuickSearchForm::JtagMode() const { return jtagMode_->isVisible() && jtagMode_->isChecked(); }
+// Read after the dialog has closed, when no child of it is visible: whether the box
+// was offered is whether it was hidden.
+bool TQuickSearchForm::JtagMode() const { return !jtagMode_->isHidden() && jtagMode_->isChecked(); }
 
 void TQuickSearchForm::QuickSearchChange() {
     const QString typed = quickSearch_->text().toUpper();

@@ -139,6 +139,9 @@ void TMainWindow::SelectHardwareAndDevice(const std::string& deviceName, const s
         deviceSelector_->setCurrentIndex(deviceSelector_->findText(QString::fromStdString(device->Name)));
     }
     tabs_->setCurrentIndex(0);
+    // A page that was already in front is not shown anew, so its caption, which
+    // still names the cleared files, is refreshed here.
+    if (tabs_->currentWidget() == Tab(TMemory::Flash)) FlashTabShow();
 
     TProgrammerGlobals& globals = ProgrammerGlobals();
     if (device->HasFeature(mask, OlderDevice)) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ui/window/Prompter.h"
+#include "ui/window/ScriptedPrompter.h"
 
 namespace telvari::test {
 
@@ -46,8 +47,9 @@ public:
     QString OpenFileName(const QString& title, const QString& filter, int& filterIndex, const QString& fileName) override {
         return Answer(title, filter, filterIndex, fileName);
     }
-    QString SaveFileName(const QString& title, const QString& filter, int& filterIndex, const QString& fileName) override {
-        return Answer(title, filter, filterIndex, fileName);
+    QString SaveFileName(const QString& title, const QString& filter, int& filterIndex, const QString& fileName,
+                         const QString& defaultSuffix) override {
+        return WithSaveSuffix(Answer(title, filter, filterIndex, fileName), filter, filterIndex, defaultSuffix);
     }
     bool InputQuery(const QString& caption, const QString&, QString&) override {
         ADD_FAILURE() << "unexpected query: " << caption.toStdString();

@@ -42,7 +42,7 @@ TEST_F(FileCommandsWindowTest, LoadFlashFromTheMenu) {
     EXPECT_FALSE(window->Busy());
 }
 
-TEST_F(FileCommandsWindowTest, SaveKeepsTheFileTypeAndAddsTheDefaultExtension) {
+TEST_F(FileCommandsWindowTest, SaveKeepsTheFileTypeAndAddsItsExtension) {
     Select("ATmega328", "MORVEX ISP");
     window->Project->Flash.SetValue(3, 0x12);
     prompter.FileAnswers.push_back({QString::fromStdString(dir.File("image.bin")), sfBinary});
@@ -56,8 +56,8 @@ TEST_F(FileCommandsWindowTest, SaveKeepsTheFileTypeAndAddsTheDefaultExtension) {
     EXPECT_EQ(prompter.FileCalls[1].Filter, window->FlashSaveFilter);
     EXPECT_EQ(prompter.FileCalls[1].FilterIndex, sfBinary);
     EXPECT_EQ(prompter.FileCalls[1].FileName, QString::fromStdString(dir.File("image.bin")));
-    EXPECT_EQ(ReadBytes(dir.File("again.hex")).size(), 32768u);
-    EXPECT_EQ(LastStatusLine(), "Flash: File Saved (" + dir.File("again.hex") + ") - 00:00");
+    EXPECT_EQ(ReadBytes(dir.File("again.bin")).size(), 32768u);
+    EXPECT_EQ(LastStatusLine(), "Flash: File Saved (" + dir.File("again.bin") + ") - 00:00");
 }
 
 TEST_F(FileCommandsWindowTest, FailedSaveIsRedAndKeepsTheName) {

@@ -1,6 +1,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <algorithm>
+#include <vector>
 
 #include "core/Settings.h"
 #include "programmers/protocol/ProgrammerGlobals.h"
@@ -63,6 +65,36 @@ TEST_F(AutoProgramDialogTest, OkStoresTheChoicesInTheNewLayoutAndMarksTheProject
     expected[apErase] = expected[apLockBits] = true;
     EXPECT_EQ(Stored(), expected);
     EXPECT_TRUE(window->ProjectModified);
+}
+
+// F5 with nothing chosen asks for the steps in the same list as the Device menu's
+// options: what the device lacks cannot be chosen for the run.
+TEST_F(AutoProgramDialogTest, RunWithNothingChosenOffersOnlyWhatTheDeviceHas) {
+    const struct {
+        const char* Device;
+        const char* Kind;
+        std::vector<int> Unavailable;
+        const char* FusesCaption;
+    } cases[] = {
+        {"ATmega328", "MORVEX ISP", {apUserRow, apBootRow}, "Program Fuses"},
+        {"ATtiny1614", "MORVEX UPDI", {apCalibration, apBootRow, apLockBits}, "Program Fuses/Lock"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Device);
+        Select(c.Device, c.Kind);
+        SaveAutoProgramOptions(*window->Settings, {});
+        window->Settings->SetValue("PROJECT", "Version", 2, 1);
+        prompter.OnDialog = [&c](QDialog& shown) {
+            auto& dialog = dynamic_cast<TAutoProgramDialog&>(shown);
+            for (int i = 0; i < AutoProgramItemCount; ++i)
+                EXPECT_EQ(dialog.ItemEnabled(i), std::ranges::find(c.Unavailable, i) == c.Unavailable.end()) << i;
+            EXPECT_EQ(dialog.ItemCaption(apProgramFuses), c.FusesCaption);
+            dialog.OkButton->click();
+            return dialog.result();
+        };
+        Trigger("AutoProgram");
+        EXPECT_EQ(LastStatusLine().rfind("Auto Program: Complete (", 0), 0u) << LastStatusLine();
+    }
 }
 
 TEST_F(AutoProgramDialogTest, ADeviceWithoutFlashPagesShowsTheCombinedFlashStep) {

@@ -9,7 +9,9 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <QPushButton>
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "ui/window/QtTestApp.h"
@@ -17,13 +19,19 @@
 namespace telvari::test {
 
 // Works the program's real file dialogs (Qt's own, not the desktop's) as an
-// operator does: picks the file type by its place in the list, types a name and
-// presses Enter. A dialog without a scripted answer fails the test and is cancelled.
+// operator does: picks the file type by its place in the list, types a name over
+// whatever the name box holds and presses Enter. A dialog without a scripted answer
+// fails the test and is cancelled; so is a question the answer does not expect.
 class FileDialogOperator : public QObject {
 public:
     struct Answer {
-        int TypePosition = -1;  // from 0; -1 keeps the type the dialog opened with
-        QString Name;           // typed into the empty name box
+        Answer(int typePosition, QString name, std::optional<bool> replace = std::nullopt)
+            : TypePosition(typePosition), Name(std::move(name)), Replace(replace) {}
+        int TypePosition;  // from 0; -1 keeps the type the dialog opened with
+        QString Name;      // typed into the name box
+        // The reply to the dialog's question whether to replace a file; none when no
+        // question may come. After No the operator cancels the dialog.
+        std::optional<bool> Replace;
     };
     // What the dialog showed when it opened.
     struct Seen {
@@ -34,6 +42,8 @@ public:
 
     std::deque<Answer> Answers;
     std::vector<Seen> Dialogs;
+    // The texts of the questions the dialogs asked.
+    QStringList Questions;
 
     FileDialogOperator() {
         // Its timers need the application, which may not exist yet.
@@ -42,17 +52,23 @@ public:
         dialogTimer_.start(0);
         // A question the dialog asks opens while the dialog's own handler runs, so
         // another timer meets it.
-        connect(&questionTimer_, &QTimer::timeout, this, &FileDialogOperator::RefuseQuestion);
+        connect(&questionTimer_, &QTimer::timeout, this, &FileDialogOperator::AnswerQuestion);
         questionTimer_.start(0);
     }
     ~FileDialogOperator() override { EXPECT_TRUE(Answers.empty()) << "a scripted file dialog did not open"; }
 
 private:
-    void RefuseQuestion() {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+    void AnswerQuestion() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        Questions << box->text();
+        if (!reply_) {
             ADD_FAILURE() << "the file dialog asked: " << box->text().toStdString();
             box->reject();
+            return;
         }
+        QTest::mouseClick(box->button(*reply_ ? QMessageBox::Yes : QMessageBox::No), Qt::LeftButton);
+        reply_.reset();
     }
 
     void AnswerDialog() {
@@ -79,16 +95,23 @@ private:
             QTest::keyClick(types, Qt::Key_Home);
             for (int i = 0; i < answer.TypePosition; ++i) QTest::keyClick(types, Qt::Key_Down);
         }
+        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(name, answer.Name);
+        reply_ = answer.Replace;
         QTest::keyClick(name, Qt::Key_Return);
+        if (reply_) {
+            ADD_FAILURE() << "the dialog did not ask before replacing " << answer.Name.toStdString();
+            reply_.reset();
+        }
         if (dialog->isVisible()) {
-            ADD_FAILURE() << "the dialog did not take " << answer.Name.toStdString();
+            if (answer.Replace != false) ADD_FAILURE() << "the dialog did not take " << answer.Name.toStdString();
             dialog->reject();
         }
     }
 
     QTimer dialogTimer_;
     QTimer questionTimer_;
+    std::optional<bool> reply_;
 };
 
 }  // namespace telvari::test

@@ -76,8 +76,8 @@ TEST_F(SaveDialogTest, EveryMemorySavesInTheTypeChosenInTheDialog) {
         const char* Saved;
         const char* Begins;  // the format's first character; empty for the raw image
     } cases[] = {
-        {"SaveFlash", 7, "flashimage", "flashimage.hex", "Flash: File Saved (", ""},
-        {"SaveEEPROM", 2, "eepromimage", "eepromimage.hex", "EEPROM: Saved (", "S"},
+        {"SaveFlash", 7, "flashimage", "flashimage.bin", "Flash: File Saved (", ""},
+        {"SaveEEPROM", 2, "eepromimage", "eepromimage.s", "EEPROM: Saved (", "S"},
         {"userrowsave", 0, "userrowimage.hex", "userrowimage.hex", "User Row: Saved (", ":"},
         {"BootrowSave", 3, "bootrowimage.tek", "bootrowimage.tek", "BootRow: Saved (", "%"},
     };
@@ -101,6 +101,69 @@ TEST_F(SaveDialogTest, EveryMemorySavesInTheTypeChosenInTheDialog) {
     EXPECT_EQ(operatorHand.Dialogs[1].TypePosition, 7) << "the type chosen last";
     EXPECT_EQ(operatorHand.Dialogs[3].TypePosition, 0);
 
+}
+
+// A name typed without extension is saved with the extension of the chosen type
+// (the dialog's default one for "All Files"), so the dialog asks about that file:
+// No leaves it as it was, Yes replaces it.
+TEST_F(SaveDialogTest, TypedNameWithoutExtensionAsksAboutTheFileWritten) {
+    const TDevice* device = UpdiDeviceWithBootRow();
+    ASSERT_NE(device, nullptr);
+    Select(device->Name.c_str(), "MORVEX UPDI");
+    window->Project->Flash.SetValue(0, 0x12);
+    const struct {
+        const char* Action;
+        int TypePosition;
+        const char* Existing;
+        bool Replace;
+    } cases[] = {
+        {"SaveFlash", 0, "victim.hex", true},
+        {"SaveFlash", 2, "victim.s", false},
+        {"SaveFlash", 7, "victim.bin", false},
+        {"SaveEEPROM", 3, "victim.tek", false},
+        {"userrowsave", 0, "victim.hex", false},
+        {"BootrowSave", 0, "victim.hex", false},
+        {"SaveAll", -1, "victim.hex", false},
+        {"SaveWorkspace", -1, "victim.prj", false},
+        {"StatusSave", 0, "victim.log", false},
+        {"StatusSave", 1, "victim.txt", false},
+        {"StatusSave", 2, "victim.log", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Action) + " " + c.Existing);
+        const std::string path = InFolder(c.Existing);
+        test::WriteBytes(path, "keep");
+        operatorHand.Questions.clear();
+        operatorHand.Answers.push_back({c.TypePosition, "victim", c.Replace});
+        Trigger(c.Action);
+        ASSERT_EQ(operatorHand.Questions.size(), 1u);
+        EXPECT_TRUE(operatorHand.Questions[0].contains(c.Existing)) << operatorHand.Questions[0].toStdString();
+        if (c.Replace) {
+            EXPECT_NE(ReadBytes(path), "keep");
+            EXPECT_EQ(LastStatusLine(), "Flash: File Saved (" + path + ") - 00:00");
+        } else {
+            EXPECT_EQ(ReadBytes(path), "keep");
+        }
+        std::filesystem::remove(path);
+    }
+}
+
+// A file of the typed name without extension is not the one written, so nobody
+// is asked about it and it stays.
+TEST_F(SaveDialogTest, ExistingNameWithoutExtensionIsNotTheFileWritten) {
+    Select("ATmega328", "MORVEX ISP");
+    const std::string bare = InFolder("victim");
+    test::WriteBytes(bare, "keep");
+    for (const auto& [action, written] : {std::pair<const char*, const char*>{"SaveFlash", "victim.hex"},
+                                          {"SaveWorkspace", "victim.prj"},
+                                          {"StatusSave", "victim.log"}}) {
+        SCOPED_TRACE(action);
+        operatorHand.Answers.push_back({-1, "victim", std::nullopt});
+        Trigger(action);
+        EXPECT_TRUE(std::filesystem::exists(InFolder(written)));
+        EXPECT_EQ(ReadBytes(bare), "keep");
+    }
+    EXPECT_TRUE(operatorHand.Questions.isEmpty());
 }
 
 // A project save in which a memory cannot be saved names that memory in red and

@@ -9,11 +9,21 @@
 #include <vector>
 
 #include "ui/window/Prompter.h"
+#include "ui/window/QtPrompter.h"
 
 // Readable QString values in test failures.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace telvari::test {
+
+// A save dialog's answer completed as the program's real dialog completes a name
+// typed without extension.
+inline QString WithSaveSuffix(const QString& name, const QString& filter, int filterIndex,
+                              const QString& defaultSuffix) {
+    const QString suffix = TQtPrompter::SaveSuffix(filter, filterIndex, defaultSuffix);
+    if (name.isEmpty() || suffix.isEmpty() || name.section('/', -1).contains('.')) return name;
+    return name + '.' + suffix;
+}
 
 // Answers the window's prompts from a script. A prompt that the script does not
 // expect fails the test and gets the cautious answer (No, Cancel, no file).
@@ -54,8 +64,9 @@ public:
     QString OpenFileName(const QString& title, const QString&, int&, const QString&) override {
         return Next(TKind::OpenFile, title, {}).Text;
     }
-    QString SaveFileName(const QString& title, const QString&, int&, const QString&) override {
-        return Next(TKind::SaveFile, title, {}).Text;
+    QString SaveFileName(const QString& title, const QString& filter, int& filterIndex, const QString&,
+                         const QString& defaultSuffix) override {
+        return WithSaveSuffix(Next(TKind::SaveFile, title, {}).Text, filter, filterIndex, defaultSuffix);
     }
     bool InputQuery(const QString& caption, const QString& prompt, QString& value) override {
         const TStep step = Next(TKind::Input, prompt, caption);

@@ -1,8 +1,14 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabWidget>
+#include <QTest>
+#include <functional>
 
 #include "core/TextHelpers.h"
 #include "fuses/forms/ClassicFuseForm.h"
@@ -59,6 +65,46 @@ TEST_F(Selection, DeviceChangeReplacesTheProgrammerAndReports) {
     EXPECT_TRUE(window->FlashFileName.empty());
     EXPECT_EQ(window->windowTitle(), "TELVARI");
     EXPECT_EQ(window->Settings->GetString("ENVIRONMENT", "LASTHARDWARE", ""), "MORVEX ISP");
+}
+
+// Every way of selecting drops the project and the Flash file from the caption,
+// also when the Flash page was already the one shown.
+TEST_F(Selection, EverySelectionClearsTheCaption) {
+    const struct {
+        const char* Way;
+        std::function<void()> Select;
+    } ways[] = {
+        {"device selector", [this] { ChooseDevice("ATtiny85"); }},
+        {"kind selector", [this] { ChooseKind("MORVEX UPDI"); }},
+        {"Quick Find",
+         [this] {
+             prompter.ExpectDialog([](QDialog& dialog) {
+                 auto& form = static_cast<TQuickSearchForm&>(dialog);
+                 form.QuickSearch()->setText("ATmega128");
+                 form.QuickSearchChange();
+                 return int(QDialog::Accepted);
+             });
+             Trigger("Quickfind");
+         }},
+        {"swap dialog",
+         [this] {
+             Target().SwapSignature = "1E930B";
+             prompter.ExpectSwap(true, false);
+             Trigger("ResetIt");
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Way);
+        const std::string before = window->Project->Device->Name;
+        window->Tabs()->setCurrentWidget(window->Tab(TMemory::Flash));
+        window->ProjectFileName = "/w/b.prj";
+        window->Project->Flash.FileName = "/w/a.hex";
+        window->FlashTabShow();
+        ASSERT_EQ(window->windowTitle(), "TELVARI - Flash: a.hex - Project: b.prj");
+        way.Select();
+        EXPECT_NE(window->Project->Device->Name, before);
+        EXPECT_EQ(window->windowTitle(), "TELVARI");
+    }
 }
 
 TEST_F(Selection, SameKindAndDeviceDoesNothing) {
@@ -266,6 +312,39 @@ TEST_F(Selection, QuickFindListsMatchesAndSelects) {
     EXPECT_EQ(window->Project->Device->Name, "ATtiny85");
     EXPECT_EQ(LastLine(), "Device Selected : ATtiny85 - 00:00");
     EXPECT_FALSE(window->Busy());
+}
+
+// The operator types the name, ticks "JTAG Mode" when asked to and presses OK;
+// the box is read after the dialog has closed.
+TEST_F(Selection, QuickFindSelectsOnTheKindTheJtagBoxGives) {
+    const struct {
+        bool Jtag;
+        const char* Kind;
+    } cases[] = {{true, "MORVEX JTAG"}, {false, "MORVEX ISP"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Kind);
+        prompter.ExpectDialog([&c](QDialog& dialog) {
+            auto& form = static_cast<TQuickSearchForm&>(dialog);
+            form.show();
+            QTest::keyClicks(form.QuickSearch(), "ATmega128");
+            QCheckBox* box = form.JtagBox();
+            EXPECT_TRUE(box->isVisible());
+            if (c.Jtag) {
+                QStyleOptionButton option;
+                option.initFrom(box);
+                const QPoint indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center();
+                QTest::mouseClick(box, Qt::LeftButton, {}, indicator);
+                EXPECT_TRUE(box->isChecked());
+            }
+            QTest::mouseClick(form.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            EXPECT_FALSE(form.isVisible());
+            return form.result();
+        });
+        Trigger("Quickfind");
+        EXPECT_EQ(window->Programmer->HardwareName, c.Kind);
+        EXPECT_EQ(window->Project->Device->Name, "ATmega128");
+        EXPECT_EQ(LastLine(), "Device Selected : ATmega128 - 00:00");
+    }
 }
 
 TEST_F(Selection, QuickFindShowsTheJtagBoxForJtagDevices) {
