@@ -26,8 +26,15 @@ std::string TwoDigits(std::uint32_t value) { return (value < 10 ? "0" : "") + st
 }  // namespace
 
 void TMainWindow::SetBusy(bool value) {
+    const bool changed = busy_ != value;
     busy_ = value;
     UpdateActions();
+    if (changed) emit BusyChanged(value);
+}
+
+void TMainWindow::LockWhileBusy(QWidget* control) {
+    control->setEnabled(!busy_);
+    connect(this, &TMainWindow::BusyChanged, control, [control](bool busy) { control->setEnabled(!busy); });
 }
 
 bool TMainWindow::CanOperate() { return !busy_ && Programmer != nullptr; }
