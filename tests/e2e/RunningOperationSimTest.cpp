@@ -23,7 +23,7 @@ const std::set<QString> AnswerWhileBusy = {
     "ViewFlash", "ViewEEPROM", "ViewFuses", "viewUser", "ViewStatus",
     "PopUpWarnings1", "SignatureCheck1", "HardwareDiagnostics1", "FuseWarnings1",
     "SerialNumbers", "statusClear", "StatusSave", "Copydevicelisttoclipboard1",
-    "HelpTopics", "HardwareManual", "ViewReadMe", "Homepage1", "Checkforupdate1", "About",
+    "HelpTopics", "HardwareManual", "Homepage1", "Checkforupdate1", "About",
 };
 
 // Programs a patterned Flash image into the simulated ATmega328 while an

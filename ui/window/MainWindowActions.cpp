@@ -107,14 +107,15 @@ constexpr TActionEntry ActionEntries[] = {
 // The commands that stay available while an operation runs: Abort, Exit (which
 // refuses by itself), and those that touch neither the programmer, the memory
 // images nor the project (Serial Numbers only shows its dialog, whose OK waits for
-// the operation). The operation's progress lets clicks and shortcuts through, so
-// every other command is refused then, whatever its own rule says.
+// the operation; the readme is not one of them, it frames itself as an operation).
+// The operation's progress lets clicks and shortcuts through, so every other
+// command is refused then, whatever its own rule says.
 constexpr const char* RunWhileBusy[] = {
     "ResetIt", "FileExit",
     "ViewFlash", "ViewEEPROM", "ViewFuses", "viewUser", "ViewStatus",
     "PopUpWarnings1", "SignatureCheck1", "HardwareDiagnostics1", "FuseWarnings1",
     "SerialNumbers", "statusClear", "StatusSave", "Copydevicelisttoclipboard1",
-    "HelpTopics", "HardwareManual", "ViewReadMe", "Homepage1", "Checkforupdate1", "About",
+    "HelpTopics", "HardwareManual", "Homepage1", "Checkforupdate1", "About",
 };
 
 // The view context menus: their own captions for commands of the menus.

@@ -33,8 +33,14 @@ void TMainWindow::SetBusy(bool value) {
 }
 
 void TMainWindow::LockWhileBusy(QWidget* control) {
-    control->setEnabled(!busy_);
-    connect(this, &TMainWindow::BusyChanged, control, [control](bool busy) { control->setEnabled(!busy); });
+    const auto follow = [control](bool busy) {
+        // A focused control that is disabled passes the focus on, and a scrolling
+        // page jumps to the widget that takes it; its parent holds it instead.
+        if (busy && control->hasFocus() && control->parentWidget()) control->parentWidget()->setFocus();
+        control->setEnabled(!busy);
+    };
+    follow(busy_);
+    connect(this, &TMainWindow::BusyChanged, control, follow);
 }
 
 bool TMainWindow::CanOperate() { return !busy_ && Programmer != nullptr; }
