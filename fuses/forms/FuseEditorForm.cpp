@@ -50,6 +50,7 @@ void TFuseEditorForm::SetDialogRunner(TDialogRunner runner) { runner_ = std::mov
 bool TFuseEditorForm::RunDialog(QDialog& dialog) { return runner_(dialog); }
 
 QHBoxLayout* TFuseEditorForm::CommandRow(QPushButton* editHex, QPushButton* defaults) {
+    editorButtons_ = {editHex, defaults};
     auto* row = new QHBoxLayout;
     for (QPushButton* button : {programButton_, readButton_, editHex, defaults}) row->addWidget(button);
     row->addStretch();

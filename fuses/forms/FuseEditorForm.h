@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <functional>
 
 #include <QWidget>
@@ -28,6 +29,8 @@ public:
     // still leave through the signals below.
     void FollowCommands(const QAction* programFuses, const QAction* readFuses);
     void SetDialogRunner(TDialogRunner runner);
+    // The editor's own buttons of the command row, Edit Hex and Defaults.
+    std::array<QPushButton*, 2> EditorButtons() const { return editorButtons_; }
 
 signals:
     void ProgramFusesRequested();
@@ -44,6 +47,7 @@ protected:
 private:
     QPushButton* programButton_;
     QPushButton* readButton_;
+    std::array<QPushButton*, 2> editorButtons_{};
     TDialogRunner runner_;
 };
 

@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 #include "app/FirmwareUpdateFile.h"
 #include "app/FirmwareUpdateMaker.h"
@@ -158,6 +160,48 @@ TEST_F(FirmwareUpdateSim, FailedAttemptsSayWhyUntilTheThirdAndTheWindowReportsTh
     EXPECT_TRUE(LastLine().startsWith("Firmware Update: Failed")) << LastLine().toStdString();
     EXPECT_FALSE(LastLine().contains("Complete"));
     EXPECT_FALSE(window->Busy());
+    ExpectProgrammerWorks();
+}
+
+// The dialog's progress lets clicks through while the controller is written:
+// neither another Update nor a way of closing the dialog may get in.
+TEST_F(FirmwareUpdateSim, ClicksWhileTheControllerIsWrittenAreRefused) {
+    bool intruded = false;
+    bool openAfterwards = false;
+    prompter.Expect(TKind::YesNo);
+    prompter.ExpectDialog([&](QDialog&) {
+        TUpdateForm& form = Commands().Form();
+        const QMetaObject::Connection hook =
+            QObject::connect(form.ProgressBar1, &QProgressBar::valueChanged, &form, [&](int value) {
+                if (value == 0 || intruded) return;
+                intruded = true;
+                QTimer::singleShot(0, &form, [&] {
+                    // Shown only for the clicks: a shown bar repaints at every step.
+                    form.show();
+                    QTest::mouseClick(form.UpdateButton, Qt::LeftButton);
+                    QTest::mouseClick(form.CloseButton1, Qt::LeftButton);
+                    QTest::keyClick(&form, Qt::Key_Escape);
+                    form.close();
+                    openAfterwards = form.isVisible();
+                    form.hide();
+                });
+            });
+        form.UpdateButton->click();
+        QObject::disconnect(hook);
+        Results << form.Label3->text();
+        EXPECT_FALSE(form.UpdateButton->isEnabled());
+        EXPECT_TRUE(form.CloseButton1->isEnabled());
+        return QDialog::Accepted;
+    });
+    window->Action("FirmwareUpdate")->trigger();
+    EXPECT_TRUE(intruded);
+    EXPECT_TRUE(openAfterwards);
+    EXPECT_EQ(Commands().Form().Update.Attempts, 1);
+    EXPECT_EQ(Results, QStringList{"Firmware Update Finished"});
+    const std::vector<std::uint8_t>& flash = Controller().Flash();
+    for (std::size_t a = 0; a < flash.size(); ++a)
+        ASSERT_EQ(flash[a], a < Firmware.size() ? Firmware[a] : 0xFF) << "address " << a;
+    EXPECT_TRUE(LastLine().startsWith("Firmware Update: Complete - ")) << LastLine().toStdString();
     ExpectProgrammerWorks();
 }
 

@@ -2,6 +2,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLayout>
+#include <QPushButton>
 
 #include "core/TextHelpers.h"
 #include "fuses/forms/ClassicFuseForm.h"
@@ -41,6 +42,9 @@ TFuseEditorForm* TMainWindow::NewFuseEditor(TFuseEditorKind kind, const TDevice&
     form->SetDialogRunner([this](QDialog& dialog) { return prompter_.ExecDialog(dialog) == QDialog::Accepted; });
     connect(form, &TFuseEditorForm::ProgramFusesRequested, Action("ProgramFuses"), &QAction::trigger);
     connect(form, &TFuseEditorForm::ReadFusesRequested, Action("ReadFuses"), &QAction::trigger);
+    // Programming the fuses reads the editor between its writes; new values from
+    // these buttons would mix into the half written set.
+    for (QPushButton* button : form->EditorButtons()) LockWhileBusy(button);
     return form;
 }
 

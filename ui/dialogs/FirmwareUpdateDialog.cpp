@@ -47,14 +47,37 @@ TUpdateForm::TUpdateForm(TPrompter& prompter, TProgrammerHost& host, QWidget* pa
 
 void TUpdateForm::FormShow(const QString& connection) {
     Label2->setText(connection);
-    UpdateButton->setEnabled(true);
+    SetUpdateEnabled(true);
     Update.Start();
     Label3->clear();
     Label4->clear();
     Label6->setText("New Firmware Version : " + QString::fromStdString(Update.VersionText));
 }
 
-void TUpdateForm::UpdateButtonClick() { Update.UpdateAttempt(); }
+void TUpdateForm::UpdateButtonClick() {
+    if (attemptRunning_) return;
+    attemptRunning_ = true;
+    UpdateButton->setEnabled(false);
+    CloseButton1->setEnabled(false);
+    // The attempt reports its own failures; whatever else leaves it must not leave
+    // the dialog locked.
+    const auto unlock = [this] {
+        attemptRunning_ = false;
+        UpdateButton->setEnabled(updateEnabled_);
+        CloseButton1->setEnabled(true);
+    };
+    try {
+        Update.UpdateAttempt();
+    } catch (...) {
+        unlock();
+        throw;
+    }
+    unlock();
+}
+
+void TUpdateForm::done(int result) {
+    if (!attemptRunning_) QDialog::done(result);
+}
 
 void TUpdateForm::ShowError(const std::string& text) {
     prompter_.ShowMessage(TMessageIcon::Error, QString::fromStdString(text));
@@ -80,6 +103,9 @@ void TUpdateForm::ShowProgress(int position, int total) {
     QCoreApplication::processEvents();
 }
 
-void TUpdateForm::SetUpdateEnabled(bool enabled) { UpdateButton->setEnabled(enabled); }
+void TUpdateForm::SetUpdateEnabled(bool enabled) {
+    updateEnabled_ = enabled;
+    UpdateButton->setEnabled(enabled && !attemptRunning_);
+}
 
 }  // namespace telvari

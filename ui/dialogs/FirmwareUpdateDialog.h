@@ -40,8 +40,17 @@ public:
     void ShowProgress(int position, int total) override;
     void SetUpdateEnabled(bool enabled) override;
 
+    // Refused while an attempt runs.
+    void done(int result) override;
+
 private:
     TPrompter& prompter_;
+    // The driver's progress lets the dialog's clicks through while an attempt
+    // writes the controller; nothing may start a second attempt or close the
+    // dialog under it.
+    bool attemptRunning_ = false;
+    // What Update shows once no attempt runs.
+    bool updateEnabled_ = true;
 };
 
 }  // namespace telvari

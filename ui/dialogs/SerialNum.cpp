@@ -92,6 +92,8 @@ TSerialNum::TSerialNum(TMainWindow& window) : QDialog(&window), window_(window) 
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
     connect(Button2, &QPushButton::clicked, this, [this] { window_.RunCommand([this] { Button2Click(); }); });
+    // OK writes the number into an image that a running operation may be programming.
+    window.LockWhileBusy(Button2);
     layout->addLayout(buttons);
 
     init();

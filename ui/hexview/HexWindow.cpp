@@ -134,7 +134,7 @@ std::int64_t THexWindow::ImageSize() const { return data_ ? data_->GetSize() : 0
 
 void THexWindow::StoreByte(std::uint8_t value) {
     // An empty image, or one shrunk under a pending edit, has no byte to take the value.
-    if (cursor_ >= ImageSize()) return;
+    if (locked_ || cursor_ >= ImageSize()) return;
     data_->SetValue(static_cast<std::uint32_t>(cursor_), value);
     data_->SetStatus(static_cast<std::uint32_t>(cursor_), ps_normal);
 }

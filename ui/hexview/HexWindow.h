@@ -59,6 +59,10 @@ public:
     // Kept for the window's settings; editing does not consult it.
     bool readonly() const { return readonly_; }
     void SetReadonly(bool on) { readonly_ = on; }
+    // While locked the operator still moves and scrolls but stores no byte: an
+    // operation is reading, writing or comparing the image.
+    bool Locked() const { return locked_; }
+    void SetLocked(bool locked) { locked_ = locked; }
     // Shown on a right click; not owned.
     QMenu* PopUpMenu() const { return popUpMenu_; }
     void SetPopUpMenu(QMenu* menu) { popUpMenu_ = menu; }
@@ -122,6 +126,7 @@ private:
     QColor passColor_{0x00, 0x80, 0x00};
     QColor errorColor_{0xFF, 0x00, 0x00};
     bool readonly_ = false;
+    bool locked_ = false;
     QMenu* popUpMenu_ = nullptr;
 
     std::int64_t cursor_ = 0;

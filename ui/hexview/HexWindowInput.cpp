@@ -125,7 +125,8 @@ void THexWindow::FollowCursor() {
 }
 
 void THexWindow::TypeCharacter(QChar ch) {
-    if (ch.unicode() > 0xFF) return;
+    // Digits that could not be stored are not shown as typed either.
+    if (locked_ || ch.unicode() > 0xFF) return;
     if (pane_ == TPane::Ascii) {
         StoreByte(static_cast<std::uint8_t>(ch.unicode()));
         editing_ = false;

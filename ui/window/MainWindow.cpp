@@ -140,6 +140,7 @@ void TMainWindow::BuildControls() {
         layout->setContentsMargins(2, 2, 2, 2);
         viewers_[i] = new THexWindow;
         layout->addWidget(viewers_[i]);
+        connect(this, &TMainWindow::BusyChanged, viewers_[i], &THexWindow::SetLocked);
     }
     fuseTab_ = new QWidget;
     auto* fuseLayout = new QVBoxLayout(fuseTab_);

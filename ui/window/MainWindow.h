@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "app/FileVersionInfo.h"
@@ -184,6 +185,9 @@ public:
     // ---- the operation frame -------------------------------------------------------
     void SetBusy(bool value);
     bool Busy() const { return busy_; }
+    // The control is disabled while an operation runs: a dialog button that writes
+    // into what the operation works on.
+    void LockWhileBusy(QWidget* control);
     bool CanOperate();
     void SetStatusMessage(const std::string& msg, std::uint8_t flags, const std::string& hint);
     void StartOp(const std::string& msg, const std::string& hint = "");
@@ -253,6 +257,10 @@ public:
     // false while busy (the refusal box has then been shown).
     bool FileExitExecute();
 
+signals:
+    // The busy state changed; controls outside the window's commands follow it.
+    void BusyChanged(bool busy);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -306,6 +314,7 @@ private:
     std::map<QAction*, std::function<bool()>> checkedRules_;
     std::map<QAction*, bool> handled_;
     std::map<QAction*, std::function<void()>> bodies_;
+    std::set<const QAction*> runWhileBusy_;
 
     QComboBox* hardwareSelector_ = nullptr;
     QComboBox* deviceSelector_ = nullptr;

@@ -104,6 +104,20 @@ constexpr TActionEntry ActionEntries[] = {
     {"ResetIt", "Reset", "Ctrl+A", nullptr},
 };
 
+// The commands that stay available while an operation runs: Abort, Exit (which
+// refuses by itself), and those that touch neither the programmer, the memory
+// images nor the project (Serial Numbers only shows its dialog, whose OK waits for
+// the operation; the readme is not one of them, it frames itself as an operation).
+// The operation's progress lets clicks and shortcuts through, so every other
+// command is refused then, whatever its own rule says.
+constexpr const char* RunWhileBusy[] = {
+    "ResetIt", "FileExit",
+    "ViewFlash", "ViewEEPROM", "ViewFuses", "viewUser", "ViewStatus",
+    "PopUpWarnings1", "SignatureCheck1", "HardwareDiagnostics1", "FuseWarnings1",
+    "SerialNumbers", "statusClear", "StatusSave", "Copydevicelisttoclipboard1",
+    "HelpTopics", "HardwareManual", "Homepage1", "Checkforupdate1", "About",
+};
+
 // The view context menus: their own captions for commands of the menus.
 struct TContextItem {
     const char* Caption;
@@ -143,6 +157,7 @@ void TMainWindow::BuildActions() {
     }
     for (const char* name : {"PopUpWarnings1", "SignatureCheck1", "HardwareDiagnostics1", "FuseWarnings1"})
         Action(name)->setCheckable(true);
+    for (const char* name : RunWhileBusy) runWhileBusy_.insert(Action(name));
     for (const char* name : {"ViewFlash", "ViewEEPROM", "ViewFuses", "viewUser", "ViewStatus", "Action12v"})
         Action(name)->setCheckable(true);
     SetViewOption(TViewOption::SignatureCheck, true);
@@ -285,6 +300,7 @@ void TMainWindow::UpdateActions() {
             const auto rule = enabledRules_.find(action);
             if (rule != enabledRules_.end()) enabled = rule->second();
         }
+        if (busy_ && !runWhileBusy_.contains(action)) enabled = false;
         if (action == Action("ResetIt")) enabled = enabled && abortEnabled_;
         action->setEnabled(enabled);
         const auto checked = checkedRules_.find(action);

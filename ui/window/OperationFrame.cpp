@@ -26,8 +26,21 @@ std::string TwoDigits(std::uint32_t value) { return (value < 10 ? "0" : "") + st
 }  // namespace
 
 void TMainWindow::SetBusy(bool value) {
+    const bool changed = busy_ != value;
     busy_ = value;
     UpdateActions();
+    if (changed) emit BusyChanged(value);
+}
+
+void TMainWindow::LockWhileBusy(QWidget* control) {
+    const auto follow = [control](bool busy) {
+        // A focused control that is disabled passes the focus on, and a scrolling
+        // page jumps to the widget that takes it; its parent holds it instead.
+        if (busy && control->hasFocus() && control->parentWidget()) control->parentWidget()->setFocus();
+        control->setEnabled(!busy);
+    };
+    follow(busy_);
+    connect(this, &TMainWindow::BusyChanged, control, follow);
 }
 
 bool TMainWindow::CanOperate() { return !busy_ && Programmer != nullptr; }
