@@ -4,6 +4,7 @@
 #include <QProgressBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <cstdlib>
 
@@ -42,6 +43,37 @@ TEST_F(WindowSim, FirstRunOffersTheDeviceFoundAndSwitchesAfterTheConnect) {
     EXPECT_TRUE(LastLine().startsWith("ISP Initialized; Detected Device: ATmega328 with Signature: 1E950F - "));
     EXPECT_FALSE(window->Busy());
     EXPECT_TRUE(window->CanOperate());
+}
+
+// The slow-speed hint belongs to the older devices alone: a newer last device
+// with another target attached never shows it, not even while the swap is offered.
+TEST_F(WindowSim, StartUpShowsTheOlderDeviceHintOnlyForAnOlderDevice) {
+    const struct {
+        const char* lastDevice;
+        bool older;
+    } cases[] = {{"ATmega168/A/P/PA", false}, {"ATtiny85", false}, {"ATtiny12", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lastDevice);
+        window->Deinitialize();
+        window.reset();
+        ResetProgrammerGlobals();
+        window = std::make_unique<TMainWindow>(prompter, dir.Path());
+        window->Settings->SetValue("ENVIRONMENT", "LASTDEVICE", c.lastDevice, 1);
+        window->Settings->Save(std::string(RegistryBaseKey) + "\\GLOBAL", false, 1);
+        if (c.older) prompter.Expect(TScriptedPrompter::TKind::Message);
+        prompter.ExpectSwap(false, false);
+        QStringList hints;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (hints.isEmpty() || hints.back() != window->HintLabel()->text()) hints << window->HintLabel()->text();
+        });
+        watch.start(0);
+        window->RunCommand([this] { window->Initialize({}); });
+        EXPECT_EQ(hints.contains("HINT: A slower speed has been selected because an older device was selected"), c.older)
+            << hints.join(" | ").toStdString();
+        EXPECT_EQ(window->Project->Device->Name, c.lastDevice);
+        EXPECT_TRUE(prompter.Done());
+    }
 }
 
 TEST_F(WindowSim, KindWithoutItsProgrammerFailsRedAndSwitchingBackWorks) {
