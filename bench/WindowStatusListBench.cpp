@@ -196,7 +196,7 @@ void BM_WindowEepromVerifyAllDiffer(benchmark::State& state) {
     const auto caughtUp = [&] {
         if (!list.isVisible()) return true;
         const QRect last = list.visualRect(list.model()->index(list.count() - 1, 0));
-        return last.isValid() && list.viewport()->rect().contains(last);
+        return last.isValid() && last.top() >= 0 && last.bottom() <= list.viewport()->rect().bottom();
     };
     const auto verify = [&](QWidget* tab) {
         window->Tabs()->setCurrentWidget(tab);
