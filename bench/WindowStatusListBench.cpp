@@ -27,6 +27,7 @@
 #include <stdexcept>
 
 #include "TimedSimBridge.h"
+#include "WindowBenchSupport.h"
 #include "core/Device.h"
 #include "core/ProgStatus.h"
 #include "programmers/timing/Clock.h"
@@ -40,21 +41,11 @@
 #include "ui/window/StatusList.h"
 
 using namespace telvari;
+using namespace telvari::bench;
 
 namespace {
 
 using Steady = std::chrono::steady_clock;
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "telvari-bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 double Seconds(Steady::time_point start) { return std::chrono::duration<double>(Steady::now() - start).count(); }
 
@@ -128,29 +119,6 @@ void BM_StatusLineAtLength(benchmark::State& state) {
     state.counters["line10000_us"] = longSeconds / runs * 1e6;
     state.counters["ratio"] = longSeconds / shortSeconds;
     SetClock(nullptr);
-}
-
-// The verify is meant to fail; anything else asked is a fault of the run.
-class TRefusingPrompter final : public TPrompter {
-public:
-    void ShowMessage(TMessageIcon, const QString& text, const QString&) override { Refuse(text); }
-    bool AskYesNo(TMessageIcon, const QString& text, const QString&) override { Refuse(text); }
-    bool AskOkCancel(TMessageIcon, const QString& text, const QString&) override { Refuse(text); }
-    QString OpenFileName(const QString& title, const QString&, int&, const QString&) override { Refuse(title); }
-    QString SaveFileName(const QString& title, const QString&, int&, const QString&) override { Refuse(title); }
-    bool InputQuery(const QString& caption, const QString&, QString&) override { Refuse(caption); }
-    TSwapAnswer AskDeviceSwap(const QString& message, bool) override { Refuse(message); }
-    int ExecDialog(QDialog&) override { Refuse("dialog"); }
-
-private:
-    [[noreturn]] static void Refuse(const QString& text) {
-        throw std::logic_error("unexpected question: " + text.toStdString());
-    }
-};
-
-QString LastLine(const TMainWindow& window) {
-    const QListWidget* list = window.StatusList();
-    return list->count() ? list->item(list->count() - 1)->text() : QString();
 }
 
 void BM_WindowEepromVerifyAllDiffer(benchmark::State& state) {
