@@ -16,17 +16,18 @@ namespace {
 }  // namespace
 
 void THexList::SetSize(std::uint32_t size) {
-    status_.resize(size);
-    values_.resize(size);
-    Clear();
+    // Written once: a resize would set every byte before the erased value does.
+    values_.assign(size, std::uint8_t{0xFF});
+    status_.clear();
+    status_.shrink_to_fit();
 }
 
 void THexList::Clear() {
-    std::fill(status_.begin(), status_.end(), ps_normal);
+    status_.clear();
     std::fill(values_.begin(), values_.end(), std::uint8_t{0xFF});
 }
 
-void THexList::MarkAllFailed() { std::fill(status_.begin(), status_.end(), ps_failed); }
+void THexList::MarkAllFailed() { status_.assign(values_.size(), ps_failed); }
 
 std::uint8_t THexList::GetValue(std::uint32_t address) const {
     if (address >= GetSize()) OutOfRange("THexList:GetValue:", address);
@@ -40,11 +41,15 @@ void THexList::SetValue(std::uint32_t address, std::uint8_t value) {
 
 TProgStatus THexList::GetStatus(std::uint32_t address) const {
     if (address >= GetSize()) OutOfRange("Get Status of Address: ", address);
-    return status_[address];
+    return status_.empty() ? ps_normal : status_[address];
 }
 
 void THexList::SetStatus(std::uint32_t address, TProgStatus status) {
     if (address >= GetSize()) OutOfRange("Set Status of Address: ", address);
+    if (status_.empty()) {
+        if (status == ps_normal) return;
+        status_.assign(values_.size(), ps_normal);
+    }
     status_[address] = status;
 }
 

@@ -39,6 +39,8 @@ public:
     std::span<const std::uint8_t> Values() const { return values_; }
 
 private:
+    // Empty while every address is normal: an image that is only loaded and
+    // saved never pays for a status per address.
     std::vector<TProgStatus> status_;
     std::vector<std::uint8_t> values_;
 };
