@@ -1,6 +1,7 @@
 #include "core/HexList.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/Exceptions.h"
 #include "core/TextHelpers.h"
@@ -60,10 +61,25 @@ std::int64_t THexList::GetLastUsedAddress() const {
 }
 
 std::uint32_t THexList::GetUsedSize() const {
-    for (std::uint32_t i = GetSize(); i > 0; --i) {
+    std::uint32_t i = GetSize();
+    // Eight erased bytes at a time: an erased image is looked at whole before
+    // every load into it.
+    for (; i >= 8; i -= 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, values_.data() + i - 8, sizeof word);
+        if (word != ~std::uint64_t{0}) break;
+    }
+    for (; i > 0; --i) {
         if (values_[i - 1] != 0xFF) return i;
     }
     return 0;
+}
+
+bool THexList::IsCleared() const {
+    if (!status_.empty()) return false;
+    // Every byte is 0xFF when the first is and each equals the next; the
+    // library's comparison runs through the image many bytes at a time.
+    return values_.empty() || (values_[0] == 0xFF && std::memcmp(values_.data(), values_.data() + 1, values_.size() - 1) == 0);
 }
 
 std::span<std::uint8_t> THexList::GetValuePointer(std::uint32_t offset) {

@@ -30,6 +30,8 @@ public:
     std::int64_t GetLastUsedAddress() const;
     // Highest non-0xFF address plus one; 0 when none.
     std::uint32_t GetUsedSize() const;
+    // Whether the image is as Clear leaves it, so that Clear puts it back.
+    bool IsCleared() const;
 
     void SetFileName(const std::string& name) { FileName = name; }
 

@@ -82,6 +82,26 @@ inline bool SumHexBytes(std::string_view digits, unsigned& sum) {
     return (bad & 0x80) == 0;
 }
 
+// Decodes the digit pairs of `digits` (an even number of them) into `out`, one
+// byte a pair, and gives their sum; false when a character is no hexadecimal
+// digit (the bytes are then meaningless). Checking and decoding a record in one
+// pass spares a reader that must check the record too a second one.
+inline bool DecodeHexBytes(std::string_view digits, std::uint8_t* out, unsigned& sum) {
+    const char* p = digits.data();
+    unsigned bad = 0;
+    unsigned total = 0;
+    for (std::size_t i = 0; i + 1 < digits.size(); i += 2) {
+        const unsigned high = DigitOf(p[i]);
+        const unsigned low = DigitOf(p[i + 1]);
+        bad |= high | low;
+        const unsigned byte = ((high << 4) | low) & 0xFF;
+        *out++ = static_cast<std::uint8_t>(byte);
+        total += byte;
+    }
+    sum = total;
+    return (bad & 0x80) == 0;
+}
+
 inline constexpr char UpperDigits[] = "0123456789ABCDEF";
 
 // Writes `digits` upper-case digits of value at out and gives the position after them.
