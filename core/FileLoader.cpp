@@ -75,7 +75,6 @@ int TFileLoader::LoadFromFile(const std::string& fileName, THexList& image) {
             image.FileName = fileName;
             return *read;
         }
-        image.Clear();
     }
     // A damaged file is refused before the image changes.
     const int type = DetectType(lines);

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <array>
 
 #include "core/FileLoader.h"
 #include "core/RecordText.h"
@@ -185,25 +184,24 @@ std::optional<int> TFileLoader::ReadCheckedIntelHex(THexList& image, TLineCursor
     // The reader's result; once a record does not fit, the rest is only checked.
     int read = 0;
     bool anyRecord = false;
-    // A record's count byte allows no more than 255 data bytes besides five others.
-    std::array<std::uint8_t, 255 + 5> bytes{};
+    bool stored = false;
+    TIntelBytes bytes;
     lines.Rewind();
     for (std::string_view line; lines.Next(line);) {
         if (line.empty()) continue;
-        if (line.size() < 11 || line[0] != ':') return std::nullopt;
-        const std::string_view digits = line.substr(1);
-        const std::size_t size = digits.size() / 2;
-        unsigned sum = 0;
-        if (digits.size() % 2 != 0 || size > bytes.size() || !DecodeHexBytes(digits, bytes.data(), sum))
+        if (DecodeIntelRecord(line, bytes) != TIntelRecord::Valid) {
+            // Most files of other formats fail on their first line, before any store.
+            if (stored) image.Clear();
             return std::nullopt;
+        }
         const unsigned count = bytes[0];
         const unsigned type = bytes[3];
-        if (size != count + 5u || type > 0x05 || (sum & 0xFF) != 0) return std::nullopt;
         anyRecord = true;
         if (type == 0x01) return read;
         if (read != 0) continue;
         const std::uint64_t offset = (bytes[1] << 8) | bytes[2];
         if (type == 0x00) {
+            stored = true;
             if (!target.StoreDecoded(bytes.data() + 4, count, linearBase * 0x10000 + segmentBase * 16 + offset))
                 read = -1;
         } else if (type == 0x02 || type == 0x04) {
