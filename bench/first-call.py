@@ -7,7 +7,10 @@ and save. srec_cat and avr-objcopy convert the same file in runs interleaved
 with ours; their process start-up (the time of converting a one-record file)
 is taken off. Prints the medians for images of 8 KB to 1 MB, the ratios of the
 peers' times to ours, and the peak resident memory of each program for the
-1 MB image's file, also above each program's own start-up.
+1 MB image's file, also its growth above a trivial run of the same program.
+With --baseline, another build of FirstLoadSave runs interleaved with the rest
+and its figures are printed beside ours, so that a change is measured under the
+same load of the machine.
 
 Files go to a fresh folder in /dev/shm, so that no disk flush hides the parse.
 srec_cat (srecord) and avr-objcopy (binutils-avr) are installed when missing.
@@ -58,6 +61,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--runs", type=int, default=21, help="runs of each program per size")
     parser.add_argument("--build", default=os.environ.get("TELVARI_BUILD_DIR", os.path.join(HERE, "..", "build")))
+    parser.add_argument("--baseline", help="another FirstLoadSave binary to measure beside ours")
     args = parser.parse_args()
 
     install_missing()
@@ -80,7 +84,7 @@ def main():
             subprocess.run([ours, "make", str(size), str(size), source], check=True)
             peers = {"srec": lambda given: ["srec_cat", given, "-intel", "-o", out, "-intel"],
                      "objcopy": lambda given: ["avr-objcopy", "-I", "ihex", "-O", "ihex", given, out]}
-            times = {key: [] for key in ("ours", "ours_cpu", "ours_whole", "srec", "srec_startup", "objcopy",
+            times = {key: [] for key in ("ours", "ours_cpu", "ours_whole", "base", "srec", "srec_startup", "objcopy",
                                          "objcopy_startup")}
             # One run of each program in turn, so that a busy moment of the
             # machine falls on all of them alike.
@@ -90,10 +94,12 @@ def main():
                 times["ours"].append(float(first) * 1e-6)
                 times["ours_cpu"].append(float(first_cpu) * 1e-6)
                 times["ours_whole"].append(elapsed)
+                if args.baseline:
+                    times["base"].append(float(run([args.baseline, "run", str(size), source, out, "1"])[1].split()[0]) * 1e-6)
                 for key, command in peers.items():
                     times[key].append(run(command(source))[0])
                     times[key + "_startup"].append(run(command(tiny))[0])
-            m = {key: statistics.median(values) for key, values in times.items()}
+            m = {key: statistics.median(values) for key, values in times.items() if values}
             srec = m["srec"] - m["srec_startup"]
             objcopy = m["objcopy"] - m["objcopy_startup"]
             peaks = {}
@@ -102,23 +108,34 @@ def main():
                 commands = {"ours": lambda given, image: [ours, "run", str(image), given, out, "1"],
                             "srec": lambda given, image: peers["srec"](given),
                             "objcopy": lambda given, image: peers["objcopy"](given)}
+                if args.baseline:
+                    commands["base"] = lambda given, image: [args.baseline, "run", str(image), given, out, "1"]
                 for key, command in commands.items():
                     peaks[key] = max(peak_kb(command(source, size), folder) for _ in range(3))
                     peaks[key + "_startup"] = max(peak_kb(command(tiny, 16), folder) for _ in range(3))
-            results[label] = (m["ours"], srec, objcopy, peaks)
+            results[label] = (m["ours"], srec, objcopy, peaks, m.get("base"))
             print(f"{label:>7} {os.path.getsize(source) / 1024:8.0f} {m['ours'] * 1e3:7.2f} {m['ours_cpu'] * 1e3:8.2f}"
                   f" {srec * 1e3:9.2f} {objcopy * 1e3:11.2f} {srec / m['ours']:13.1f} {objcopy / m['ours']:16.1f}"
                   f" {m['ours_whole'] * 1e3:10.2f} {m['objcopy'] * 1e3:13.2f}")
 
-        ours_first, srec, _, _ = results["256 KB"]
+        ours_first, srec, _, _, _ = results["256 KB"]
         print()
         print(f"256 KB image with holes: srec_cat/ours = {srec / ours_first:.1f} (goal: at least 10)")
-        slowest = min(objcopy / first for first, _, objcopy, _ in results.values())
+        slowest = min(objcopy / first for first, _, objcopy, _, _ in results.values())
         print(f"8 KB to 1 MB: lowest avr-objcopy/ours = {slowest:.1f} (goal: above 1)")
+        if args.baseline:
+            print(f"{'image':>7} {'baseline':>8} {'srec_cat/baseline':>17} {'avr-objcopy/baseline':>20} {'baseline/ours':>13}")
+            for label, (first, srec_time, objcopy_time, _, base) in results.items():
+                print(f"{label:>7} {base * 1e3:8.2f} {srec_time / base:17.1f} {objcopy_time / base:20.1f} {base / first:13.2f}")
         peaks = results["1 MB"][3]
-        print("peak resident KB for the 1 MB image's file (above the program's own start-up):")
-        for name, key in (("ours", "ours"), ("avr-objcopy", "objcopy"), ("srec_cat", "srec")):
-            print(f"  {name:12} {peaks[key]:7d} ({peaks[key] - peaks[key + '_startup']:+d})")
+        print("peak resident KB for the 1 MB image's file; growth above a trivial run of the same program:")
+        names = [("ours", "ours"), ("avr-objcopy", "objcopy"), ("srec_cat", "srec")]
+        if args.baseline:
+            names.append(("baseline", "base"))
+        for name, key in names:
+            print(f"  {name:12} peak {peaks[key]:7d} growth {peaks[key] - peaks[key + '_startup']:+7d}")
+        print(f"peak ours/avr-objcopy = {peaks['ours'] / peaks['objcopy']:.2f} (goal: below 1),"
+              f" growth ours/avr-objcopy = {(peaks['ours'] - peaks['ours_startup']) / (peaks['objcopy'] - peaks['objcopy_startup']):.2f}")
     finally:
         shutil.rmtree(folder)
 

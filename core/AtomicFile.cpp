@@ -1,5 +1,6 @@
 #include "core/AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -47,13 +48,16 @@ private:
 };
 
 // The file that a chain of symbolic links ends in; a link that names a missing
-// file gives that file, so the save creates it where the link points.
-fs::path FinalTarget(const std::string& path) {
+// file gives that file, so the save creates it where the link points. `exists`
+// and `info` tell whether that file is there and what it is, from the look at
+// it that found it to be no link.
+fs::path FinalTarget(const std::string& path, bool& exists, struct stat& info) {
     fs::path current(path);
     // The kernel's own limit for a chain of links.
     for (int hop = 0; hop < 40; ++hop) {
+        exists = ::lstat(current.c_str(), &info) == 0;
+        if (!exists || !S_ISLNK(info.st_mode)) return current;
         std::error_code ec;
-        if (!fs::is_symlink(fs::symlink_status(current, ec))) return current;
         const fs::path next = fs::read_symlink(current, ec);
         if (ec) CannotCreate(path, ec.message());
         current = next.is_absolute() ? next : current.parent_path() / next;
@@ -70,26 +74,35 @@ mode_t CreationMask() {
 
 constexpr std::size_t UniqueLength = 6;
 
-bool IsTemporaryName(const std::string& name) {
-    return name.size() == TemporaryFilePrefix.size() + UniqueLength && name.rfind(TemporaryFilePrefix, 0) == 0 &&
+bool IsTemporaryName(std::string_view name) {
+    return name.size() == TemporaryFilePrefix.size() + UniqueLength && name.starts_with(TemporaryFilePrefix) &&
            std::all_of(name.begin() + static_cast<std::ptrdiff_t>(TemporaryFilePrefix.size()), name.end(),
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
 
 // A named temporary stays locked while its writer lives; one that can be locked
-// was left by a save that did not finish.
-void RemoveStaleTemporaries(int folder, const fs::path& folderPath) {
-    std::error_code ec;
-    for (fs::directory_iterator it(folderPath, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (!IsTemporaryName(name)) continue;
-        // Not blocking: a pipe under such a name must not hang the save.
-        TDescriptor file(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-        struct stat info{};
-        // A temporary that cannot be opened, locked or removed is left alone:
-        // tidying up must not stop the save.
-        if (!file.Valid() || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-        if (::flock(file.Get(), LOCK_EX | LOCK_NB) == 0) ::unlinkat(folder, name.c_str(), 0);
+// was left by a save that did not finish. The folder is listed through the
+// descriptor the save already holds, in one pass over its entries.
+void RemoveStaleTemporaries(int folder) {
+    alignas(dirent64) char entries[16 * 1024];
+    for (;;) {
+        const long got = ::getdents64(folder, entries, sizeof entries);
+        // A folder that cannot be listed is not tidied: that must not stop the save.
+        if (got <= 0) return;
+        for (long at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+            at += entry->d_reclen;
+            if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) continue;
+            const char* const name = entry->d_name;
+            if (!IsTemporaryName(name)) continue;
+            // Not blocking: a pipe under such a name must not hang the save.
+            TDescriptor file(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+            struct stat info{};
+            // A temporary that cannot be opened, locked or removed is left alone:
+            // tidying up must not stop the save.
+            if (!file.Valid() || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+            if (::flock(file.Get(), LOCK_EX | LOCK_NB) == 0) ::unlinkat(folder, name, 0);
+        }
     }
 }
 
@@ -155,12 +168,12 @@ int WriteAll(int file, std::string_view contents) {
 
 bool FillFileAtomically(const std::string& path, const std::function<bool(const TContentSink&)>& fill,
                         TTemporaryFile temporary) {
-    const fs::path target = FinalTarget(path);
+    bool exists = false;
+    struct stat old{};
+    const fs::path target = FinalTarget(path, exists, old);
     const fs::path folderPath = target.has_parent_path() ? target.parent_path() : fs::path(".");
     const std::string targetName = target.filename().string();
 
-    struct stat old{};
-    const bool exists = ::stat(target.c_str(), &old) == 0;
     // Renaming over a file needs only the folder's permission; the file's own
     // says whether this user may replace it.
     if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) CannotCreate(path, errno);
@@ -168,7 +181,7 @@ bool FillFileAtomically(const std::string& path, const std::function<bool(const 
 
     TDescriptor folder(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.Valid()) CannotCreate(path, errno);
-    RemoveStaleTemporaries(folder.Get(), folderPath);
+    RemoveStaleTemporaries(folder.Get());
 
     std::string name;
     TDescriptor file = temporary == TTemporaryFile::Unnamed ? CreateUnnamed(folder.Get(), path) : TDescriptor();

@@ -56,15 +56,16 @@ TDetection Detect(TLineCursor& lines, bool skipBlank, int code, Check check) {
 }
 
 TLineCheck IntelLine(std::string_view line, int& code) {
-    if (line.size() < 11 || line[0] != ':') return TLineCheck::Malformed;
-    const std::string_view rest = line.substr(1);
-    unsigned sum = 0;
-    if (rest.size() % 2 != 0 || !SumHexBytes(rest, sum)) return TLineCheck::Malformed;
-    if (rest.size() / 2 != ByteAt(rest, 0) + 5u) return TLineCheck::Malformed;
-    const std::uint8_t type = ByteAt(rest, 6);
-    if (type > 0x05) return TLineCheck::Malformed;
-    // The checksum byte makes the sum of all bytes of the record 0.
-    if ((sum & 0xFF) != 0) return TLineCheck::BadChecksum;
+    TIntelBytes bytes;
+    switch (DecodeIntelRecord(line, bytes)) {
+    case TIntelRecord::Valid:
+        break;
+    case TIntelRecord::Malformed:
+        return TLineCheck::Malformed;
+    case TIntelRecord::BadChecksum:
+        return TLineCheck::BadChecksum;
+    }
+    const std::uint8_t type = bytes[3];
     switch (type) {
     case 0x00:
         Raise(code, 1);

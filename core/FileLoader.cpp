@@ -67,6 +67,15 @@ std::string TFileLoader::FileTypeName(int code) {
 int TFileLoader::LoadFromFile(const std::string& fileName, THexList& image) {
     TFileLines file = OpenObjectFile(fileName);
     record::TLineCursor lines(file);
+    // A cleared image, as a device leaves it when chosen, is put back by
+    // clearing it again; so an Intel HEX file, the common case, is checked and
+    // read in one pass, and any other file goes the long way from a cleared image.
+    if (image.IsCleared()) {
+        if (const std::optional<int> read = ReadCheckedIntelHex(image, lines)) {
+            image.FileName = fileName;
+            return *read;
+        }
+    }
     // A damaged file is refused before the image changes.
     const int type = DetectType(lines);
     image.FileName = fileName;

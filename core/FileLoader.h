@@ -119,6 +119,10 @@ private:
     static int DetectType(record::TLineCursor& lines);
     // Clears the image and runs the reader of the detected type.
     static int ReadLines(THexList& image, record::TLineCursor& lines, int type);
+    // Reads Intel HEX lines into a cleared image while checking them as
+    // detection does, in one pass; nothing when detection would not take them
+    // as Intel HEX, and the image is then cleared again.
+    static std::optional<int> ReadCheckedIntelHex(THexList& image, record::TLineCursor& lines);
 };
 
 }  // namespace telvari

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "core/FileLoader.h"
 #include "core/RecordText.h"
 #include "core/TextHelpers.h"
@@ -45,6 +47,15 @@ public:
         const std::uint64_t stored = count < room ? count : room;
         std::uint8_t* out = values_.data() + (stored != 0 ? address : 0);
         for (std::uint64_t i = 0; i < stored; ++i) out[i] = r.Byte(pos + 2 * i);
+        return stored == count;
+    }
+
+    // Copies `count` decoded bytes to consecutive addresses, as many as fit;
+    // false when not all of them did.
+    bool StoreDecoded(const std::uint8_t* bytes, std::uint64_t count, std::uint64_t address) {
+        const std::uint64_t room = address < values_.size() ? values_.size() - address : 0;
+        const std::uint64_t stored = count < room ? count : room;
+        if (stored != 0) std::copy_n(bytes, stored, values_.data() + address);
         return stored == count;
     }
 
@@ -165,6 +176,44 @@ int ReadAtmelBSTLines(THexList& image, TLineCursor& lines) {
 }
 
 }  // namespace
+
+std::optional<int> TFileLoader::ReadCheckedIntelHex(THexList& image, TLineCursor& lines) {
+    Target target(image);
+    std::uint64_t segmentBase = 0;
+    std::uint64_t linearBase = 0;
+    // The reader's result; once a record does not fit, the rest is only checked.
+    int read = 0;
+    bool anyRecord = false;
+    bool stored = false;
+    TIntelBytes bytes;
+    lines.Rewind();
+    for (std::string_view line; lines.Next(line);) {
+        if (line.empty()) continue;
+        if (DecodeIntelRecord(line, bytes) != TIntelRecord::Valid) {
+            // Most files of other formats fail on their first line, before any store.
+            if (stored) image.Clear();
+            return std::nullopt;
+        }
+        const unsigned count = bytes[0];
+        const unsigned type = bytes[3];
+        anyRecord = true;
+        if (type == 0x01) return read;
+        if (read != 0) continue;
+        const std::uint64_t offset = (bytes[1] << 8) | bytes[2];
+        if (type == 0x00) {
+            stored = true;
+            if (!target.StoreDecoded(bytes.data() + 4, count, linearBase * 0x10000 + segmentBase * 16 + offset))
+                read = -1;
+        } else if (type == 0x02 || type == 0x04) {
+            if (count < 2)
+                read = -1;
+            else
+                (type == 0x02 ? segmentBase : linearBase) = (bytes[4] << 8) | bytes[5];
+        }
+    }
+    if (!anyRecord) return std::nullopt;
+    return read;
+}
 
 int TFileLoader::ReadLines(THexList& image, TLineCursor& lines, int type) {
     image.Clear();

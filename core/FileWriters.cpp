@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <span>
 
 #include "core/AtomicFile.h"
@@ -54,6 +55,12 @@ private:
     std::size_t used_ = 0;
 };
 
+bool IsErased(const std::uint8_t* line16) {
+    std::uint64_t words[2];
+    std::memcpy(words, line16, sizeof words);
+    return (words[0] & words[1]) == ~std::uint64_t{0};
+}
+
 // Calls emit(k, start, data) for the lines k = 0 .. last div 16 of 16 addresses,
 // data running from the line's first address to its last byte that is not 0xFF
 // (empty when there is none). Line 0 is visited also when the image holds no data.
@@ -65,6 +72,8 @@ bool ForEachLine(const THexList& image, Emit emit) {
         const std::uint64_t start = 16 * k;
         std::uint64_t end = std::min<std::uint64_t>(start + 16, values.size());
         if (start > end) end = start;
+        // A whole erased line, common between a linker's sections, is seen at once.
+        if (end - start == 16 && IsErased(values.data() + start)) end = start;
         while (end > start && values[end - 1] == 0xFF) --end;
         if (!emit(k, start, values.subspan(start, end - start))) return false;
     }
@@ -97,7 +106,8 @@ void PutIntelRecord(char*& out, unsigned type, unsigned offset, std::span<const 
     unsigned sum = static_cast<unsigned>(data.size()) + (offset >> 8) + (offset & 0xFF) + type;
     *out++ = ':';
     out = PutByte(out, static_cast<std::uint8_t>(data.size()));
-    out = PutHex(out, offset, 4);
+    out = PutByte(out, static_cast<std::uint8_t>(offset >> 8));
+    out = PutByte(out, static_cast<std::uint8_t>(offset));
     out = PutByte(out, static_cast<std::uint8_t>(type));
     sum += PutBytes(out, data);
     out = PutByte(out, static_cast<std::uint8_t>(0x100 - (sum & 0xFF)));

@@ -30,6 +30,8 @@ public:
     std::int64_t GetLastUsedAddress() const;
     // Highest non-0xFF address plus one; 0 when none.
     std::uint32_t GetUsedSize() const;
+    // Whether the image is as Clear leaves it, so that Clear puts it back.
+    bool IsCleared() const;
 
     void SetFileName(const std::string& name) { FileName = name; }
 
@@ -39,6 +41,8 @@ public:
     std::span<const std::uint8_t> Values() const { return values_; }
 
 private:
+    // Empty while every address is normal: an image that is only loaded and
+    // saved never pays for a status per address.
     std::vector<TProgStatus> status_;
     std::vector<std::uint8_t> values_;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -23,15 +24,23 @@ std::optional<std::string> ReadRegularFile(const std::string& path);
 // The first CR or LF from p on, or end. Eight characters are looked at a time:
 // object-file lines are short, and memchr's set-up costs more than the search.
 inline const char* FindLineBreak(const char* p, const char* end) {
+    static_assert(std::endian::native == std::endian::little, "the first character is the word's lowest byte");
     constexpr std::uint64_t Ones = 0x0101010101010101;
     constexpr std::uint64_t Highs = 0x8080808080808080;
     while (end - p >= 8) {
         std::uint64_t word = 0;
         std::memcpy(&word, p, sizeof word);
-        // Non-zero when a character is below 0x0E (CR, LF or another control
-        // character), which the characters of a record never are.
-        if (((word - Ones * 0x0E) & ~word & Highs) != 0) break;
-        p += 8;
+        // The lowest bit set marks the first character below 0x0E (CR, LF or
+        // another control character, which the characters of a record never
+        // are); bits above it may be false.
+        const std::uint64_t low = (word - Ones * 0x0E) & ~word & Highs;
+        if (low == 0) {
+            p += 8;
+            continue;
+        }
+        p += std::countr_zero(low) / 8;
+        if (*p == '\n' || *p == '\r') return p;
+        ++p;
     }
     while (p != end && *p != '\n' && *p != '\r') ++p;
     return p;

@@ -247,6 +247,13 @@ TEST(FileReaders, DamagedCopiesOfSrecCatFilesAreRefusedByLine) {
         EXPECT_THROW(TFileLoader::LoadFromFile(path, image), EFileLoader);
         EXPECT_EQ(image.FileName, "before");
         EXPECT_EQ(image.GetValue(0), 0x42);
+        // A cleared image takes the records before the damaged line on the way.
+        THexList cleared;
+        cleared.SetSize(0x20100);
+        cleared.FileName = "before";
+        EXPECT_THROW(TFileLoader::LoadFromFile(path, cleared), EFileLoader);
+        EXPECT_EQ(cleared.FileName, "before");
+        EXPECT_EQ(cleared.GetUsedSize(), 0u);
     }
 }
 
