@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -55,26 +54,11 @@ std::size_t ReadAt(int file, const std::string& path, char* to, std::size_t coun
 }  // namespace
 
 std::string ReadFileContents(const std::string& path) {
-    errno = 0;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) CannotRead(path, errno);
-    // A buffer of the file's size up front: growing it piece by piece costs more
-    // than parsing the file. A file of no known size (a pipe) is read to its end.
-    std::string contents;
-    struct stat info {};
-    if (::fstat(::fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-        contents.resize(static_cast<std::size_t>(info.st_size));
-    const std::size_t filled = std::fread(contents.data(), 1, contents.size(), file);
-    contents.resize(filled);
-    char buffer[65536];
-    std::size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) contents.append(buffer, count);
-    const int error = std::ferror(file) ? errno : 0;
-    std::fclose(file);
-    if (error != 0) CannotRead(path, error);
-    return contents;
+    std::optional<std::string> contents = ReadRegularFile(path);
+    // A device such as /dev/zero would be read until memory runs out.
+    if (!contents) throw EISPException("Cannot open file \"" + path + "\". It is not a regular file", "", "");
+    return std::move(*contents);
 }
-
 
 std::optional<std::string> ReadRegularFile(const std::string& path) {
     std::uint64_t size = 0;

@@ -11,8 +11,8 @@
 
 namespace telvari {
 
-// The whole file as bytes. Raises EISPException "Cannot open file ..." naming the
-// path when it cannot be opened or read.
+// The whole of a regular file as bytes. Raises EISPException "Cannot open file ..."
+// naming the path when it cannot be opened or read, or names no regular file.
 std::string ReadFileContents(const std::string& path);
 
 // The whole of a regular file, read by its size; nothing when the path names

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "TempDir.h"
 #include "core/Exceptions.h"
 #include "core/IniFile.h"
+#include "core/TextFile.h"
 
 using namespace telvari;
 
@@ -137,4 +139,23 @@ TEST(IniFile, ValuesComeBackAsTheyWereWritten) {
     EXPECT_EQ(*ini.Find("CONFIG", "A"), "x y ");
     EXPECT_EQ(*ini.Find("CONFIG", "B"), "");
     EXPECT_EQ(*ini.Find("CONFIG", "C"), "'single'");
+}
+
+// A device or FIFO chosen as a project, settings or update file would be read
+// forever (or wait for a writer): it is refused unread, and a settings file of
+// that kind leaves every value at its default.
+TEST(IniFile, NoRegularFileIsRefusedUnread) {
+    telvari::test::TempDir dir;
+    const std::string fifo = dir.File("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {std::string("/dev/zero"), fifo}) {
+        SCOPED_TRACE(path);
+        try {
+            ReadFileContents(path);
+            ADD_FAILURE() << "not refused";
+        } catch (const EISPException& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + path + "\". It is not a regular file");
+        }
+        EXPECT_TRUE(TIniFile::ReadFrom(path).Sections().empty());
+    }
 }
