@@ -1,13 +1,25 @@
 #pragma once
 
 // What the window benchmarks share: the offscreen application, a prompter that
-// turns any question into a failed run, and the status list's last line.
+// turns any question into a failed run, the status list's last line, and the
+// main window started against a simulated programmer.
 
 #include <QApplication>
 #include <QDialog>
 #include <QListWidget>
+#include <QTemporaryDir>
+#include <memory>
 #include <stdexcept>
+#include <string>
 
+#include "TimedSimBridge.h"
+#include "core/Device.h"
+#include "programmers/bridge/UsbBridge.h"
+#include "programmers/protocol/Hardware.h"
+#include "programmers/protocol/ProgrammerGlobals.h"
+#include "programmers/timing/Clock.h"
+#include "sim/isp/IspFirmware.h"
+#include "sim/isp/IspTargets.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/Prompter.h"
 
@@ -49,5 +61,52 @@ inline QString LastLine(const TMainWindow& window) {
     const QListWidget* list = window.StatusList();
     return list->count() ? list->item(list->count() - 1)->text() : QString();
 }
+
+// The main window, shown so that every repaint it asks for is painted, started
+// with the ISP kind and `device` against one simulated programmer whose target
+// is that device; the wire is paced on a virtual clock. The process-wide state
+// it sets is put back when it goes.
+class TSimWindowRig {
+public:
+    explicit TSimWindowRig(const TDevice& device)
+        : firmware(std::make_shared<sim::TIspFirmware>(sim::TargetSpecFromDevice(device))) {
+        App();
+        SetClock(&clock);
+        ResetUsbBridge();
+        ResetProgrammerGlobals();
+        ResetHardwareRegistry();
+        RegisterProgrammerKinds();
+        firmware->SetSelfPowered(true);
+        bus.AddProgrammer("QT000001", firmware);
+        SetBridgeBackend(&bridge);
+        window = std::make_unique<TMainWindow>(prompter, dir.path().toStdString());
+        window->Settings->SetValue("ENVIRONMENT", "LASTDEVICE", device.Name, 1);
+        window->Settings->SetValue("ENVIRONMENT", "LASTHARDWARE", "MORVEX ISP", 1);
+        window->Settings->Save(std::string(RegistryBaseKey) + "\\GLOBAL", false, 1);
+        window->show();
+        while (!window->Project || window->Busy() || window->StatusList()->count() == 0)
+            QApplication::processEvents();
+    }
+    ~TSimWindowRig() {
+        window.reset();
+        ResetUsbBridge();
+        ResetProgrammerGlobals();
+        ResetHardwareRegistry();
+        SetClock(nullptr);
+    }
+    TSimWindowRig(const TSimWindowRig&) = delete;
+    TSimWindowRig& operator=(const TSimWindowRig&) = delete;
+
+    // Whether the start-up found the target; else its last status line says why.
+    bool Connected() const { return LastLine(*window).startsWith("ISP Initialized"); }
+
+    TVirtualClock clock{1};
+    sim::TSimBridge bus;
+    TTimedSimBridge bridge{bus, clock};
+    std::shared_ptr<sim::TIspFirmware> firmware;
+    QTemporaryDir dir;
+    TRefusingPrompter prompter;
+    std::unique_ptr<TMainWindow> window;
+};
 
 }  // namespace telvari::bench

@@ -16,23 +16,14 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QListWidget>
-#include <QTemporaryDir>
 #include <chrono>
 #include <memory>
-#include <stdexcept>
 
-#include "TimedSimBridge.h"
 #include "WindowBenchSupport.h"
 #include "core/Device.h"
 #include "core/ProgStatus.h"
-#include "programmers/bridge/UsbBridge.h"
-#include "programmers/protocol/Hardware.h"
-#include "programmers/protocol/ProgrammerGlobals.h"
-#include "sim/isp/IspFirmware.h"
 #include "sim/isp/IspTargets.h"
 #include "ui/window/MainWindow.h"
-#include "ui/window/Prompter.h"
 
 using namespace telvari;
 using namespace telvari::bench;
@@ -40,34 +31,15 @@ using namespace telvari::bench;
 namespace {
 
 void BM_WindowProgramAndVerifyFlash(benchmark::State& state, const char* deviceName) {
-    App();
     const TDevice& device = *sim::FindSimDevice(deviceName);
-    TVirtualClock clock{1};
-    SetClock(&clock);
-    sim::TSimBridge bus;
-    bench::TTimedSimBridge bridge(bus, clock);
-    ResetUsbBridge();
-    ResetProgrammerGlobals();
-    ResetHardwareRegistry();
-    RegisterProgrammerKinds();
-    auto firmware = std::make_shared<sim::TIspFirmware>(sim::TargetSpecFromDevice(device));
-    firmware->SetSelfPowered(true);
-    bus.AddProgrammer("QT000001", firmware);
-    SetBridgeBackend(&bridge);
-
-    QTemporaryDir dir;
-    TRefusingPrompter prompter;
-    auto window = std::make_unique<TMainWindow>(prompter, dir.path().toStdString());
-    window->Settings->SetValue("ENVIRONMENT", "LASTDEVICE", device.Name, 1);
-    window->Settings->SetValue("ENVIRONMENT", "LASTHARDWARE", "MORVEX ISP", 1);
-    window->Settings->Save(std::string(RegistryBaseKey) + "\\GLOBAL", false, 1);
-    // Shown, so that every repaint the commands ask for is really painted.
-    window->show();
-    while (!window->Project || window->Busy() || window->StatusList()->count() == 0) QApplication::processEvents();
-    if (!LastLine(*window).startsWith("ISP Initialized")) {
-        state.SkipWithError(LastLine(*window).toStdString().c_str());
+    TSimWindowRig rig(device);
+    if (!rig.Connected()) {
+        state.SkipWithError(LastLine(*rig.window).toStdString().c_str());
         return;
     }
+    TMainWindow* window = rig.window.get();
+    TVirtualClock& clock = rig.clock;
+    TTimedSimBridge& bridge = rig.bridge;
     THexList& flash = window->Project->Flash;
     for (std::uint32_t a = 0; a < static_cast<std::uint32_t>(device.FlashSize); ++a)
         flash.SetValue(a, static_cast<std::uint8_t>(a * 13 + a / 509));
@@ -105,11 +77,6 @@ void BM_WindowProgramAndVerifyFlash(benchmark::State& state, const char* deviceN
         state.counters["sim_ms"] = simSeconds / runs * 1e3;
         state.counters["host_pct"] = hostSeconds / wireSeconds * 100.0;
     }
-    window.reset();
-    ResetUsbBridge();
-    ResetProgrammerGlobals();
-    ResetHardwareRegistry();
-    SetClock(nullptr);
 }
 
 }  // namespace

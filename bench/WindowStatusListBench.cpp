@@ -20,24 +20,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <chrono>
 #include <ctime>
 #include <memory>
 #include <stdexcept>
 
-#include "TimedSimBridge.h"
 #include "WindowBenchSupport.h"
 #include "core/Device.h"
 #include "core/ProgStatus.h"
 #include "programmers/timing/Clock.h"
-#include "programmers/bridge/UsbBridge.h"
-#include "programmers/protocol/Hardware.h"
-#include "programmers/protocol/ProgrammerGlobals.h"
-#include "sim/isp/IspFirmware.h"
 #include "sim/isp/IspTargets.h"
 #include "ui/window/MainWindow.h"
-#include "ui/window/Prompter.h"
 #include "ui/window/StatusList.h"
 
 using namespace telvari;
@@ -122,33 +115,15 @@ void BM_StatusLineAtLength(benchmark::State& state) {
 }
 
 void BM_WindowEepromVerifyAllDiffer(benchmark::State& state) {
-    App();
     const TDevice& device = *sim::FindSimDevice("ATmega2560");
-    TVirtualClock clock{1};
-    SetClock(&clock);
-    sim::TSimBridge bus;
-    bench::TTimedSimBridge bridge(bus, clock);
-    ResetUsbBridge();
-    ResetProgrammerGlobals();
-    ResetHardwareRegistry();
-    RegisterProgrammerKinds();
-    auto firmware = std::make_shared<sim::TIspFirmware>(sim::TargetSpecFromDevice(device));
-    firmware->SetSelfPowered(true);
-    bus.AddProgrammer("QT000001", firmware);
-    SetBridgeBackend(&bridge);
-
-    QTemporaryDir dir;
-    TRefusingPrompter prompter;
-    auto window = std::make_unique<TMainWindow>(prompter, dir.path().toStdString());
-    window->Settings->SetValue("ENVIRONMENT", "LASTDEVICE", device.Name, 1);
-    window->Settings->SetValue("ENVIRONMENT", "LASTHARDWARE", "MORVEX ISP", 1);
-    window->Settings->Save(std::string(RegistryBaseKey) + "\\GLOBAL", false, 1);
-    window->show();
-    while (!window->Project || window->Busy() || window->StatusList()->count() == 0) QApplication::processEvents();
-    if (!LastLine(*window).startsWith("ISP Initialized")) {
-        state.SkipWithError(LastLine(*window).toStdString().c_str());
+    TSimWindowRig rig(device);
+    if (!rig.Connected()) {
+        state.SkipWithError(LastLine(*rig.window).toStdString().c_str());
         return;
     }
+    TMainWindow* window = rig.window.get();
+    TTimedSimBridge& bridge = rig.bridge;
+    auto& firmware = rig.firmware;
     window->SetViewOption(TViewOption::PopUpWarnings, false);
     if (device.EepromSize != 4096) {
         state.SkipWithError("the ATmega2560 is meant to have 4 KB of EEPROM");
@@ -194,11 +169,6 @@ void BM_WindowEepromVerifyAllDiffer(benchmark::State& state) {
     state.counters["shown_ms"] = shownSeconds / runs * 1e3;
     state.counters["hidden_ms"] = hiddenSeconds / runs * 1e3;
     state.counters["ratio"] = shownSeconds / hiddenSeconds;
-    window.reset();
-    ResetUsbBridge();
-    ResetProgrammerGlobals();
-    ResetHardwareRegistry();
-    SetClock(nullptr);
 }
 
 }  // namespace
