@@ -48,8 +48,7 @@ bool SameTextAscii(std::string_view a, std::string_view b) {
 std::vector<std::string> TIniFile::Lines(std::string_view text) {
     // Editors on Windows often save UTF-8 with a byte-order mark; left in, it would
     // hide the first section header.
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    return SplitLines(text);
+    return SplitLines(WithoutByteOrderMark(text));
 }
 
 std::string UpperAscii(std::string_view s) {
