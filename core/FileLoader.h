@@ -100,6 +100,9 @@ public:
 
     // Readers: 0 when the lines were read to their end, -1 when a record does not
     // fit its line or stores outside the image (what was stored before stays).
+    // They are meant for lines their format's check took; the Intel HEX reader
+    // checks as it reads, and clears the image again for a line that is no
+    // record at all.
     static int ReadIntelHex(THexList& image, TLineSpan lines);
     static int ReadMotorola(THexList& image, TLineSpan lines);
     static int ReadExtTektronix(THexList& image, TLineSpan lines);

@@ -63,37 +63,6 @@ private:
     std::span<std::uint8_t> values_;
 };
 
-int ReadIntelHexLines(THexList& image, TLineCursor& lines) {
-    Target target(image);
-    std::uint64_t segmentBase = 0;
-    std::uint64_t linearBase = 0;
-    lines.Rewind();
-    for (std::string_view line; lines.Next(line);) {
-        if (line.empty()) continue;
-        const Record r(line.substr(1));
-        if (!r.Has(0, 8)) return -1;
-        const std::uint64_t count = r.Byte(0);
-        const std::uint64_t offset = r.Hex(2, 4);
-        const std::uint8_t type = r.Byte(6);
-        switch (type) {
-        case 0x00:
-            if (!r.Has(8, 2 * count)) return -1;
-            if (!target.StoreBytes(r, 8, count, linearBase * 0x10000 + segmentBase * 16 + offset)) return -1;
-            break;
-        case 0x01:
-            return 0;
-        case 0x02:
-        case 0x04:
-            if (count < 2 || !r.Has(8, 4)) return -1;
-            (type == 0x02 ? segmentBase : linearBase) = r.Hex(8, 4);
-            break;
-        default:
-            break;
-        }
-    }
-    return 0;
-}
-
 int ReadMotorolaLines(THexList& image, TLineCursor& lines) {
     Target target(image);
     lines.Rewind();
@@ -221,7 +190,8 @@ int TFileLoader::ReadLines(THexList& image, TLineCursor& lines, int type) {
     case ftIntelHex8:
     case ftIntelHex16:
     case ftIntelHex32:
-        return ReadIntelHexLines(image, lines);
+        // Detection took every record, so the checking reader reads them alike.
+        return ReadCheckedIntelHex(image, lines).value_or(-1);
     case ftMotorolaS1:
     case ftMotorolaS2:
     case ftMotorolaS3:
@@ -251,7 +221,10 @@ int ReadSpan(THexList& image, TLineSpan lines, int (*read)(THexList&, TLineCurso
 
 }  // namespace
 
-int TFileLoader::ReadIntelHex(THexList& image, TLineSpan lines) { return ReadSpan(image, lines, ReadIntelHexLines); }
+int TFileLoader::ReadIntelHex(THexList& image, TLineSpan lines) {
+    TLineCursor cursor(lines);
+    return ReadCheckedIntelHex(image, cursor).value_or(-1);
+}
 int TFileLoader::ReadMotorola(THexList& image, TLineSpan lines) { return ReadSpan(image, lines, ReadMotorolaLines); }
 int TFileLoader::ReadExtTektronix(THexList& image, TLineSpan lines) {
     return ReadSpan(image, lines, ReadExtTektronixLines);
