@@ -1,6 +1,5 @@
 #include "ui/commands/ProjectCommands.h"
 
-
 #include "app/ProjectFile.h"
 #include "core/TextHelpers.h"
 #include "fuses/forms/ClassicFuseForm.h"
