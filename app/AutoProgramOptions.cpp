@@ -72,6 +72,13 @@ TAutoProgramChecks AutoProgramAvailable(const TDevice& device, std::uint16_t mas
     return available;
 }
 
+TAutoProgramChecks AutoProgramSteps(const TAutoProgramChecks& checks, const TDevice& device, std::uint16_t mask) {
+    TAutoProgramChecks steps = AutoProgramAvailable(device, mask);
+    if (device.EepromSize == 0) steps[apReadEEPROM] = steps[apProgramEEPROM] = steps[apVerifyEEPROM] = false;
+    for (std::size_t i = 0; i < steps.size(); ++i) steps[i] = steps[i] && checks[i];
+    return steps;
+}
+
 TAutoProgramSpeedLines AutoProgramSpeedLines(std::int32_t linkType, int sckSlowdown, int updiClock) {
     static constexpr std::array<const char*, 8> IspSpeeds = {
         "Fastest  > 1MHz", "Fast 500KHz", "Medium Fast 250KHz", "Medium 200KHz",

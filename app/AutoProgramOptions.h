@@ -45,6 +45,10 @@ TAutoProgramChecks LoadAutoProgramOptionsByVersion(const TISPSettings& settings)
 
 // Which items the device offers with the programmer's mode mask.
 TAutoProgramChecks AutoProgramAvailable(const TDevice& device, std::uint16_t mask);
+// The checked items a run performs on the device: those it offers, less the
+// memory steps of memories it does not have. Options kept from work with another
+// device may name steps this one lacks.
+TAutoProgramChecks AutoProgramSteps(const TAutoProgramChecks& checks, const TDevice& device, std::uint16_t mask);
 
 // The options dialog's three lines about the programming speed of the current link.
 struct TAutoProgramSpeedLines {

@@ -34,6 +34,9 @@ public:
 
     virtual std::string& RememberedFileName(TMemoryKind kind) = 0;
     virtual std::string& ElfFileName() = 0;
+    // Loads the file ElfFileName names into the memories again; false, with the
+    // failure reported, when it did not load.
+    virtual bool ReloadElfFile() = 0;
     virtual const std::string& ProjectFileName() = 0;
     virtual void SetProjectModified() = 0;
 

@@ -62,7 +62,6 @@ bool TMemoryFileOps::LoadChosenFile(TMemoryKind kind, const std::string& file) {
             host_.FailOp(texts.ReaderFailure, "");
             image.MarkAllFailed();
         }
-        ForgetElfFile(kind);
     } else {
         if (TFileLoader::LoadBinary(file, image) != 0) {
             // Nothing was read, so the caption, the names and the project stay as they were.
@@ -73,15 +72,36 @@ bool TMemoryFileOps::LoadChosenFile(TMemoryKind kind, const std::string& file) {
         loaded = true;
         host_.EndOp(BinaryLoaded, "");
     }
+    FilledFromFile(kind);
     host_.SetCaptionInfo(texts.LoadCaption + NamePart(image.FileName));
-    host_.RememberedFileName(kind) = image.FileName;
     host_.RefreshMemoryView(kind, type <= 0 || kind != TMemoryKind::EEPROM);
     if (!host_.ProjectFileName().empty()) host_.SetProjectModified();
     return loaded;
 }
 
-// A text file loaded into one memory ends the link of the memories to the ELF
-// file they were last filled from.
+void TMemoryFileOps::FilledFromFile(TMemoryKind kind) {
+    host_.RememberedFileName(kind) = MemoryImage(host_.Project(), kind).FileName;
+    ForgetElfFile(kind);
+}
+
+void TMemoryFileOps::FilledFromElf(TMemoryKind kind) {
+    MemoryImage(host_.Project(), kind).FileName.clear();
+    host_.RememberedFileName(kind).clear();
+}
+
+bool TMemoryFileOps::Named(TMemoryKind kind) {
+    return !MemoryImage(host_.Project(), kind).FileName.empty() || !host_.RememberedFileName(kind).empty();
+}
+
+bool TMemoryFileOps::ReloadFiles(std::initializer_list<TMemoryKind> kinds) {
+    if (!host_.ElfFileName().empty()) return host_.ReloadElfFile();
+    for (const TMemoryKind kind : kinds)
+        if (!Reload(kind) && Named(kind)) return false;
+    return true;
+}
+
+// A file loaded into one memory ends the link of the memories to the ELF file
+// they were last filled from.
 void TMemoryFileOps::ForgetElfFile(TMemoryKind kind) {
     std::string& elf = host_.ElfFileName();
     if (elf.empty()) return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <initializer_list>
+
 #include "app/MemoryFileHost.h"
 
 namespace telvari {
@@ -18,9 +20,24 @@ public:
     bool Save(TMemoryKind kind);
     bool SaveStatusList();
 
+    // Where each memory's data came from. Every load records it here, and every
+    // reload reads it, so that a reload gets what was loaded last: one memory's
+    // own file, or the ELF or combined file that filled them all.
+    //
+    // The memory was filled from a file of its own: the image names it, and the
+    // memories no longer come from an ELF or combined file.
+    void FilledFromFile(TMemoryKind kind);
+    // The memory was filled from the ELF or combined file: no file of its own
+    // holds its data any more.
+    void FilledFromElf(TMemoryKind kind);
+    // Reloads these memories from where they came from; a memory that came from
+    // no file keeps its data. False, reported red, when a file did not load.
+    bool ReloadFiles(std::initializer_list<TMemoryKind> kinds);
+
 private:
     bool LoadChosenFile(TMemoryKind kind, const std::string& file);
     void ForgetElfFile(TMemoryKind kind);
+    bool Named(TMemoryKind kind);
 
     TMemoryFileHost& host_;
 };

@@ -27,6 +27,7 @@ public:
     std::string caption = "(unchanged)";
     std::map<TMemoryKind, std::string> remembered;
     std::string elf;
+    bool elfReloads = true;
     std::string projectFile;
     bool projectModified = false;
     bool busyCursor = false;
@@ -47,6 +48,10 @@ public:
     void SetBusyCursor(bool busy) override { busyCursor = busy; }
     std::string& RememberedFileName(TMemoryKind kind) override { return remembered[kind]; }
     std::string& ElfFileName() override { return elf; }
+    bool ReloadElfFile() override {
+        status.push_back("elf reload:" + elf);
+        return elfReloads;
+    }
     const std::string& ProjectFileName() override { return projectFile; }
     void SetProjectModified() override { projectModified = true; }
     std::optional<std::string> AskLoadFile(TMemoryKind, const std::string&) override { return loadAnswer; }
@@ -185,28 +190,65 @@ TEST_F(MemoryFileOpsTest, BinaryFileMustFitTheImage) {
     EXPECT_FALSE(host.projectModified);
 }
 
-TEST_F(MemoryFileOpsTest, TextLoadEndsTheElfLinkButBinaryLoadKeepsIt) {
+// Whatever its format, a file loaded into one memory is where that memory came
+// from: the link to the ELF file ends, and with it the ELF's name on the partner.
+TEST_F(MemoryFileOpsTest, EveryLoadEndsTheElfLink) {
     const std::string hex = dir.File("a.hex");
     WriteBytes(hex, ":0100000055AA\r\n:00000001FF\r\n");
     const std::string bin = dir.File("a.bin");
     WriteBytes(bin, std::string(4, '\0'));
+    for (const std::string& file : {hex, bin}) {
+        SCOPED_TRACE(file);
+        host.elf = "/x/prog.elf";
+        host.project.EEPROM.FileName = "/tmp/Isp_eeprom.eLf.hex";
+        ASSERT_TRUE(LoadFile(TMemoryKind::Flash, file));
+        EXPECT_EQ(host.elf, "");
+        EXPECT_EQ(host.project.EEPROM.FileName, "");
+        EXPECT_EQ(host.remembered[TMemoryKind::Flash], file);
 
+        // The EEPROM's partner is the Flash image; a name without "elf" stays.
+        host.elf = "/x/prog.elf";
+        host.project.Flash.FileName = "/x/main.hex";
+        ASSERT_TRUE(LoadFile(TMemoryKind::EEPROM, file));
+        EXPECT_EQ(host.elf, "");
+        EXPECT_EQ(host.project.Flash.FileName, "/x/main.hex");
+    }
+
+    // A binary file that does not fit is not loaded, so nothing changes.
+    WriteBytes(bin, std::string(host.project.EEPROM.GetSize() + 1, '\0'));
     host.elf = "/x/prog.elf";
-    host.project.EEPROM.FileName = "/tmp/Isp_eeprom.eLf.hex";
-    ASSERT_TRUE(LoadFile(TMemoryKind::Flash, bin));
+    EXPECT_FALSE(LoadFile(TMemoryKind::EEPROM, bin));
     EXPECT_EQ(host.elf, "/x/prog.elf");
-    EXPECT_EQ(host.project.EEPROM.FileName, "/tmp/Isp_eeprom.eLf.hex");
+}
 
+// The reload goes where the memories came from: the ELF file while they came from
+// one, which its load records by leaving no memory a file of its own.
+TEST_F(MemoryFileOpsTest, ReloadFilesFollowsWhereTheMemoriesCameFrom) {
+    const std::string hex = dir.File("a.hex");
+    WriteBytes(hex, ":0100000055AA\r\n:00000001FF\r\n");
     ASSERT_TRUE(LoadFile(TMemoryKind::Flash, hex));
-    EXPECT_EQ(host.elf, "");
-    EXPECT_EQ(host.project.EEPROM.FileName, "");
-
-    // The EEPROM's partner is the Flash image; a name without "elf" stays.
-    host.elf = "/x/prog.elf";
-    host.project.Flash.FileName = "/x/main.hex";
     ASSERT_TRUE(LoadFile(TMemoryKind::EEPROM, hex));
-    EXPECT_EQ(host.elf, "");
-    EXPECT_EQ(host.project.Flash.FileName, "/x/main.hex");
+
+    host.elf = "/x/prog.elf";
+    ops.FilledFromElf(TMemoryKind::Flash);
+    EXPECT_EQ(host.project.Flash.FileName, "");
+    EXPECT_EQ(host.remembered[TMemoryKind::Flash], "");
+    host.status.clear();
+    EXPECT_TRUE(ops.ReloadFiles({TMemoryKind::Flash, TMemoryKind::EEPROM}));
+    EXPECT_EQ(host.status, (std::vector<std::string>{"elf reload:/x/prog.elf"}));
+    host.elfReloads = false;
+    EXPECT_FALSE(ops.ReloadFiles({TMemoryKind::Flash}));
+
+    // Once the link has ended, the Flash that came from the ELF has no file to
+    // reload; the EEPROM still has its own.
+    host.elf.clear();
+    host.project.Flash.SetValue(0, 0x11);
+    host.status.clear();
+    EXPECT_TRUE(ops.ReloadFiles({TMemoryKind::Flash, TMemoryKind::EEPROM}));
+    EXPECT_EQ(host.status, (std::vector<std::string>{"fail:Flash: File Reloading - Warning: no filename saved ",
+                                                     "start:EEPROM: Loading Intel Hex File",
+                                                     "end:EEPROM: File Reloaded"}));
+    EXPECT_EQ(host.project.Flash.GetValue(0), 0x11);
 }
 
 TEST_F(MemoryFileOpsTest, MissingOrCancelledLoad) {

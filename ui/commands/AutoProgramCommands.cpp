@@ -18,7 +18,6 @@ namespace telvari {
 namespace {
 
 constexpr unsigned UpdiFuseBlock = 27;
-constexpr unsigned BootRowFeature = 46;
 
 struct TEmptyImageStop {
     TMemory Memory;
@@ -62,34 +61,49 @@ private:
     TMainWindow& window_;
 };
 
-// The file a memory was loaded from, by its image or by the window's memory of it.
-bool Named(TMainWindow& window, TMemoryKind kind) {
-    TVorlaProject& project = *window.Project;
-    switch (kind) {
-    case TMemoryKind::Flash:
-        return !project.Flash.FileName.empty() || !window.FlashFileName.empty();
-    case TMemoryKind::EEPROM:
-        return !project.EEPROM.FileName.empty() || !window.EEPROMFileName.empty();
-    case TMemoryKind::UserRow:
-        return !project.UserRow.FileName.empty() || !window.UserRowFileName.empty();
-    case TMemoryKind::BootRow:
-        return !project.BootRow.FileName.empty() || !window.BootRowFileName.empty();
-    }
-    return false;
+bool ExecuteOptions(TMainWindow& window, TAutoProgramDialog& dialog) {
+    const TDevice* device = window.Project ? window.Project->Device : nullptr;
+    const TISPProgrammer* programmer = window.Programmer.get();
+    return dialog.Execute(device && device->FlashPageSize == 0, *window.Settings,
+                          AutoProgramSpeedLines(ProgrammerGlobals().LinkType, ProgrammerGlobals().SckSlowdown,
+                                                programmer ? programmer->UpdiClock : 0));
 }
 
 }  // namespace
 
 bool EndsGreen(TMainWindow& window, const std::function<void()>& step) {
+    // A request given between two operations outlives them; it ends the run here.
+    window.CheckAbort();
     const std::uint32_t failures = window.FailedOps();
     step();
+    window.CheckAbort();
     return window.FailedOps() == failures;
 }
 
-bool ReloadMemoryFiles(TMainWindow& window, std::initializer_list<TMemoryKind> kinds) {
-    for (const TMemoryKind kind : kinds)
-        if (!window.FileCommands->Reload(kind) && Named(window, kind)) return false;
-    return true;
+void OfferDeviceItems(TMainWindow& window, TAutoProgramDialog& dialog) {
+    const TDevice& device = *window.Project->Device;
+    const std::uint16_t mask = window.Programmer->GetHardwareId();
+    const TAutoProgramChecks available = AutoProgramAvailable(device, mask);
+    for (int i = 0; i < AutoProgramItemCount; ++i) dialog.SetItemEnabled(i, available[static_cast<std::size_t>(i)]);
+    dialog.SetItemCaption(apProgramFuses,
+                          device.HasFeature(mask, UpdiFuseBlock) ? "Program Fuses/Lock" : "Program Fuses");
+}
+
+TAutoProgramChecks ChooseAutoProgramSteps(TMainWindow& window, TAutoProgramDialog& dialog) {
+    if (std::ranges::none_of(dialog.Checks(), [](bool checked) { return checked; })) {
+        OfferDeviceItems(window, dialog);
+        ExecuteOptions(window, dialog);
+    }
+    return AutoProgramSteps(dialog.Checks(), *window.Project->Device, window.Programmer->GetHardwareId());
+}
+
+std::string IncrementSerialNumber(TMainWindow& window) {
+    std::string refusal = window.SerialNum->IncrementSerialNumber();
+    if (!refusal.empty()) return refusal;
+    for (const TMemory memory : {TMemory::Flash, TMemory::EEPROM, TMemory::UserRow}) window.RepaintView(memory);
+    window.ShowTab(window.Tab(TMemory::Flash));
+    window.SerialIncremented = true;
+    return {};
 }
 
 void TakeBackSerialNumber(TMainWindow& window) {
@@ -111,8 +125,7 @@ void TAutoProgramCommands::AutoProgramExecute() {
     // A run that holds the session keeps its own flags: its serial-number increment
     // must still be taken back should it fail.
     if (w.SessionHeld || !w.Programmer) return;
-    w.AutoProgramRunning = true;
-    w.ShowTotalTime = false;
+    w.BeginAutoProgramRun();
     w.SerialIncremented = false;
     // Left set, the flags would let a later unrelated failure take a number back.
     const auto abandon = [&w] {
@@ -149,15 +162,12 @@ bool TAutoProgramCommands::Run() {
     HoldSession(true);
     dialog.SetChecks(LoadAutoProgramOptionsByVersion(*w.Settings));
     ++w.DevicesProgrammed;
-    TAutoProgramChecks checks = dialog.Checks();
-    if (std::ranges::none_of(checks, [](bool checked) { return checked; })) {
-        OfferDeviceItems(dialog);
-        Execute(dialog);
-        checks = dialog.Checks();
-    }
+    const TAutoProgramChecks checks = ChooseAutoProgramSteps(w, dialog);
+    w.CheckAbort();
     if (checks[apReloadFiles] && !ReloadFiles()) return false;
     if (checks[apFusesFirst] && !ProgramFusesFirst()) return false;
     if (!RunSteps(checks)) return false;
+    w.CheckAbort();
 
     release.Release();
     if (ProgrammerGlobals().LinkType == LinkUsbJtag) programmer.LeaveProgMode();
@@ -181,26 +191,9 @@ void TAutoProgramCommands::AutoProgramoptionsExecute() {
         }
     } mark{w};
     dialog.LoadOptions(*w.Settings);
-    OfferDeviceItems(dialog);
+    OfferDeviceItems(w, dialog);
     dialog.SaveOptions(*w.Settings);
-    Execute(dialog);
-}
-
-void TAutoProgramCommands::OfferDeviceItems(TAutoProgramDialog& dialog) {
-    const TDevice& device = *window_.Project->Device;
-    const std::uint16_t mask = window_.Programmer->GetHardwareId();
-    const TAutoProgramChecks available = AutoProgramAvailable(device, mask);
-    for (int i = 0; i < AutoProgramItemCount; ++i) dialog.SetItemEnabled(i, available[static_cast<std::size_t>(i)]);
-    dialog.SetItemCaption(apProgramFuses,
-                          device.HasFeature(mask, UpdiFuseBlock) ? "Program Fuses/Lock" : "Program Fuses");
-}
-
-bool TAutoProgramCommands::Execute(TAutoProgramDialog& dialog) {
-    const TDevice* device = window_.Project ? window_.Project->Device : nullptr;
-    const TISPProgrammer* programmer = window_.Programmer.get();
-    return dialog.Execute(device && device->FlashPageSize == 0, *window_.Settings,
-                          AutoProgramSpeedLines(ProgrammerGlobals().LinkType, ProgrammerGlobals().SckSlowdown,
-                                                programmer ? programmer->UpdiClock : 0));
+    ExecuteOptions(w, dialog);
 }
 
 void TAutoProgramCommands::HoldSession(bool held) {
@@ -218,14 +211,7 @@ bool TAutoProgramCommands::ReloadFiles() {
         w.FailOp("File Reloading - Warning: no filenames saved ");
         return false;
     }
-    // The memories came from the ELF or combined file whatever it is called.
-    if (!w.ElfFileName.empty()) {
-        if (w.LoadElfFile) return w.LoadElfFile(w.ElfFileName);
-        // Without an ELF reader the run cannot have the files it was set up with.
-        w.FailOp("");
-        return false;
-    }
-    return ReloadMemoryFiles(w, {TMemoryKind::Flash, TMemoryKind::EEPROM, TMemoryKind::UserRow});
+    return w.FileCommands->ReloadFiles({TMemoryKind::Flash, TMemoryKind::EEPROM, TMemoryKind::UserRow});
 }
 
 bool TAutoProgramCommands::ProgramFusesFirst() {
@@ -253,19 +239,6 @@ bool TAutoProgramCommands::ProgramFusesFirst() {
     return true;
 }
 
-bool TAutoProgramCommands::IncrementSerialNumber() {
-    TMainWindow& w = window_;
-    if (!w.SerialNum->IncrementSerialNumber()) {
-        // The serial-number dialog has told why; the run only turns red.
-        w.FailOp("");
-        return false;
-    }
-    for (const TMemory memory : {TMemory::Flash, TMemory::EEPROM, TMemory::UserRow}) w.RepaintView(memory);
-    w.ShowTab(w.Tab(TMemory::Flash));
-    w.SerialIncremented = true;
-    return true;
-}
-
 bool TAutoProgramCommands::ProgramUnlessEmpty(int item) {
     const TEmptyImageStop stop = EmptyImageStop(item);
     if (window_.Image(stop.Memory).GetLastUsedAddress() != -1) return true;
@@ -275,8 +248,6 @@ bool TAutoProgramCommands::ProgramUnlessEmpty(int item) {
 
 bool TAutoProgramCommands::RunSteps(const TAutoProgramChecks& checks) {
     TMainWindow& w = window_;
-    const TDevice& device = *w.Project->Device;
-    const bool hasEEPROM = device.EepromSize > 0;
     const auto checked = [&checks](int item) { return checks[static_cast<std::size_t>(item)]; };
     // A step that ended red has reported why; the run stops there.
     const auto perform = [&w](std::initializer_list<const char*> actions) {
@@ -287,23 +258,25 @@ bool TAutoProgramCommands::RunSteps(const TAutoProgramChecks& checks) {
     const auto fuses = [&w](void (TFuseCommands::*command)()) {
         return EndsGreen(w, [&w, command] { (w.FuseCommands->*command)(); });
     };
-    if (checked(apReadEEPROM) && hasEEPROM && !perform({"ReadEEPROM"})) return false;
+    if (checked(apReadEEPROM) && !perform({"ReadEEPROM"})) return false;
     if (checked(apErase) && !perform({"DeviceErase"})) return false;
     if (checked(apCalibration)) {
         bool copied = false;
         if (!EndsGreen(w, [&w, &copied] { copied = w.FuseCommands->CopyCalibrationBytes(); }) || !copied) return false;
         w.ShowTab(w.Tab(TMemory::Flash));
     }
-    if (checked(apSerialNumber) && !IncrementSerialNumber()) return false;
+    if (checked(apSerialNumber)) {
+        if (const std::string refusal = IncrementSerialNumber(w); !refusal.empty()) {
+            w.FailOp(refusal);
+            return false;
+        }
+    }
     if (checked(apProgramFlash) && !(ProgramUnlessEmpty(apProgramFlash) && perform({"ProgramFlash"}))) return false;
     if (checked(apVerifyFlash) && !perform({"VerifyFlash"})) return false;
-    if (checked(apProgramEEPROM) && hasEEPROM &&
-        !(ProgramUnlessEmpty(apProgramEEPROM) && perform({"ProgramEEPROM"})))
-        return false;
-    if (checked(apVerifyEEPROM) && hasEEPROM && !perform({"Verifyeeprom"})) return false;
+    if (checked(apProgramEEPROM) && !(ProgramUnlessEmpty(apProgramEEPROM) && perform({"ProgramEEPROM"}))) return false;
+    if (checked(apVerifyEEPROM) && !perform({"Verifyeeprom"})) return false;
     if (checked(apUserRow) && !(ProgramUnlessEmpty(apUserRow) && perform({"ProgramUser", "VerifyUser"}))) return false;
-    if (checked(apBootRow) && device.HasFeature(w.Programmer->GetHardwareId(), BootRowFeature) &&
-        !(ProgramUnlessEmpty(apBootRow) && perform({"ProgramBootrow", "VerifyBootrow"})))
+    if (checked(apBootRow) && !(ProgramUnlessEmpty(apBootRow) && perform({"ProgramBootrow", "VerifyBootrow"})))
         return false;
     if (checked(apProgramFuses) && !fuses(&TFuseCommands::ProgramFusesExecute)) return false;
     if (checked(apLockBits) && !fuses(&TFuseCommands::ProgramLockbitsExecute)) return false;

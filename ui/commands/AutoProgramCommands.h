@@ -2,10 +2,9 @@
 
 #include <QObject>
 #include <functional>
-#include <initializer_list>
+#include <string>
 
 #include "app/AutoProgramOptions.h"
-#include "app/MemoryFileTexts.h"
 
 namespace telvari {
 
@@ -16,11 +15,18 @@ class TMainWindow;
 
 // Runs one step of a board's run; false when it ended red. A step reports its
 // failure either by raising or by a red status of its own (an empty image, a file
-// that would not load).
+// that would not load). An abort the operator confirmed before or during the step,
+// also between its operations, raises.
 bool EndsGreen(TMainWindow& window, const std::function<void()>& step);
-// Reloads the memory files of these kinds. A memory without a file is left as it
-// is; false, the failure reported red, when a named file did not load.
-bool ReloadMemoryFiles(TMainWindow& window, std::initializer_list<TMemoryKind> kinds);
+// The steps a run performs on the selected device: the stored options, or, when
+// none is stored, what the operator chooses in the options dialog; in both cases
+// only the steps the device offers.
+TAutoProgramChecks ChooseAutoProgramSteps(TMainWindow& window, TAutoProgramDialog& dialog);
+// Disables, and unchecks, the items the device lacks with the current kind.
+void OfferDeviceItems(TMainWindow& window, TAutoProgramDialog& dialog);
+// Writes the next serial number into its image. The reason, also shown to the
+// operator, when the number could not be written; empty when it was.
+std::string IncrementSerialNumber(TMainWindow& window);
 // A board that failed after its increment does not use up a serial number: the
 // number is taken back, once.
 void TakeBackSerialNumber(TMainWindow& window);
@@ -45,12 +51,8 @@ private:
     bool ReloadFiles();
     bool ProgramFusesFirst();
     bool RunSteps(const TAutoProgramChecks& checks);
-    bool IncrementSerialNumber();
     bool ProgramUnlessEmpty(int item);
     void HoldSession(bool held);
-    // Disables, and unchecks, the items the device lacks with the current kind.
-    void OfferDeviceItems(TAutoProgramDialog& dialog);
-    bool Execute(TAutoProgramDialog& dialog);
 
     TMainWindow& window_;
 };

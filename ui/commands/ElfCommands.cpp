@@ -19,6 +19,7 @@
 #include "core/UpdiFuseValues.h"
 #include "fuses/forms/ClassicFuseForm.h"
 #include "fuses/forms/UpdiFusesForm.h"
+#include "ui/commands/FileCommands.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/Prompter.h"
 
@@ -61,6 +62,7 @@ public:
 
 struct TSectionLoad {
     TMemory Memory;
+    TMemoryKind Kind;
     std::vector<std::string> TCombinedSplit::*List;
     const char* TempFile;
     const char* FailureText;
@@ -68,10 +70,10 @@ struct TSectionLoad {
 };
 
 const TSectionLoad SectionLoads[] = {
-    {TMemory::Flash, &TCombinedSplit::Flash, "isp_flash.hex", "Flash Load ", "Flash Loaded from ELF File "},
-    {TMemory::EEPROM, &TCombinedSplit::EEPROM, "isp_eeprom.hex", "EEPROM Load: ", "EEPROM Loaded from ELF File "},
-    {TMemory::UserRow, &TCombinedSplit::UserRow, "userrow.hex", "USER Load: ", "User Row Loaded from ELF File "},
-    {TMemory::BootRow, &TCombinedSplit::BootRow, "qx_boot.hex", "Bootrow Load: ", "Bootrow Loaded from ELF File "},
+    {TMemory::Flash, TMemoryKind::Flash, &TCombinedSplit::Flash, "isp_flash.hex", "Flash Load ", "Flash Loaded from ELF File "},
+    {TMemory::EEPROM, TMemoryKind::EEPROM, &TCombinedSplit::EEPROM, "isp_eeprom.hex", "EEPROM Load: ", "EEPROM Loaded from ELF File "},
+    {TMemory::UserRow, TMemoryKind::UserRow, &TCombinedSplit::UserRow, "userrow.hex", "USER Load: ", "User Row Loaded from ELF File "},
+    {TMemory::BootRow, TMemoryKind::BootRow, &TCombinedSplit::BootRow, "qx_boot.hex", "Bootrow Load: ", "Bootrow Loaded from ELF File "},
 };
 
 // The per-memory files hold a copy of the loaded data only while it is read in.
@@ -312,7 +314,7 @@ bool TElfCommands::LoadMemories(TCombinedSplit& split) {
                 window_.EndOp(section.SuccessText);
             }
         }
-        image.FileName.clear();
+        window_.FileCommands->FilledFromElf(section.Kind);
         window_.ResetView(section.Memory);
         window_.ShowTab(tab);
         window_.RepaintView(section.Memory);

@@ -5,6 +5,7 @@
 #include <QListWidget>
 
 #include "core/Device.h"
+#include "ui/commands/ElfCommands.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/Prompter.h"
 
@@ -117,6 +118,8 @@ std::string& TFileCommands::RememberedFileName(TMemoryKind kind) {
 }
 
 std::string& TFileCommands::ElfFileName() { return window_.ElfFileName; }
+
+bool TFileCommands::ReloadElfFile() { return window_.ElfCommands->LoadElfFile(); }
 
 const std::string& TFileCommands::ProjectFileName() { return window_.ProjectFileName; }
 

@@ -24,6 +24,11 @@ public:
     bool Load(TMemoryKind kind) { return ops_.Load(kind); }
     bool Reload(TMemoryKind kind) { return ops_.Reload(kind); }
     bool Save(TMemoryKind kind) { return ops_.Save(kind); }
+    // Where the memories' data came from, as TMemoryFileOps keeps it; every load
+    // records it, and every reload of auto program and plug-and-program goes by it.
+    void FilledFromFile(TMemoryKind kind) { ops_.FilledFromFile(kind); }
+    void FilledFromElf(TMemoryKind kind) { ops_.FilledFromElf(kind); }
+    bool ReloadFiles(std::initializer_list<TMemoryKind> kinds) { return ops_.ReloadFiles(kinds); }
 
     bool LoadFlashExecute() { return Load(TMemoryKind::Flash); }
     bool LoadEEPROMExecute() { return Load(TMemoryKind::EEPROM); }
@@ -58,6 +63,7 @@ private:
     void SetBusyCursor(bool busy) override;
     std::string& RememberedFileName(TMemoryKind kind) override;
     std::string& ElfFileName() override;
+    bool ReloadElfFile() override;
     const std::string& ProjectFileName() override;
     void SetProjectModified() override;
     std::optional<std::string> AskLoadFile(TMemoryKind kind, const std::string& title) override;

@@ -4,11 +4,9 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
-#include <algorithm>
 #include <exception>
 #include <string>
 
-#include "core/Device.h"
 #include "programmers/protocol/ProgrammerGlobals.h"
 #include "programmers/timing/Clock.h"
 #include "ui/commands/AutoProgramCommands.h"
@@ -122,8 +120,7 @@ bool TPlugAndProgCommands::ProgramBoard() {
         TCycleRelease release(w);
         w.SessionHeld = true;
         w.Programmer->InAutoProgram = false;
-        w.AutoProgramRunning = true;
-        w.ShowTotalTime = false;
+        w.BeginAutoProgramRun();
         w.StartOp("Auto Programming Device");
         form_->Label1->setText("Voltage Detected, Delay...");
         form_->repaint();
@@ -134,17 +131,10 @@ bool TPlugAndProgCommands::ProgramBoard() {
         TAutoProgramDialog dialog(w.Prompter(), &w);
         dialog.SetChecks(LoadAutoProgramOptionsByVersion(*w.Settings));
         ++w.DevicesProgrammed;
-        TAutoProgramChecks checks = dialog.Checks();
-        if (std::ranges::none_of(checks, [](bool checked) { return checked; })) {
-            const TDevice* device = w.Project ? w.Project->Device : nullptr;
-            dialog.Execute(device && device->FlashPageSize == 0, *w.Settings,
-                           AutoProgramSpeedLines(ProgrammerGlobals().LinkType, ProgrammerGlobals().SckSlowdown,
-                                                 w.Programmer->UpdiClock));
-            checks = dialog.Checks();
-        }
+        const TAutoProgramChecks checks = ChooseAutoProgramSteps(w, dialog);
         // A file that raises while reloading is not a board's fault: it ends the mode
         // through the window's own error handling. One that loads badly ends it here.
-        if (checks[apReloadFiles] && !ReloadMemoryFiles(w, {TMemoryKind::Flash, TMemoryKind::EEPROM})) {
+        if (checks[apReloadFiles] && !w.FileCommands->ReloadFiles({TMemoryKind::Flash, TMemoryKind::EEPROM})) {
             failed = true;
             failure = w.StatusText;
         } else {
@@ -172,61 +162,57 @@ bool TPlugAndProgCommands::ProgramBoard() {
     return true;
 }
 
-void TPlugAndProgCommands::Step(const char* text, const std::function<bool()>& body) {
+void TPlugAndProgCommands::Step(const char* text, const std::function<std::string()>& body) {
     form_->Operation->setText(text);
-    bool done = false;
-    if (!EndsGreen(window_, [&done, &body] { done = body(); })) throw TStepRefused{window_.StatusText};
-    // The step has told why, in a message of its own.
-    if (!done) throw TStepRefused{};
+    std::string refusal;
+    if (!EndsGreen(window_, [&refusal, &body] { refusal = body(); })) throw TStepRefused{window_.StatusText};
+    if (!refusal.empty()) throw TStepRefused{refusal};
 }
 
 void TPlugAndProgCommands::RunSteps(const TAutoProgramChecks& checks) {
     TMainWindow& w = window_;
-    const bool hasEEPROM = w.Project->Device->EepromSize > 0;
     const auto checked = [&checks](int item) { return checks[static_cast<std::size_t>(item)]; };
     const auto perform = [&w](const char* action) {
         return [&w, action] {
             w.Perform(action);
-            return true;
+            return std::string();
         };
     };
     const auto fuses = [&w](void (TFuseCommands::*command)()) {
         return [&w, command] {
             (w.FuseCommands->*command)();
-            return true;
+            return std::string();
         };
     };
     if (checked(apFusesFirst)) Step("Programming Fuses", fuses(&TFuseCommands::ProgramFusesExecute));
-    if (checked(apReadEEPROM) && hasEEPROM) Step("Reading EEPROM", perform("ReadEEPROM"));
+    if (checked(apReadEEPROM)) Step("Reading EEPROM", perform("ReadEEPROM"));
     if (checked(apErase)) Step("Erasing Device", perform("DeviceErase"));
     QCoreApplication::processEvents();
     if (checked(apCalibration)) {
-        Step("Reading Calibration Bytes", [&w] { return w.FuseCommands->CopyCalibrationBytes(); });
+        // A location that cannot take the bytes ends the step red.
+        Step("Reading Calibration Bytes", [&w] {
+            w.FuseCommands->CopyCalibrationBytes();
+            return std::string();
+        });
         w.ShowTab(w.Tab(TMemory::Flash));
     }
-    if (checked(apSerialNumber)) {
-        Step("Increment Serial Number", [&w] { return w.SerialNum->IncrementSerialNumber(); });
-        w.SerialIncremented = true;
-        w.RepaintView(TMemory::Flash);
-        w.RepaintView(TMemory::EEPROM);
-        w.ShowTab(w.Tab(TMemory::Flash));
-    }
+    if (checked(apSerialNumber)) Step("Increment Serial Number", [&w] { return IncrementSerialNumber(w); });
     const struct {
         int Item;
-        bool Applies;
         const char* Text;
         const char* Action;
     } commands[] = {
-        {apProgramFlash, true, "Programming Flash", "ProgramFlash"},
-        {apVerifyFlash, true, "Verifying Flash", "VerifyFlash"},
-        {apProgramEEPROM, hasEEPROM, "Programming EEPROM", "ProgramEEPROM"},
-        {apVerifyEEPROM, hasEEPROM, "Verifying EEPROM", "Verifyeeprom"},
+        {apProgramFlash, "Programming Flash", "ProgramFlash"},
+        {apVerifyFlash, "Verifying Flash", "VerifyFlash"},
+        {apProgramEEPROM, "Programming EEPROM", "ProgramEEPROM"},
+        {apVerifyEEPROM, "Verifying EEPROM", "Verifyeeprom"},
     };
     for (const auto& c : commands)
-        if (checked(c.Item) && c.Applies) Step(c.Text, perform(c.Action));
+        if (checked(c.Item)) Step(c.Text, perform(c.Action));
     if (checked(apProgramFuses)) Step("Programming Fuses", fuses(&TFuseCommands::ProgramFusesExecute));
     if (checked(apLockBits)) Step("Programming Lockbits", fuses(&TFuseCommands::ProgramLockbitsExecute));
     if (checked(apRun)) Step("Setting Run Mode", perform("DeviceRun"));
+    w.CheckAbort();
 }
 
 }  // namespace telvari

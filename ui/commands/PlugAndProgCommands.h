@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <functional>
+#include <string>
 
 #include "app/AutoProgramOptions.h"
 
@@ -27,8 +28,9 @@ private:
     // Whether the cycle ended without an error; an error has ended the mode.
     bool ProgramBoard();
     void RunSteps(const TAutoProgramChecks& checks);
-    // Shows the step and runs it; a step that ended red or refused raises.
-    void Step(const char* text, const std::function<bool()>& body);
+    // Shows the step and runs it; a step that ended red or refused raises. The
+    // body gives the reason it refused when no status line carries it, else nothing.
+    void Step(const char* text, const std::function<std::string()>& body);
     bool Cancelled() const;
     void WaitWhilePresent(bool present);
 

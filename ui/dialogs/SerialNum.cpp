@@ -176,7 +176,7 @@ void TSerialNum::Button3Click() {
     heSerialLocation->SetValue(0);
 }
 
-bool TSerialNum::IncrementSerialNumber() {
+std::string TSerialNum::IncrementSerialNumber() {
     TSerialNumberValues next = Values();
     const std::optional<std::uint32_t> number = TSerialNumbering(next).Next();
     std::string refusal = TSerialNumbering::TooLargeText;
@@ -184,13 +184,15 @@ bool TSerialNum::IncrementSerialNumber() {
         next.CurrentSerial = *number;
         refusal = window_.Project ? TSerialNumbering(next).Refusal(*window_.Project) : "";
     }
-    // Checked before counting on, so that a refused number is not used up.
+    // Checked before counting on, so that a refused number is not used up. OK then
+    // writes the same values, which this check has passed.
     if (!refusal.empty()) {
         window_.Prompter().ShowMessage(TMessageIcon::Information, QString::fromStdString(refusal));
-        return false;
+        return refusal;
     }
     heCurrentSerial->SetValue(next.CurrentSerial);
-    return Button2Click();
+    Button2Click();
+    return {};
 }
 
 void TSerialNum::RollBackSerialNumber() {

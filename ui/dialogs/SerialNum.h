@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <string>
 
 #include "programmers/protocol/ProgrammerHost.h"
 
@@ -46,9 +47,10 @@ public:
     void Button3Click();
 
     // The increment step of auto program and plug-and-program: the next number
-    // written as OK writes it. False, with the number unchanged and nothing
-    // written, when the next number cannot be written.
-    bool IncrementSerialNumber();
+    // written as OK writes it. When the next number cannot be written the number
+    // stays, nothing is written, and the reason, shown to the operator, comes back;
+    // empty when it was written.
+    std::string IncrementSerialNumber();
     // Takes an increment back: the number lowered by one and written again.
     void RollBackSerialNumber();
 

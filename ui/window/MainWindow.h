@@ -198,6 +198,12 @@ public:
     // step to learn whether the step failed without raising.
     std::uint32_t FailedOps() const { return failedOps_; }
     void UpdateProgress(int position, int total);
+    // Raises the abort the operator confirmed, if any.
+    void CheckAbort();
+    // An auto-program run, or one board of plug-and-program, begins: its time is
+    // summed from zero, and an abort confirmed at any moment of it stays requested
+    // across its inner operations until it ends the run.
+    void BeginAutoProgramRun();
     void ResetButtonClick();
     void AppException(const std::exception& e);
     // Keeps the window busy across the inner operations of a larger command: while a

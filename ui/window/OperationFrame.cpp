@@ -97,7 +97,7 @@ void TMainWindow::StartOp(const std::string& msg, const std::string& hint) {
     SetStatusMessage(msg, 2, hint);
     SetSelectorsEnabled(false);
     QCoreApplication::processEvents();
-    AbortRequested = false;
+    if (!AutoProgramRunning) AbortRequested = false;
     resetButton_->setText("Abort");
     StartTick = TickCount();
     QCoreApplication::processEvents();
@@ -117,7 +117,7 @@ void TMainWindow::Unlock() {
 }
 
 void TMainWindow::EndOp(const std::string& msg, const std::string& hint) {
-    AbortRequested = false;
+    if (!AutoProgramRunning) AbortRequested = false;
     progressBar_->setValue(0);
     // A larger command still runs: its inner steps report but keep the window locked.
     if (holds_ > 0)
@@ -186,7 +186,19 @@ void TMainWindow::UpdateProgress(int position, int total) {
         }
     }
     QCoreApplication::processEvents();
+    CheckAbort();
+}
+
+void TMainWindow::CheckAbort() {
     if (AbortRequested) throw EAbortOp("Operation Aborted");
+}
+
+void TMainWindow::BeginAutoProgramRun() {
+    AutoProgramRunning = true;
+    ShowTotalTime = false;
+    // A run that failed never showed its total; the seconds it summed are not this run's.
+    TotalSeconds = 0;
+    AbortRequested = false;
 }
 
 void TMainWindow::ResetButtonClick() {

@@ -105,8 +105,9 @@ TEST_F(ElfCommandsTest, ElfFileFillsMemoriesAndFuses) {
     EXPECT_EQ(window->Project->Flash.GetValue(1), 0x94);
     EXPECT_EQ(window->Project->EEPROM.GetValue(0), 0x11);
     EXPECT_EQ(window->Project->EEPROM.GetValue(2), 0x33);
+    // The Flash no longer holds the data of the file it was loaded from before.
     EXPECT_EQ(window->Project->Flash.FileName, "");
-    EXPECT_EQ(window->FlashFileName, "old.hex");
+    EXPECT_EQ(window->FlashFileName, "");
     EXPECT_EQ(Setting("FUSES"), "11100010");
     EXPECT_EQ(Setting("HIGHFUSES"), "11011001");
     EXPECT_EQ(Setting("EXTFUSES"), "11111101");

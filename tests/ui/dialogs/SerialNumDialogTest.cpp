@@ -181,23 +181,23 @@ TEST_F(SerialNumDialog, IncrementWritesTheNextNumberOrLeavesTheCountAlone) {
     const std::vector<std::uint8_t> zeros(4, 0x00);
     for (std::uint32_t a = 0x100; a < 0x104; ++a) window->Image(TMemory::Flash).SetValue(a, 0x00);
     window->Host().SetSerialNumberValues({0xFFFE, 0x100, snFlash, 0});
-    EXPECT_TRUE(Dialog().IncrementSerialNumber());
+    EXPECT_EQ(Dialog().IncrementSerialNumber(), "");
     EXPECT_EQ(Bytes(TMemory::Flash, 0x100, 3), (std::vector<std::uint8_t>{0xFF, 0xFF, 0x00}));
     EXPECT_EQ(window->Host().SerialNumberValues().CurrentSerial, 0xFFFFu);
     EXPECT_TRUE(prompter.Messages.empty());
 
     // The next number is too wide for two bytes, and 0xFFFFFFFF has no next one.
     for (std::uint32_t a = 0x100; a < 0x104; ++a) window->Image(TMemory::Flash).SetValue(a, 0x00);
-    EXPECT_FALSE(Dialog().IncrementSerialNumber());
+    EXPECT_EQ(Dialog().IncrementSerialNumber(), TSerialNumbering::TooLargeText);
     EXPECT_EQ(prompter.Messages, (std::vector<QString>{QString("|") + TSerialNumbering::TooLargeText}));
     EXPECT_EQ(window->Host().SerialNumberValues().CurrentSerial, 0xFFFFu);
     window->Host().SetSerialNumberValues({0xFFFFFFFF, 0x100, snFlash, 2});
-    EXPECT_FALSE(Dialog().IncrementSerialNumber());
+    EXPECT_EQ(Dialog().IncrementSerialNumber(), TSerialNumbering::TooLargeText);
     EXPECT_EQ(window->Host().SerialNumberValues().CurrentSerial, 0xFFFFFFFFu);
     EXPECT_EQ(Bytes(TMemory::Flash, 0x100, 4), zeros);
 
     window->Host().SetSerialNumberValues({0x41, 0x7FFF, snFlash, 0});
-    EXPECT_FALSE(Dialog().IncrementSerialNumber());
+    EXPECT_EQ(Dialog().IncrementSerialNumber(), "Location (+ serial number size) is greater than Flash size");
     EXPECT_EQ(prompter.Messages.back(), "|Location (+ serial number size) is greater than Flash size");
     EXPECT_EQ(window->Host().SerialNumberValues().CurrentSerial, 0x41u);
 }
@@ -207,7 +207,7 @@ TEST_F(SerialNumDialog, AFailedIncrementingRunTakesTheNumberBack) {
     window->Host().SetSerialNumberValues({0x1233, 0x20, snFlash, 0});
     window->RunCommand([this] {
         window->AutoProgramRunning = true;
-        ASSERT_TRUE(Dialog().IncrementSerialNumber());
+        ASSERT_EQ(Dialog().IncrementSerialNumber(), "");
         window->SerialIncremented = true;
         EXPECT_EQ(Bytes(TMemory::Flash, 0x20, 2), (std::vector<std::uint8_t>{0x12, 0x34}));
         throw EVerifyError("Flash verify failed");
