@@ -6,6 +6,7 @@
 
 #include "app/AutoProgramOptions.h"
 #include "app/SerialNumbering.h"
+#include "e2e/AbortOperator.h"
 #include "e2e/WindowSimFixture.h"
 #include "fuses/forms/ClassicFuseForm.h"
 #include "ui/commands/AutoProgramCommands.h"
@@ -254,6 +255,75 @@ TEST_F(AutoProgramSim, RunsThatStoppedCountTowardsTheDevicesProgrammed) {
     Run();
     EXPECT_TRUE(LastLine().startsWith("Auto Program: Complete (3 devices programmed this session - "))
         << LastLine().toStdString();
+}
+
+// An abort confirmed between two steps is not lost to the next step's start: the
+// run ends there, red, and no later step reaches the target.
+TEST_F(AutoProgramSim, AnAbortConfirmedBetweenStepsEndsTheRun) {
+    window->show();
+    for (std::uint32_t a = 0; a < 16; ++a) window->Image(TMemory::EEPROM).SetValue(a, static_cast<std::uint8_t>(a));
+    window->Image(TMemory::Flash).SetValue(0, 0x12);
+    Choose({apErase, apProgramFlash, apVerifyFlash, apProgramEEPROM, apVerifyEEPROM});
+    // Programming Flash leaves Abort disabled until the next operation starts, so
+    // its end is no moment to click it.
+    const struct {
+        const char* Line;
+        bool EepromProgrammed;
+    } boundaries[] = {
+        {"Erase: Complete", false},
+        {"Flash: Verify Complete", false},
+        {"EEPROM: Programming Complete", true},
+        {"EEPROM: Verify Complete", true},
+    };
+    for (const auto& boundary : boundaries) {
+        SCOPED_TRACE(boundary.Line);
+        std::fill(firmware->Target().Eeprom().begin(), firmware->Target().Eeprom().end(), 0xFF);
+        const int first = LinesBefore();
+        TAbortOperator abort(*window, prompter, boundary.Line);
+
+        Run();
+
+        ASSERT_TRUE(abort.Clicked());
+        EXPECT_EQ(LastLine(), "Operation Cancelled by user") << LinesFrom(first).join("\n").toStdString();
+        EXPECT_EQ(window->LampName(), "redled1.jpg");
+        EXPECT_TRUE(LinesFrom(first).filter("Auto Program: Complete").isEmpty());
+        EXPECT_EQ(firmware->Target().Eeprom()[1] == 0x01, boundary.EepromProgrammed);
+        EXPECT_FALSE(window->AbortRequested);
+        ExpectReleased();
+        EXPECT_TRUE(prompter.Done());
+    }
+}
+
+// The total of a run is its own: the seconds of a run that was aborted do not
+// count towards the next.
+TEST_F(AutoProgramSim, TheTotalTimeAfterAnAbortedRunIsTheNextRunsOwn) {
+    window->show();
+    window->Image(TMemory::Flash).SetValue(0, 0x12);
+    Choose({apErase, apProgramFlash, apVerifyFlash});
+    const QRegularExpression time(" - (\\d\\d):(\\d\\d)$");
+    const auto seconds = [&time](const QString& line) {
+        const auto match = time.match(line);
+        return match.hasMatch() ? match.captured(1).toInt() * 60 + match.captured(2).toInt() : 0;
+    };
+    int first = LinesBefore();
+    {
+        TAbortOperator abort(*window, prompter, "Flash: Verify Complete");
+        Run();
+        ASSERT_TRUE(abort.Clicked());
+        ASSERT_EQ(LastLine(), "Operation Cancelled by user");
+    }
+    int aborted = 0;
+    for (const QString& line : LinesFrom(first)) aborted += seconds(line);
+    ASSERT_GT(aborted, 0) << "the aborted run must take whole seconds to show in a total";
+    first = LinesBefore();
+
+    Run();
+
+    const QStringList lines = LinesFrom(first);
+    ASSERT_TRUE(lines.back().startsWith("Auto Program: Complete")) << lines.join("\n").toStdString();
+    int sum = 0;
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) sum += seconds(lines[i]);
+    EXPECT_EQ(seconds(lines.back()), sum) << lines.join("\n").toStdString();
 }
 
 }  // namespace
