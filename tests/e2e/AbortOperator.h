@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <memory>
+#include <string>
 
 #include "ui/window/MainWindow.h"
 #include "ui/window/ScriptedPrompter.h"
@@ -25,6 +28,20 @@ public:
             QTimer::singleShot(0, &window_, [this] { Click(); });
         });
     }
+    // Clicks once the operation that shows the status text reports progress: in
+    // the middle of that operation.
+    static std::unique_ptr<TAbortOperator> During(TMainWindow& window, TScriptedPrompter& prompter,
+                                                  const std::string& status) {
+        auto abort = std::make_unique<TAbortOperator>(window, prompter);
+        TAbortOperator* self = abort.get();
+        self->connection_ = QObject::connect(window.ProgressBar(), &QProgressBar::valueChanged, [self, status](int value) {
+            if (self->armed_ || value <= 0 || self->window_.StatusText != status) return;
+            self->armed_ = true;
+            QTimer::singleShot(0, &self->window_, [self] { self->Click(); });
+        });
+        return abort;
+    }
+    TAbortOperator(TMainWindow& window, TScriptedPrompter& prompter) : window_(window), prompter_(prompter) {}
     ~TAbortOperator() { QObject::disconnect(connection_); }
     TAbortOperator(const TAbortOperator&) = delete;
     TAbortOperator& operator=(const TAbortOperator&) = delete;

@@ -298,7 +298,9 @@ TEST_F(AutoProgramSim, AnAbortConfirmedBetweenStepsEndsTheRun) {
 // count towards the next.
 TEST_F(AutoProgramSim, TheTotalTimeAfterAnAbortedRunIsTheNextRunsOwn) {
     window->show();
-    window->Image(TMemory::Flash).SetValue(0, 0x12);
+    // A full image takes whole seconds to program.
+    THexList& image = window->Image(TMemory::Flash);
+    for (std::uint32_t a = 0; a < image.GetSize(); ++a) image.SetValue(a, static_cast<std::uint8_t>(a * 7 + 3));
     Choose({apErase, apProgramFlash, apVerifyFlash});
     const QRegularExpression time(" - (\\d\\d):(\\d\\d)$");
     const auto seconds = [&time](const QString& line) {
@@ -307,9 +309,9 @@ TEST_F(AutoProgramSim, TheTotalTimeAfterAnAbortedRunIsTheNextRunsOwn) {
     };
     int first = LinesBefore();
     {
-        TAbortOperator abort(*window, prompter, "Flash: Verify Complete");
+        const auto abort = TAbortOperator::During(*window, prompter, "Flash: Verifying");
         Run();
-        ASSERT_TRUE(abort.Clicked());
+        ASSERT_TRUE(abort->Clicked());
         ASSERT_EQ(LastLine(), "Operation Cancelled by user");
     }
     int aborted = 0;
