@@ -5,6 +5,7 @@
 
 #include "app/AutoProgramOptions.h"
 #include "app/SerialNumbering.h"
+#include "e2e/AbortOperator.h"
 #include "e2e/PlugAndProgSim.h"
 #include "ui/commands/PlugAndProgCommands.h"
 #include "ui/dialogs/PlugAndProgForm.h"
@@ -148,6 +149,61 @@ TEST_F(PlugAndProgSim, ClosingTheWindowCancelsTheMode) {
     EXPECT_TRUE(window->Action("FileExit")->isEnabled());
     window->Action("FileExit")->trigger();
     for (const auto& shown : prompter.Shown) EXPECT_NE(shown.Kind, TScriptedPrompter::TKind::Message) << shown.Text.toStdString();
+}
+
+// An abort confirmed between two steps of a board fails that board and ends the
+// mode, however the step after it begins.
+TEST_F(PlugAndProgSim, AnAbortConfirmedBetweenStepsEndsTheMode) {
+    window->show();
+    for (std::uint32_t a = 0; a < 16; ++a) window->Image(TMemory::EEPROM).SetValue(a, static_cast<std::uint8_t>(a));
+    Choose({apReloadFiles, apErase, apProgramFlash, apVerifyFlash, apProgramEEPROM, apVerifyEEPROM, apRun});
+    const struct {
+        const char* Line;
+        bool EepromProgrammed;
+    } boundaries[] = {
+        {"Flash: Verify Complete", false},
+        {"EEPROM: Programming Complete", true},
+        {"EEPROM: Verify Complete", true},
+    };
+    for (const auto& boundary : boundaries) {
+        SCOPED_TRACE(boundary.Line);
+        std::fill(firmware->Target().Eeprom().begin(), firmware->Target().Eeprom().end(), 0xFF);
+        firmware->SetSelfPowered(true);
+        polls = 0;
+        const int first = window->StatusList()->count();
+        TAbortOperator abort(*window, prompter, boundary.Line);
+
+        Run(2);
+
+        ASSERT_TRUE(abort.Clicked());
+        EXPECT_EQ(boardsLeft, 1) << "a second board was taken";
+        EXPECT_EQ(LastLine(), "Plug and Prog: Operation Aborted") << LinesFrom(first).join("\n").toStdString();
+        EXPECT_EQ(window->LampName(), "redled1.jpg");
+        const QStringList lines = LinesFrom(first);
+        EXPECT_TRUE(lines.filter("Auto Program: Complete").isEmpty());
+        EXPECT_TRUE(lines.filter("Run Mode").isEmpty());
+        EXPECT_EQ(firmware->Target().Eeprom()[1] == 0x01, boundary.EepromProgrammed);
+        EXPECT_FALSE(Form().isVisible());
+        EXPECT_FALSE(window->Busy());
+        EXPECT_FALSE(window->AbortRequested);
+        EXPECT_TRUE(prompter.Done());
+    }
+}
+
+// A serial number that cannot be written ends the mode with the reason on the
+// status line, not only in the message box.
+TEST_F(PlugAndProgSim, ASerialNumberTooWideEndsTheModeWithItsReason) {
+    window->SerialNum->SetValues({0xFFFF, 0x7FFC, snFlash, 0});
+    Choose({apReloadFiles, apSerialNumber, apProgramFlash});
+    prompter.Expect(TScriptedPrompter::TKind::Message);
+
+    Run(2);
+
+    EXPECT_EQ(boardsLeft, 1);
+    EXPECT_EQ(LastLine(), QString("Plug and Prog: ") + TSerialNumbering::TooLargeText);
+    EXPECT_EQ(window->LampName(), "redled1.jpg");
+    EXPECT_EQ(window->SerialNum->heCurrentSerial->Value(), 0xFFFFu);
+    EXPECT_EQ(TargetFlash()[0], 0x00) << "a board was programmed past the refused number";
 }
 
 }  // namespace
