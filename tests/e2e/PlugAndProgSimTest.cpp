@@ -8,6 +8,7 @@
 #include "e2e/AbortOperator.h"
 #include "e2e/PlugAndProgSim.h"
 #include "ui/commands/PlugAndProgCommands.h"
+#include "ui/dialogs/AutoProgramDialog.h"
 #include "ui/dialogs/PlugAndProgForm.h"
 #include "ui/dialogs/SerialNum.h"
 #include "ui/hexview/HexEdit.h"
@@ -204,6 +205,25 @@ TEST_F(PlugAndProgSim, ASerialNumberTooWideEndsTheModeWithItsReason) {
     EXPECT_EQ(window->LampName(), "redled1.jpg");
     EXPECT_EQ(window->SerialNum->heCurrentSerial->Value(), 0xFFFFu);
     EXPECT_EQ(TargetFlash()[0], 0x00) << "a board was programmed past the refused number";
+}
+
+// With no step chosen the options are asked for as auto program asks: only the
+// steps the ATmega328 has are offered.
+TEST_F(PlugAndProgSim, WithNothingChosenOnlyTheDevicesStepsAreOffered) {
+    prompter.ExpectDialog([](QDialog& shown) {
+        auto& dialog = dynamic_cast<TAutoProgramDialog&>(shown);
+        for (int i = 0; i < AutoProgramItemCount; ++i)
+            EXPECT_EQ(dialog.ItemEnabled(i), i != apUserRow && i != apBootRow) << "item " << i;
+        dialog.Items->item(apErase)->setCheckState(Qt::Checked);
+        return QDialog::Accepted;
+    });
+    const int first = window->StatusList()->count();
+
+    Run(1);
+
+    EXPECT_EQ(LinesFrom(first).filter("Erase: Complete").size(), 1);
+    EXPECT_EQ(LinesFrom(first).filter("Auto Program: Complete (1 devices programmed this session").size(), 1);
+    EXPECT_TRUE(window->Settings->GetBool("AUTOPROGRAM", "3", false));
 }
 
 }  // namespace
