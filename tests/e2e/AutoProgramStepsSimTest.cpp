@@ -20,26 +20,17 @@ namespace {
 
 using TMaker = std::function<std::shared_ptr<sim::TFirmwareModel>(const TDevice&)>;
 
-std::shared_ptr<sim::TFirmwareModel> Isp(const TDevice& device) {
-    auto firmware = std::make_shared<sim::TIspFirmware>(sim::TargetSpecFromDevice(device));
+// A powered target of the device behind the kind's simulated firmware.
+template <typename TFirmware, auto Spec>
+std::shared_ptr<sim::TFirmwareModel> Powered(const TDevice& device) {
+    auto firmware = std::make_shared<TFirmware>(Spec(device));
     firmware->SetSelfPowered(true);
     return firmware;
 }
-std::shared_ptr<sim::TFirmwareModel> Tpi(const TDevice& device) {
-    auto firmware = std::make_shared<sim::TTpiFirmware>(sim::TpiTargetSpecFromDevice(device));
-    firmware->SetSelfPowered(true);
-    return firmware;
-}
-std::shared_ptr<sim::TFirmwareModel> Jtag(const TDevice& device) {
-    auto firmware = std::make_shared<sim::TJtagFirmware>(sim::JtagTargetSpecFromDevice(device));
-    firmware->SetSelfPowered(true);
-    return firmware;
-}
-std::shared_ptr<sim::TFirmwareModel> Updi(const TDevice& device) {
-    auto firmware = std::make_shared<sim::TUpdiFirmware>(sim::UpdiTargetSpecFromDevice(device));
-    firmware->SetSelfPowered(true);
-    return firmware;
-}
+const TMaker Isp = Powered<sim::TIspFirmware, sim::TargetSpecFromDevice>;
+const TMaker Tpi = Powered<sim::TTpiFirmware, sim::TpiTargetSpecFromDevice>;
+const TMaker Jtag = Powered<sim::TJtagFirmware, sim::JtagTargetSpecFromDevice>;
+const TMaker Updi = Powered<sim::TUpdiFirmware, sim::UpdiTargetSpecFromDevice>;
 
 // Auto-program options kept from work with another device, used with a device
 // that lacks some of their steps: what the options dialog offers and what F5 runs
