@@ -275,8 +275,10 @@ TEST(FileDetection, NoRegularFileIsRefusedUnread) {
 }
 
 // Files are read through a buffer of 64 KB: a line break split between two
-// reads, a line longer than the buffer and a file read again from its start
-// must give the lines of the file held whole.
+// reads and a file read again from its start must give the lines of the file
+// held whole, and a line longer than the buffer, which no record is, is given
+// by as much of it as the buffer holds, so that a file without line breaks is
+// never held whole.
 TEST(FileDetection, FileLinesReadInPiecesAreTheWholeFilesLines) {
     constexpr std::size_t Buffer = 64 * 1024;
     std::mt19937 random(3);
@@ -293,13 +295,17 @@ TEST(FileDetection, FileLinesReadInPiecesAreTheWholeFilesLines) {
         "x\n" + std::string(Buffer - 3, 'A') + "\r",
         std::string(Buffer, 'A') + "\nB",
         std::string(3 * Buffer + 5, '7') + "\r\n:00 \n",
+        std::string(Buffer + 1, '7') + "\r\n" + std::string(Buffer - 1, '8') + "\r\n:00",
+        std::string(2 * Buffer - 1, '7') + "\r\n:00",
+        std::string(5 * Buffer, '\0'),
         mixed,
     };
     telvari::test::TempDir dir;
     const std::string path = dir.File("lines");
     for (const std::string& text : texts) {
         telvari::test::WriteBytes(path, text);
-        const auto expected = record::RecordLines(text);
+        std::vector<std::string_view> expected = record::RecordLines(text);
+        for (auto& line : expected) line = line.substr(0, Buffer);
         auto file = TFileLines::Open(path);
         ASSERT_TRUE(file);
         for (int pass = 0; pass < 2; ++pass) {
@@ -309,6 +315,46 @@ TEST(FileDetection, FileLinesReadInPiecesAreTheWholeFilesLines) {
             ASSERT_EQ(lines.size(), expected.size()) << text.size() << " pass " << pass;
             for (std::size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(lines[i], expected[i]) << "line " << i;
         }
+    }
+}
+
+// A file without line breaks, such as an image dump, is judged by the first
+// part of its one line, which no record is as long as.
+TEST(FileDetection, AFileWithoutLineBreaksIsJudgedByItsFirstPart) {
+    constexpr std::size_t Size = 4 * 1024 * 1024;
+    std::string digitPairs;
+    for (std::size_t i = 0; i < Size / 2; ++i) digitPairs += "1A";
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* refusal;
+    } cases[] = {
+        {"Zeros", std::string(Size, '\0'), nullptr},
+        {"Erased", std::string(Size, '\xFF'), nullptr},
+        {"Letters", std::string(Size, 'A'), nullptr},
+        {"HexadecimalDigits", digitPairs, nullptr},
+        {"IntelMarkAndDigits", ":" + std::string(Size, '0'), "Damaged Intel HEX file: line 1 is not a valid record"},
+    };
+    telvari::test::TempDir dir;
+    const std::string path = dir.File("dump.bin");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        telvari::test::WriteBytes(path, c.bytes);
+        if (c.refusal) {
+            try {
+                TFileLoader::GetFileType(path);
+                ADD_FAILURE() << "not refused";
+            } catch (const EFileLoader& e) {
+                EXPECT_STREQ(e.what(), c.refusal);
+            }
+            continue;
+        }
+        EXPECT_EQ(TFileLoader::GetFileType(path), ftUnknown);
+        THexList image;
+        image.SetSize(64 * 1024);
+        image.SetValue(0, 0x42);
+        EXPECT_EQ(TFileLoader::LoadBinary(path, image), -1);
+        EXPECT_EQ(image.GetValue(0), 0x42);
     }
 }
 
