@@ -41,24 +41,16 @@ using TRecordBytes = std::array<std::uint8_t, 5 + 255>;
 // data bytes.
 inline constexpr std::size_t LongestRecord = 1 + 2 * (5 + 255);
 
-// The sum of the values of the hexadecimal digits, which the Tektronix formats
-// use as checksums; a character that is not a digit counts as 0.
-inline unsigned DigitSum(std::string_view digits) {
-    unsigned sum = 0;
-    for (char c : digits) sum += DigitValue(c);
-    return sum;
-}
-
 // ':' count(1) address(2) type(1) data checksum(1): the checksum byte makes the
 // sum of all bytes 0.
 inline TRecordCheck DecodeIntelRecord(std::string_view line, TRecordBytes& bytes, TRecord& record) {
     if (line.size() < 11 || line.size() > LongestRecord || line[0] != ':') return TRecordCheck::Malformed;
     const std::string_view digits = line.substr(1);
     const std::size_t size = digits.size() / 2;
-    unsigned sum = 0;
-    if (digits.size() % 2 != 0 || !DecodeHexBytes(digits, bytes.data(), sum)) return TRecordCheck::Malformed;
+    THexSums sums;
+    if (digits.size() % 2 != 0 || !DecodeHexBytes(digits, bytes.data(), sums)) return TRecordCheck::Malformed;
     if (size != bytes[0] + 5u || bytes[3] > 0x05) return TRecordCheck::Malformed;
-    if ((sum & 0xFF) != 0) return TRecordCheck::BadChecksum;
+    if ((sums.bytes & 0xFF) != 0) return TRecordCheck::BadChecksum;
     record.type = bytes[3];
     record.ends = record.type == 0x01;
     record.address = static_cast<std::uint64_t>(bytes[1] << 8 | bytes[2]);
@@ -79,11 +71,11 @@ inline TRecordCheck DecodeMotorolaRecord(std::string_view line, TRecordBytes& by
     const std::string_view rest = line.substr(2);
     const unsigned type = static_cast<unsigned>(line[1] - '0');
     const unsigned addressBytes = MotorolaAddressBytes[type];
-    unsigned sum = 0;
-    if (rest.size() % 2 != 0 || !DecodeHexBytes(rest, bytes.data(), sum)) return TRecordCheck::Malformed;
+    THexSums sums;
+    if (rest.size() % 2 != 0 || !DecodeHexBytes(rest, bytes.data(), sums)) return TRecordCheck::Malformed;
     const unsigned count = bytes[0];
     if (rest.size() / 2 != count + 1u || addressBytes == 0 || count < addressBytes + 1) return TRecordCheck::Malformed;
-    if ((sum & 0xFF) != 0xFF) return TRecordCheck::BadChecksum;
+    if ((sums.bytes & 0xFF) != 0xFF) return TRecordCheck::BadChecksum;
     std::uint64_t address = 0;
     for (unsigned i = 1; i <= addressBytes; ++i) address = address << 8 | bytes[i];
     record.type = type;
@@ -102,22 +94,28 @@ inline TRecordCheck DecodeExtTektronixRecord(std::string_view line, TRecordBytes
     if (line[3] == '3') return TRecordCheck::Passed;
     if (line[3] != '6' && line[3] != '8') return TRecordCheck::Malformed;
     const std::string_view rest = line.substr(1);
-    // Length, type, checksum and address length come first.
-    if (rest.size() < 6 || rest.size() > 0xFF || !AllHexDigits(rest) || ByteAt(rest, 0) != rest.size())
-        return TRecordCheck::Malformed;
-    const std::size_t addressDigits = DigitOf(rest[5]);
-    const std::size_t data = 6 + addressDigits;
+    // Length, type, checksum and address length come first; a digit that is not
+    // one makes the address run past the line.
+    if (rest.size() < 6 || rest.size() > 0xFF) return TRecordCheck::Malformed;
+    const std::size_t data = 6 + DigitOf(rest[5]);
     if (data > rest.size()) return TRecordCheck::Malformed;
-    const unsigned sum = DigitSum(rest.substr(0, 3)) + DigitSum(rest.substr(5));
-    if ((sum & 0xFF) != ByteAt(rest, 3)) return TRecordCheck::BadChecksum;
-    const std::string_view pairs = rest.substr(data, (rest.size() - data) / 2 * 2);
-    unsigned ignored = 0;
-    DecodeHexBytes(pairs, bytes.data(), ignored);
+    const std::size_t pairs = (rest.size() - data) / 2 * 2;
+    unsigned lengthAndType = 0;
+    unsigned address = 0;
+    unsigned lastDigit = 0;
+    THexSums sums;
+    if (!SumHexDigits(rest.substr(0, 3), lengthAndType) || !AllHexDigits(rest.substr(3, 2)) ||
+        !SumHexDigits(rest.substr(5, data - 5), address) ||
+        !DecodeHexBytes(rest.substr(data, pairs), bytes.data(), sums) ||
+        !SumHexDigits(rest.substr(data + pairs), lastDigit) || ByteAt(rest, 0) != rest.size())
+        return TRecordCheck::Malformed;
+    if (((lengthAndType + address + sums.digits + lastDigit) & 0xFF) != ByteAt(rest, 3))
+        return TRecordCheck::BadChecksum;
     record.type = DigitOf(rest[2]);
     record.ends = record.type == 8;
-    record.address = HexValue(rest.substr(6, addressDigits));
+    record.address = HexValue(rest.substr(6, data - 6));
     record.data = bytes.data();
-    record.count = pairs.size() / 2;
+    record.count = pairs / 2;
     return TRecordCheck::Valid;
 }
 
@@ -128,15 +126,17 @@ inline TRecordCheck DecodeExtTektronixRecord(std::string_view line, TRecordBytes
 inline TRecordCheck DecodeTektronixRecord(std::string_view line, TRecordBytes& bytes, TRecord& record) {
     if (line.size() < 9 || line.size() > LongestRecord || line[0] != '/') return TRecordCheck::Malformed;
     const std::string_view rest = line.substr(1);
-    if (rest.size() % 2 != 0 || !AllHexDigits(rest)) return TRecordCheck::Malformed;
+    unsigned header = 0;
+    if (rest.size() % 2 != 0 || !SumHexDigits(rest.substr(0, 6), header) || !AllHexDigits(rest.substr(6, 2)))
+        return TRecordCheck::Malformed;
     const unsigned count = ByteAt(rest, 4);
     const bool noDataSum = count == 0 && rest.size() == 8;
     if (!noDataSum && rest.size() / 2 != count + 5) return TRecordCheck::Malformed;
-    if ((DigitSum(rest.substr(0, 6)) & 0xFF) != ByteAt(rest, 6)) return TRecordCheck::BadChecksum;
-    const std::string_view data = rest.substr(8, 2 * count);
-    if (!noDataSum && (DigitSum(data) & 0xFF) != ByteAt(rest, 8 + 2 * count)) return TRecordCheck::BadChecksum;
-    unsigned ignored = 0;
-    DecodeHexBytes(data, bytes.data(), ignored);
+    THexSums sums;
+    if (!DecodeHexBytes(rest.substr(8, 2 * count), bytes.data(), sums) || !AllHexDigits(rest.substr(8 + 2 * count)))
+        return TRecordCheck::Malformed;
+    if ((header & 0xFF) != ByteAt(rest, 6)) return TRecordCheck::BadChecksum;
+    if (!noDataSum && (sums.digits & 0xFF) != ByteAt(rest, 8 + 2 * count)) return TRecordCheck::BadChecksum;
     record.type = 0;
     record.ends = count == 0;
     record.address = HexValue(rest.substr(0, 4));

@@ -64,21 +64,43 @@ inline std::uint8_t ByteAt(std::string_view s, std::size_t pos) {
     return static_cast<std::uint8_t>((high << 4) | low);
 }
 
+// The sums of a record's bytes and of its digits' values: the Intel HEX and
+// S-record checksums add bytes, the Tektronix ones digits.
+struct THexSums {
+    unsigned bytes = 0;
+    unsigned digits = 0;
+};
+
 // Decodes the digit pairs of `digits` (an even number of them) into `out`, one
-// byte a pair, and gives their sum; false when a character is no hexadecimal
+// byte a pair, and gives their sums; false when a character is no hexadecimal
 // digit (the bytes are then meaningless). Checking and decoding a record in one
 // pass spares a reader that must check the record too a second one.
-inline bool DecodeHexBytes(std::string_view digits, std::uint8_t* out, unsigned& sum) {
+inline bool DecodeHexBytes(std::string_view digits, std::uint8_t* out, THexSums& sums) {
     const char* p = digits.data();
     unsigned bad = 0;
-    unsigned total = 0;
+    THexSums total;
     for (std::size_t i = 0; i + 1 < digits.size(); i += 2) {
         const unsigned high = DigitOf(p[i]);
         const unsigned low = DigitOf(p[i + 1]);
         bad |= high | low;
         const unsigned byte = ((high << 4) | low) & 0xFF;
         *out++ = static_cast<std::uint8_t>(byte);
-        total += byte;
+        total.bytes += byte;
+        total.digits += high + low;
+    }
+    sums = total;
+    return (bad & 0x80) == 0;
+}
+
+// Whether every character is a hexadecimal digit; `sum` is given the sum of
+// their values. One pass without a branch per digit, as DecodeHexBytes.
+inline bool SumHexDigits(std::string_view digits, unsigned& sum) {
+    unsigned bad = 0;
+    unsigned total = 0;
+    for (char c : digits) {
+        const unsigned d = DigitOf(c);
+        bad |= d;
+        total += d;
     }
     sum = total;
     return (bad & 0x80) == 0;

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/FileLoader.h"
-#include "core/RecordDecoders.h"
 #include "core/RecordText.h"
 #include "core/TextFile.h"
 
@@ -43,6 +42,14 @@ unsigned HexByte(const std::string& line, std::size_t pos) {
     return digit(line[pos]) << 4 | digit(line[pos + 1]);
 }
 
+// The sum of the values of the digits, which the Tektronix checksums are; a
+// line with other characters in its digits is no record whatever its sum.
+unsigned DigitSum(std::string_view digits) {
+    unsigned sum = 0;
+    record::SumHexDigits(digits, sum);
+    return sum;
+}
+
 // Writes the last byte of the record from `first` on so that the byte sum of
 // the record comes to `total`.
 void PutChecksum(std::string& line, std::size_t first, unsigned total) {
@@ -60,7 +67,7 @@ void RepairCounts(std::vector<std::string>& lines) {
         case '%':
             if (line.size() - 1 <= 0xFF) PutHex(line, 1, line.size() - 1);
             // The checksum counts every digit after the '%' but its own two.
-            PutHex(line, 4, (record::DigitSum(line.substr(1, 3)) + record::DigitSum(line.substr(6))) & 0xFF);
+            PutHex(line, 4, (DigitSum(line.substr(1, 3)) + DigitSum(line.substr(6))) & 0xFF);
             break;
         case ':':
             if (bytes >= 5) PutHex(line, 1, bytes - 5);
@@ -72,9 +79,9 @@ void RepairCounts(std::vector<std::string>& lines) {
             break;
         case '/':
             if (bytes >= 5) PutHex(line, 5, bytes - 5);
-            PutHex(line, 7, record::DigitSum(line.substr(1, 6)) & 0xFF);
+            PutHex(line, 7, DigitSum(line.substr(1, 6)) & 0xFF);
             if (bytes > 5 && line.size() % 2 == 1)
-                PutHex(line, line.size() - 2, record::DigitSum(line.substr(9, line.size() - 11)) & 0xFF);
+                PutHex(line, line.size() - 2, DigitSum(line.substr(9, line.size() - 11)) & 0xFF);
             break;
         default:
             break;
