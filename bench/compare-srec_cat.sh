@@ -3,8 +3,8 @@
 # S-records in process, and runs srec_cat's conversion of the same files beside
 # it. Prints the medians of the paired runs: our load + save, srec_cat's time
 # with its process start-up taken off, and the ratio of the two.
-# srec_cat (Debian's srecord) is installed here when it is missing; the tests do
-# not need it.
+# srec_cat (Debian's srecord) is installed here when it is missing, as
+# scripts/setup-deps does for the tests that read files beside it.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TELVARI_BUILD_DIR:-$here/build}"

@@ -1,6 +1,8 @@
 #include <array>
+#include <optional>
 
 #include "core/FileLoader.h"
+#include "core/RecordDecoders.h"
 #include "core/RecordText.h"
 
 namespace telvari {
@@ -12,7 +14,8 @@ namespace {
 // What one line means to a detector.
 enum class TLineCheck {
     Record,       // a record of the format: go on
-    End,          // a record that ends the detection
+    Passed,       // a line the format passes over: go on
+    End,          // a record that ends the file
     Malformed,    // not a record of the format
     BadChecksum,  // a record of the format whose checksum does not match
 };
@@ -43,6 +46,7 @@ TDetection Detect(TLineCursor& lines, bool skipBlank, int code, Check check) {
         if (skipBlank && line.empty()) continue;
         switch (check(line, code)) {
         case TLineCheck::Record:
+        case TLineCheck::Passed:
             break;
         case TLineCheck::End:
             return {code};
@@ -55,87 +59,72 @@ TDetection Detect(TLineCursor& lines, bool skipBlank, int code, Check check) {
     return {code};
 }
 
-TLineCheck IntelLine(std::string_view line, int& code) {
-    TIntelBytes bytes;
-    switch (DecodeIntelRecord(line, bytes)) {
-    case TIntelRecord::Valid:
+using TDecode = TRecordCheck (*)(std::string_view, TRecordBytes&, TRecord&);
+
+// A line of a format with checksums: judged by the decoder that the readers
+// use too, the record's kind setting the code.
+template <TDecode Decode, void (*Code)(const TRecord&, int&)>
+TLineCheck RecordLine(std::string_view line, int& code) {
+    TRecordBytes bytes;
+    TRecord record;
+    switch (Decode(line, bytes, record)) {
+    case TRecordCheck::Valid:
         break;
-    case TIntelRecord::Malformed:
+    case TRecordCheck::Passed:
+        return TLineCheck::Passed;
+    case TRecordCheck::Malformed:
         return TLineCheck::Malformed;
-    case TIntelRecord::BadChecksum:
+    case TRecordCheck::BadChecksum:
         return TLineCheck::BadChecksum;
     }
-    const std::uint8_t type = bytes[3];
-    switch (type) {
+    Code(record, code);
+    return record.ends ? TLineCheck::End : TLineCheck::Record;
+}
+
+void IntelCode(const TRecord& record, int& code) {
+    switch (record.type) {
     case 0x00:
-        Raise(code, 1);
-        return TLineCheck::Record;
     case 0x01:
         Raise(code, 1);
-        return TLineCheck::End;
+        break;
     case 0x02:
         Raise(code, 2);
-        return TLineCheck::Record;
+        break;
     default:
         code = 3;
-        return TLineCheck::Record;
+        break;
     }
 }
 
-TLineCheck MotorolaLine(std::string_view line, int& code) {
-    if (line.size() < 10 || line[0] != 'S' || line[1] < '0' || line[1] > '9') return TLineCheck::Malformed;
-    const std::string_view rest = line.substr(2);
-    unsigned sum = 0;
-    if (rest.size() % 2 != 0 || !SumHexBytes(rest, sum)) return TLineCheck::Malformed;
-    if (rest.size() / 2 != ByteAt(rest, 0) + 1u) return TLineCheck::Malformed;
-    if (line[1] == '4') return TLineCheck::Malformed;
-    // The checksum byte makes the sum of count, address, data and itself 0xFF.
-    if ((sum & 0xFF) != 0xFF) return TLineCheck::BadChecksum;
-    switch (line[1]) {
-    case '0':
-    case '1':
+void MotorolaCode(const TRecord& record, int& code) {
+    switch (record.type) {
+    case 0:
+    case 1:
+    case 9:
         Raise(code, 4);
-        return TLineCheck::Record;
-    case '2':
-    case '8':
+        break;
+    case 2:
+    case 8:
         Raise(code, 5);
-        return TLineCheck::Record;
-    case '3':
-    case '7':
+        break;
+    case 3:
+    case 7:
         code = 6;
-        return TLineCheck::Record;
-    case '9':
-        Raise(code, 4);
-        return TLineCheck::End;
+        break;
     default:
         // S5 and S6 are record counts, written by most tools; they store nothing.
-        return TLineCheck::Record;
+        break;
     }
 }
 
-TLineCheck ExtTektronixLine(std::string_view line, int& code) {
-    if (line.size() < 6 || line[0] != '%') return TLineCheck::Malformed;
-    const char type = line[3];
-    if (type == '3') return TLineCheck::Record;
-    if (type != '6' && type != '8') return TLineCheck::Malformed;
-    const std::string_view rest = line.substr(1);
-    if (!AllHexDigits(rest) || ByteAt(rest, 0) != rest.size()) return TLineCheck::Malformed;
-    code = 7;
-    return type == '8' ? TLineCheck::End : TLineCheck::Record;
-}
+void ExtTektronixCode(const TRecord&, int& code) { code = 7; }
 
-TLineCheck TektronixLine(std::string_view line, int& code) {
-    if (line.size() < 9 || line[0] != '/') return TLineCheck::Malformed;
-    const std::string_view rest = line.substr(1);
-    if (rest.size() % 2 != 0 || !AllHexDigits(rest)) return TLineCheck::Malformed;
-    unsigned sum = 0;
-    for (std::size_t i = 0; i < 6; ++i) sum += DigitValue(rest[i]);
-    if ((sum & 0xFF) != ByteAt(rest, 6)) return TLineCheck::Malformed;
-    const unsigned count = ByteAt(rest, 4);
-    code = 8;
-    if (line.size() == 9 && count == 0) return TLineCheck::End;
-    return rest.size() / 2 == count + 5 ? TLineCheck::Record : TLineCheck::Malformed;
-}
+void TektronixCode(const TRecord&, int& code) { code = 8; }
+
+constexpr auto IntelLine = RecordLine<DecodeIntelRecord, IntelCode>;
+constexpr auto MotorolaLine = RecordLine<DecodeMotorolaRecord, MotorolaCode>;
+constexpr auto ExtTektronixLine = RecordLine<DecodeExtTektronixRecord, ExtTektronixCode>;
+constexpr auto TektronixLine = RecordLine<DecodeTektronixRecord, TektronixCode>;
 
 // Checks one Atmel generic line; `length` is the length every line must share,
 // 0 before the first.
@@ -212,27 +201,51 @@ bool BeginsLikeAtmelGeneric(std::string_view line) {
 // is as likely an ASCII hexadecimal binary file.
 bool BeginsLikeAtmelBST(std::string_view) { return false; }
 
+// Checks one line on its own, as the first line of a file.
+template <TLineCheck (*Line)(std::string_view, int&)>
+TLineCheck LineAlone(std::string_view line) {
+    int code = 0;
+    return Line(line, code);
+}
+
+TLineCheck AtmelGenericLineAlone(std::string_view line) {
+    std::size_t length = 0;
+    int code = 0;
+    return AtmelGenericLine(line, length, code);
+}
+
 // The text formats in the order detection tries them.
 struct TTextFormat {
     const char* name;
     TDetection (*detect)(TLineCursor&);
+    TLineCheck (*checkLine)(std::string_view);
     bool (*beginsLike)(std::string_view);
 };
 
 constexpr std::array<TTextFormat, 6> TextFormats{{
-    {"Intel HEX", DetectIntelHex, BeginsLikeIntelHex},
-    {"Motorola S-record", DetectMotorola, BeginsLikeMotorola},
-    {"Extended Tektronix", DetectExtTektronix, BeginsLikeExtTektronix},
-    {"Tektronix", DetectTektronix, BeginsLikeTektronix},
-    {"Atmel Generic", DetectAtmelGeneric, BeginsLikeAtmelGeneric},
-    {"Atmel BST", DetectAtmelBST, BeginsLikeAtmelBST},
+    {"Intel HEX", DetectIntelHex, LineAlone<IntelLine>, BeginsLikeIntelHex},
+    {"Motorola S-record", DetectMotorola, LineAlone<MotorolaLine>, BeginsLikeMotorola},
+    {"Extended Tektronix", DetectExtTektronix, LineAlone<ExtTektronixLine>, BeginsLikeExtTektronix},
+    {"Tektronix", DetectTektronix, LineAlone<TektronixLine>, BeginsLikeTektronix},
+    {"Atmel Generic", DetectAtmelGeneric, AtmelGenericLineAlone, BeginsLikeAtmelGeneric},
+    {"Atmel BST", DetectAtmelBST, LineAlone<AtmelBSTLine>, BeginsLikeAtmelBST},
 }};
 
-// Whether the line on its own is a record of the format, its checksum aside.
+using TVerdicts = std::array<TDetection, TextFormats.size()>;
+
+// Whether the line is a record of the format, its checksum aside. A line the
+// format passes over unread says nothing of the file's format.
 bool IsRecordOf(const TTextFormat& format, std::string_view line) {
-    const std::string_view one[] = {line};
-    TLineCursor cursor{TLineSpan(one)};
-    return format.detect(cursor).broken != TBreak::Malformed;
+    switch (format.checkLine(line)) {
+    case TLineCheck::Record:
+    case TLineCheck::End:
+    case TLineCheck::BadChecksum:
+        return true;
+    case TLineCheck::Passed:
+    case TLineCheck::Malformed:
+        return false;
+    }
+    return false;
 }
 
 // Blanks before a record are no part of any format, but they do not make the
@@ -240,6 +253,49 @@ bool IsRecordOf(const TTextFormat& format, std::string_view line) {
 std::string_view WithoutLeadingBlanks(std::string_view line) {
     while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
     return line;
+}
+
+// Printable ASCII and tabs: what the lines of every text format are made of.
+bool IsTextLine(std::string_view line) {
+    for (char c : line) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && c != '\t') || u > 0x7E) return false;
+    }
+    return true;
+}
+
+// The first format, in detection order, that broke on the lines and has a
+// record in this line; the first line of a file counts for a format also when
+// it only begins like one of its records (truncated, indented, lower case).
+std::optional<std::size_t> FormatOfRecordIn(std::string_view line, bool first, const TVerdicts& verdicts) {
+    const std::string_view head = first ? WithoutLeadingBlanks(line) : line;
+    for (std::size_t f = 0; f < TextFormats.size(); ++f) {
+        const TTextFormat& format = TextFormats[f];
+        // A file of lines that a format passes over breaks no format.
+        if (verdicts[f].broken == TBreak::None) continue;
+        if (IsRecordOf(format, head) || (first && format.beginsLike(head))) return f;
+    }
+    return std::nullopt;
+}
+
+// The format of which lines that no format takes whole are a damaged file: that
+// of the earliest line holding one of its records, wherever it stands, since a
+// comment or title may come first. A file holding a character that no text
+// format holds is binary, however its lines begin. A line longer than any record
+// ends the search: the line reader gives no more than its first part.
+std::optional<std::size_t> DamagedFormat(TLineCursor& lines, const TVerdicts& verdicts) {
+    std::optional<std::size_t> damaged;
+    bool first = true;
+    lines.Rewind();
+    for (std::string_view line; lines.Next(line);) {
+        if (!IsTextLine(line)) return std::nullopt;
+        if (!line.empty()) {
+            if (!damaged) damaged = FormatOfRecordIn(line, first, verdicts);
+            first = false;
+        }
+        if (line.size() > LongestRecord) break;
+    }
+    return damaged;
 }
 
 [[noreturn]] void RefuseDamagedFile(const TTextFormat& format, const TDetection& d) {
@@ -258,27 +314,17 @@ int TFileLoader::GetFileType(TLineSpan lines) {
 
 int TFileLoader::DetectType(TLineCursor& lines) {
     if (lines.Empty()) return ftEmpty;
-    std::array<TDetection, TextFormats.size()> verdicts{};
+    TVerdicts verdicts{};
     for (std::size_t f = 0; f < TextFormats.size(); ++f) {
         verdicts[f] = TextFormats[f].detect(lines);
         if (verdicts[f].code != 0) return verdicts[f].code;
     }
-    // No format takes the file. If it begins like one of them, it is that format
-    // damaged (a truncated line, a wrong count or checksum, an indented or
-    // lower-case record), and loading its text as a binary image would program
-    // the characters into the chip.
-    lines.Rewind();
-    std::string_view first;
-    while (lines.Next(first) && first.empty()) {
-    }
-    if (first.empty()) return ftUnknown;
-    const std::string_view head = WithoutLeadingBlanks(first);
-    for (std::size_t f = 0; f < TextFormats.size(); ++f) {
-        const TTextFormat& format = TextFormats[f];
-        // A file of records that store nothing (symbols, counts) breaks no format.
-        if (verdicts[f].broken != TBreak::None && (IsRecordOf(format, head) || format.beginsLike(head)))
-            RefuseDamagedFile(format, verdicts[f]);
-    }
+    // No format takes the file. A text file with records of a format is that
+    // format damaged (a truncated line, a wrong count or checksum, a line that is
+    // no record), and loading its text as a binary image would program the
+    // characters into the chip.
+    if (const std::optional<std::size_t> f = DamagedFormat(lines, verdicts))
+        RefuseDamagedFile(TextFormats[*f], verdicts[*f]);
     return ftUnknown;
 }
 

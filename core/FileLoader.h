@@ -66,11 +66,13 @@ class TFileLoader {
 public:
     // Raises EISPException "Cannot open file ..." when the file cannot be read,
     // and EFileLoader when it is no regular file (a device, a FIFO, a folder).
-    // A file whose first non-blank line is a record of a text format, or begins
-    // with the format's mark and is hexadecimal text otherwise, but that no
-    // detector takes whole is damaged, not binary: raises EFileLoader naming the
-    // first line that breaks the format. A byte-order mark before the first line
-    // and blanks at line ends are not part of the lines.
+    // A text file that no detector takes whole but that holds a record of a
+    // format in any line, or whose first non-blank line begins with the format's
+    // mark and is hexadecimal text otherwise, is damaged, not binary: raises
+    // EFileLoader naming the first line that breaks the format. A file holding a
+    // character that no text format holds (a control character other than a
+    // tab or a line break, a byte above 0x7E) is binary. A byte-order mark
+    // before the first line and blanks at line ends are not part of the lines.
     static int GetFileType(const std::string& fileName);
     static int GetFileType(const TLines& lines);
     static int GetFileType(TLineSpan lines);
@@ -98,11 +100,12 @@ public:
     static int CheckAtmelGeneric(TLineSpan lines);
     static int CheckAtmelBST(TLineSpan lines);
 
-    // Readers: 0 when the lines were read to their end, -1 when a record does not
-    // fit its line or stores outside the image (what was stored before stays).
-    // They are meant for lines their format's check took; the Intel HEX reader
-    // checks as it reads, and clears the image again for a line that is no
-    // record at all.
+    // Readers: 0 when the lines were read to their end record or their last
+    // line, -1 when a record stores outside the image (what was stored before
+    // stays). They are meant for lines their format's check took; the readers
+    // of the formats with checksums check as they read and stop where detection
+    // does, and give -1 with the image cleared again for a line that is no valid
+    // record.
     static int ReadIntelHex(THexList& image, TLineSpan lines);
     static int ReadMotorola(THexList& image, TLineSpan lines);
     static int ReadExtTektronix(THexList& image, TLineSpan lines);

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "core/FileLoader.h"
+#include "core/RecordDecoders.h"
 #include "core/RecordText.h"
 #include "core/TextHelpers.h"
 
@@ -17,11 +18,9 @@ class Record {
 public:
     explicit Record(std::string_view line) : text_(line) {}
 
-    std::size_t Size() const { return text_.size(); }
     bool Has(std::size_t pos, std::size_t digits) const { return pos <= text_.size() && digits <= text_.size() - pos; }
     std::uint64_t Hex(std::size_t pos, std::size_t digits) const { return HexValue(text_.substr(pos, digits)); }
     std::uint8_t Byte(std::size_t pos) const { return ByteAt(text_, pos); }
-    char At(std::size_t pos) const { return text_[pos]; }
 
 private:
     std::string_view text_;
@@ -40,16 +39,6 @@ public:
         return true;
     }
 
-    // Copies `count` byte pairs starting at `pos` to consecutive addresses, as
-    // many as fit; false when not all of them did.
-    bool StoreBytes(const Record& r, std::size_t pos, std::uint64_t count, std::uint64_t address) {
-        const std::uint64_t room = address < values_.size() ? values_.size() - address : 0;
-        const std::uint64_t stored = count < room ? count : room;
-        std::uint8_t* out = values_.data() + (stored != 0 ? address : 0);
-        for (std::uint64_t i = 0; i < stored; ++i) out[i] = r.Byte(pos + 2 * i);
-        return stored == count;
-    }
-
     // Copies `count` decoded bytes to consecutive addresses, as many as fit;
     // false when not all of them did.
     bool StoreDecoded(const std::uint8_t* bytes, std::uint64_t count, std::uint64_t address) {
@@ -62,58 +51,6 @@ public:
 private:
     std::span<std::uint8_t> values_;
 };
-
-int ReadMotorolaLines(THexList& image, TLineCursor& lines) {
-    Target target(image);
-    lines.Rewind();
-    for (std::string_view line; lines.Next(line);) {
-        if (line.empty()) continue;
-        const Record r(line);
-        if (!r.Has(0, 4)) return -1;
-        const char type = r.At(1);
-        if (type == '7' || type == '8' || type == '9') return 0;
-        if (type != '1' && type != '2' && type != '3') continue;
-        const std::uint64_t addressBytes = static_cast<std::uint64_t>(type - '0') + 1;
-        const std::uint64_t count = r.Byte(2);
-        if (count < addressBytes + 1 || !r.Has(4, 2 * count)) return -1;
-        const std::uint64_t address = r.Hex(4, 2 * addressBytes);
-        if (!target.StoreBytes(r, 4 + 2 * addressBytes, count - addressBytes - 1, address)) return -1;
-    }
-    return 0;
-}
-
-int ReadExtTektronixLines(THexList& image, TLineCursor& lines) {
-    Target target(image);
-    lines.Rewind();
-    for (std::string_view line; lines.Next(line);) {
-        if (line.empty()) continue;
-        const Record r(line);
-        if (!r.Has(0, 4)) return -1;
-        if (r.At(3) == '8') return 0;
-        if (r.At(3) != '6') continue;
-        if (!r.Has(6, 1)) return -1;
-        const std::size_t addressDigits = DigitValue(r.At(6));
-        if (!r.Has(7, addressDigits)) return -1;
-        const std::size_t data = 7 + addressDigits;
-        if (!target.StoreBytes(r, data, (r.Size() - data) / 2, r.Hex(7, addressDigits))) return -1;
-    }
-    return 0;
-}
-
-int ReadTektronixLines(THexList& image, TLineCursor& lines) {
-    Target target(image);
-    lines.Rewind();
-    for (std::string_view line; lines.Next(line);) {
-        if (line.empty()) continue;
-        const Record r(line);
-        if (!r.Has(1, 6)) return -1;
-        const std::uint64_t count = r.Byte(5);
-        if (count == 0) return 0;
-        if (!r.Has(9, 2 * count)) return -1;
-        if (!target.StoreBytes(r, 9, count, r.Hex(1, 4))) return -1;
-    }
-    return 0;
-}
 
 int ReadAtmelGenericLines(THexList& image, TLineCursor& lines, bool wide) {
     Target target(image);
@@ -144,44 +81,80 @@ int ReadAtmelBSTLines(THexList& image, TLineCursor& lines) {
     return 0;
 }
 
-}  // namespace
-
-std::optional<int> TFileLoader::ReadCheckedIntelHex(THexList& image, TLineCursor& lines) {
+// Reads the records into the image up to the one that ends the file, checking
+// each line as detection does: nothing when a line is no valid record of the
+// format, or there is no record at all, and the image is then cleared again.
+// `place` gives where a record's data go, or nothing when it stores none (it
+// may be a base for the records after it); it fails the reading with -1 by
+// setting `read`. Once a record does not fit, the rest is only checked.
+template <TRecordCheck (*Decode)(std::string_view, TRecordBytes&, TRecord&), class Place>
+std::optional<int> ReadRecords(THexList& image, TLineCursor& lines, Place place) {
     Target target(image);
-    std::uint64_t segmentBase = 0;
-    std::uint64_t linearBase = 0;
-    // The reader's result; once a record does not fit, the rest is only checked.
     int read = 0;
     bool anyRecord = false;
     bool stored = false;
-    TIntelBytes bytes;
+    TRecordBytes bytes;
+    TRecord record;
     lines.Rewind();
     for (std::string_view line; lines.Next(line);) {
         if (line.empty()) continue;
-        if (DecodeIntelRecord(line, bytes) != TIntelRecord::Valid) {
+        const TRecordCheck check = Decode(line, bytes, record);
+        if (check == TRecordCheck::Passed) continue;
+        if (check != TRecordCheck::Valid) {
             // Most files of other formats fail on their first line, before any store.
             if (stored) image.Clear();
             return std::nullopt;
         }
-        const unsigned count = bytes[0];
-        const unsigned type = bytes[3];
         anyRecord = true;
-        if (type == 0x01) return read;
+        if (record.ends) return read;
         if (read != 0) continue;
-        const std::uint64_t offset = (bytes[1] << 8) | bytes[2];
-        if (type == 0x00) {
+        if (const std::optional<std::uint64_t> address = place(record, read)) {
             stored = true;
-            if (!target.StoreDecoded(bytes.data() + 4, count, linearBase * 0x10000 + segmentBase * 16 + offset))
-                read = -1;
-        } else if (type == 0x02 || type == 0x04) {
-            if (count < 2)
-                read = -1;
-            else
-                (type == 0x02 ? segmentBase : linearBase) = (bytes[4] << 8) | bytes[5];
+            if (!target.StoreDecoded(record.data, record.count, *address)) read = -1;
         }
     }
     if (!anyRecord) return std::nullopt;
     return read;
+}
+
+std::optional<int> ReadIntelRecords(THexList& image, TLineCursor& lines) {
+    std::uint64_t segmentBase = 0;
+    std::uint64_t linearBase = 0;
+    return ReadRecords<DecodeIntelRecord>(
+        image, lines, [&](const TRecord& record, int& read) -> std::optional<std::uint64_t> {
+            if (record.type == 0x00) return linearBase * 0x10000 + segmentBase * 16 + record.address;
+            if (record.type == 0x02 || record.type == 0x04) {
+                if (record.count < 2)
+                    read = -1;
+                else
+                    (record.type == 0x02 ? segmentBase : linearBase) = record.data[0] << 8 | record.data[1];
+            }
+            return std::nullopt;
+        });
+}
+
+std::optional<int> ReadMotorolaRecords(THexList& image, TLineCursor& lines) {
+    // S0 is a header and S5 and S6 are record counts.
+    return ReadRecords<DecodeMotorolaRecord>(image, lines, [](const TRecord& record, int&) {
+        return record.type >= 1 && record.type <= 3 ? std::optional(record.address) : std::nullopt;
+    });
+}
+
+std::optional<int> ReadExtTektronixRecords(THexList& image, TLineCursor& lines) {
+    return ReadRecords<DecodeExtTektronixRecord>(image, lines, [](const TRecord& record, int&) {
+        return record.type == 6 ? std::optional(record.address) : std::nullopt;
+    });
+}
+
+std::optional<int> ReadTektronixRecords(THexList& image, TLineCursor& lines) {
+    return ReadRecords<DecodeTektronixRecord>(
+        image, lines, [](const TRecord& record, int&) { return std::optional(record.address); });
+}
+
+}  // namespace
+
+std::optional<int> TFileLoader::ReadCheckedIntelHex(THexList& image, TLineCursor& lines) {
+    return ReadIntelRecords(image, lines);
 }
 
 int TFileLoader::ReadLines(THexList& image, TLineCursor& lines, int type) {
@@ -190,16 +163,16 @@ int TFileLoader::ReadLines(THexList& image, TLineCursor& lines, int type) {
     case ftIntelHex8:
     case ftIntelHex16:
     case ftIntelHex32:
-        // Detection took every record, so the checking reader reads them alike.
-        return ReadCheckedIntelHex(image, lines).value_or(-1);
+        // Detection took every record, so the checking readers read them alike.
+        return ReadIntelRecords(image, lines).value_or(-1);
     case ftMotorolaS1:
     case ftMotorolaS2:
     case ftMotorolaS3:
-        return ReadMotorolaLines(image, lines);
+        return ReadMotorolaRecords(image, lines).value_or(-1);
     case ftExtTektronix:
-        return ReadExtTektronixLines(image, lines);
+        return ReadExtTektronixRecords(image, lines).value_or(-1);
     case ftTektronix:
-        return ReadTektronixLines(image, lines);
+        return ReadTektronixRecords(image, lines).value_or(-1);
     case ftAtmelGeneric16:
         return ReadAtmelGenericLines(image, lines, true);
     case ftAtmelGeneric8:
@@ -219,17 +192,21 @@ int ReadSpan(THexList& image, TLineSpan lines, int (*read)(THexList&, TLineCurso
     return read(image, cursor);
 }
 
+int ReadSpan(THexList& image, TLineSpan lines, std::optional<int> (*read)(THexList&, TLineCursor&)) {
+    TLineCursor cursor(lines);
+    return read(image, cursor).value_or(-1);
+}
+
 }  // namespace
 
-int TFileLoader::ReadIntelHex(THexList& image, TLineSpan lines) {
-    TLineCursor cursor(lines);
-    return ReadCheckedIntelHex(image, cursor).value_or(-1);
-}
-int TFileLoader::ReadMotorola(THexList& image, TLineSpan lines) { return ReadSpan(image, lines, ReadMotorolaLines); }
+int TFileLoader::ReadIntelHex(THexList& image, TLineSpan lines) { return ReadSpan(image, lines, ReadIntelRecords); }
+int TFileLoader::ReadMotorola(THexList& image, TLineSpan lines) { return ReadSpan(image, lines, ReadMotorolaRecords); }
 int TFileLoader::ReadExtTektronix(THexList& image, TLineSpan lines) {
-    return ReadSpan(image, lines, ReadExtTektronixLines);
+    return ReadSpan(image, lines, ReadExtTektronixRecords);
 }
-int TFileLoader::ReadTektronix(THexList& image, TLineSpan lines) { return ReadSpan(image, lines, ReadTektronixLines); }
+int TFileLoader::ReadTektronix(THexList& image, TLineSpan lines) {
+    return ReadSpan(image, lines, ReadTektronixRecords);
+}
 int TFileLoader::ReadAtmelGeneric(THexList& image, TLineSpan lines, bool wide) {
     TLineCursor cursor(lines);
     return ReadAtmelGenericLines(image, cursor, wide);

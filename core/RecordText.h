@@ -64,65 +64,46 @@ inline std::uint8_t ByteAt(std::string_view s, std::size_t pos) {
     return static_cast<std::uint8_t>((high << 4) | low);
 }
 
-// Whether every character of `digits` (an even number of them) is a
-// hexadecimal digit of either case; `sum` is given the sum of the bytes they
-// spell. One pass without a branch per digit: a character that is no digit
-// leaves the high bit of its table entry in `bad`.
-inline bool SumHexBytes(std::string_view digits, unsigned& sum) {
-    const char* p = digits.data();
-    unsigned bad = 0;
-    unsigned total = 0;
-    for (std::size_t i = 0; i + 1 < digits.size(); i += 2) {
-        const unsigned high = DigitOf(p[i]);
-        const unsigned low = DigitOf(p[i + 1]);
-        bad |= high | low;
-        total += (high << 4) | low;
-    }
-    sum = total;
-    return (bad & 0x80) == 0;
-}
+// The sums of a record's bytes and of its digits' values: the Intel HEX and
+// S-record checksums add bytes, the Tektronix ones digits.
+struct THexSums {
+    unsigned bytes = 0;
+    unsigned digits = 0;
+};
 
 // Decodes the digit pairs of `digits` (an even number of them) into `out`, one
-// byte a pair, and gives their sum; false when a character is no hexadecimal
+// byte a pair, and gives their sums; false when a character is no hexadecimal
 // digit (the bytes are then meaningless). Checking and decoding a record in one
 // pass spares a reader that must check the record too a second one.
-inline bool DecodeHexBytes(std::string_view digits, std::uint8_t* out, unsigned& sum) {
+inline bool DecodeHexBytes(std::string_view digits, std::uint8_t* out, THexSums& sums) {
     const char* p = digits.data();
     unsigned bad = 0;
-    unsigned total = 0;
+    THexSums total;
     for (std::size_t i = 0; i + 1 < digits.size(); i += 2) {
         const unsigned high = DigitOf(p[i]);
         const unsigned low = DigitOf(p[i + 1]);
         bad |= high | low;
         const unsigned byte = ((high << 4) | low) & 0xFF;
         *out++ = static_cast<std::uint8_t>(byte);
-        total += byte;
+        total.bytes += byte;
+        total.digits += high + low;
     }
-    sum = total;
+    sums = total;
     return (bad & 0x80) == 0;
 }
 
-// What a line is to Intel HEX.
-enum class TIntelRecord { Valid, Malformed, BadChecksum };
-
-// The bytes of an Intel HEX record: count, address, type, data and checksum. The
-// count byte allows no more than 255 data bytes.
-using TIntelBytes = std::array<std::uint8_t, 5 + 255>;
-
-// Checks a line as an Intel HEX record and decodes its bytes into `bytes`; they
-// are meaningful only for a valid record. The detector and the reader that
-// checks as it reads both judge a record here, so that they take the same files.
-inline TIntelRecord DecodeIntelRecord(std::string_view line, TIntelBytes& bytes) {
-    if (line.size() < 11 || line[0] != ':') return TIntelRecord::Malformed;
-    const std::string_view digits = line.substr(1);
-    const std::size_t size = digits.size() / 2;
-    unsigned sum = 0;
-    if (digits.size() % 2 != 0 || size > bytes.size() || !DecodeHexBytes(digits, bytes.data(), sum))
-        return TIntelRecord::Malformed;
-    if (size != bytes[0] + 5u || bytes[3] > 0x05) return TIntelRecord::Malformed;
-    // The checksum byte makes the sum of all bytes of the record 0.
-    if ((sum & 0xFF) != 0) return TIntelRecord::BadChecksum;
-    return TIntelRecord::Valid;
+// Whether every character is a hexadecimal digit; `sum` is given the sum of
+// their values. One pass without a branch per digit, as DecodeHexBytes.
+inline bool SumHexDigits(std::string_view digits, unsigned& sum) {
+    unsigned bad = 0;
+    unsigned total = 0;
+    for (char c : digits) {
+        const unsigned d = DigitOf(c);
+        bad |= d;
+        total += d;
+    }
+    sum = total;
+    return (bad & 0x80) == 0;
 }
 
 inline constexpr char UpperDigits[] = "0123456789ABCDEF";

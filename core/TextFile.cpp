@@ -105,7 +105,8 @@ TFileLines::TFileLines(TFileLines&& other) noexcept
       capacity_(other.capacity_),
       begin_(other.begin_),
       end_(other.end_),
-      first_(other.first_) {}
+      first_(other.first_),
+      skipping_(other.skipping_) {}
 
 TFileLines::~TFileLines() {
     if (file_ >= 0) ::close(file_);
@@ -113,6 +114,7 @@ TFileLines::~TFileLines() {
 
 void TFileLines::Rewind() {
     first_ = true;
+    skipping_ = false;
     begin_ = 0;
     // A file that the buffer holds from its start is not read again.
     if (start_ == 0) return;
@@ -128,14 +130,6 @@ bool TFileLines::Fill() {
         end_ -= begin_;
         begin_ = 0;
     }
-    if (end_ == capacity_) {
-        // One line fills the buffer; only a file without line breaks gets here.
-        const std::size_t grown = static_cast<std::size_t>(std::min<std::uint64_t>(size_, 2 * std::uint64_t{capacity_}));
-        std::unique_ptr<char[]> larger(new char[grown]);
-        std::memcpy(larger.get(), buffer_.get(), end_);
-        buffer_ = std::move(larger);
-        capacity_ = grown;
-    }
     const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(capacity_ - end_, size_ - offset_));
     const std::size_t got = ReadAt(file_, path_, buffer_.get() + end_, wanted, offset_);
     // A file cut short while it is read ends where it ends now.
@@ -146,6 +140,7 @@ bool TFileLines::Fill() {
 }
 
 bool TFileLines::NextFromFile(std::string_view& line) {
+    if (skipping_ && !SkipRestOfLine()) return false;
     for (;;) {
         const char* const start = buffer_.get() + begin_;
         const char* const end = buffer_.get() + end_;
@@ -163,12 +158,41 @@ bool TFileLines::NextFromFile(std::string_view& line) {
             begin_ = end_;
             break;
         }
+        if (begin_ == 0 && end_ == capacity_) {
+            // The whole buffer is the start of one line: a file without line
+            // breaks, an image dump, is not held whole to be found no record.
+            line = std::string_view(start, static_cast<std::size_t>(stop - start));
+            begin_ = static_cast<std::size_t>(stop - buffer_.get());
+            skipping_ = true;
+            break;
+        }
         Fill();
     }
     line = TrimLineEnd(line);
     if (first_) line = WithoutByteOrderMark(line);
     first_ = false;
     return true;
+}
+
+bool TFileLines::SkipRestOfLine() {
+    for (;;) {
+        const char* const start = buffer_.get() + begin_;
+        const char* const end = buffer_.get() + end_;
+        const char* const stop = FindLineBreak(start, end);
+        if (stop != end && (stop + 1 != end || *stop == '\n' || offset_ == size_)) {
+            const std::size_t skip = (*stop == '\r' && stop + 1 != end && stop[1] == '\n') ? 2 : 1;
+            begin_ = static_cast<std::size_t>(stop - buffer_.get()) + skip;
+            skipping_ = false;
+            return true;
+        }
+        // A CR at the buffer's end may be the first half of a CRLF.
+        begin_ = static_cast<std::size_t>(stop - buffer_.get());
+        if (!Fill()) {
+            begin_ = end_;
+            skipping_ = false;
+            return false;
+        }
+    }
 }
 
 std::vector<std::string> SplitLines(std::string_view text) {

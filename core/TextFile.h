@@ -60,8 +60,10 @@ inline std::string_view WithoutByteOrderMark(std::string_view text) {
 
 // The lines of a regular file as object-file records see them (split and
 // trimmed as record::RecordLines does), read front to back through one buffer
-// that grows only for a line longer than itself: a file of any size costs the
-// buffer alone. A line given by Next stays valid until the next call.
+// of at most 64 KB: a file of any size costs the buffer alone. A line longer
+// than the buffer is given as its first part, which no record is as long as,
+// and the rest of it is passed over on the way to the next line without being
+// kept. A line given by Next stays valid until the next call.
 class TFileLines {
 public:
     // Nothing when the path names no regular file; raises as ReadRegularFile does.
@@ -83,7 +85,7 @@ public:
         // A line not yet read to its end, a CR that may be the first half of a
         // CRLF and the first line, which may carry a byte-order mark, take the
         // long way.
-        if (stop == end || first_ || (stop + 1 == end && *stop == '\r')) return NextFromFile(line);
+        if (stop == end || first_ || skipping_ || (stop + 1 == end && *stop == '\r')) return NextFromFile(line);
         line = TrimLineEnd(std::string_view(start, static_cast<std::size_t>(stop - start)));
         begin_ = static_cast<std::size_t>(stop - buffer_.get()) + ((*stop == '\r' && stop[1] == '\n') ? 2 : 1);
         return true;
@@ -95,6 +97,9 @@ private:
     // file's end.
     bool Fill();
     bool NextFromFile(std::string_view& line);
+    // Moves past the rest of a line given only in part and its line break;
+    // false when the file ends first.
+    bool SkipRestOfLine();
 
     std::string path_;
     int file_;
@@ -107,6 +112,8 @@ private:
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     bool first_ = true;
+    // The last line was given only in part.
+    bool skipping_ = false;
 };
 
 // Splits text into lines at CR, LF or CRLF. A final line break adds no empty

@@ -40,14 +40,14 @@ TEST_P(Detection, GivesTheCodeOfTheFirstAcceptingDetector) {
         EXPECT_EQ(check(lines), 0);
 }
 
-TEST(FileDetection, TextThatBeginsLikeNoRecordIsUnknown) {
+// Text in formats that no detector knows, with no record of one that it knows.
+TEST(FileDetection, TextWithoutRecordsIsUnknown) {
     const TLines files[] = {
         {"hello"},
-        {"junk", ":0100000012ED", ":00000001FF"},
-        {":-)", ":00000001FF"},
-        {"S", "S9030000FC"},
         {"%0C3AB-symbol-"},
-        {"0005:", "0006:AB"},
+        {"@F000", "31 40 00 03 B2 40 80 5A", "q"},
+        {";0AF00031400003B240805A04B8", ";0000010001"},
+        {"1A2B3C4D", "5E6F7A8B"},
     };
     for (const TLines& lines : files) EXPECT_EQ(TFileLoader::GetFileType(lines), 0) << lines.front();
 }
@@ -180,12 +180,52 @@ INSTANTIATE_TEST_SUITE_P(
                     "Damaged Motorola S-record file: checksum error in line 2"},
         RefusalCase{"ExtendedTektronixLengthDisagrees", {"%176AC500000FFFFFFFFFF12", "%186AC500000FFFFFFFFFF12"},
                     "Damaged Extended Tektronix file: line 2 is not a valid record"},
+        RefusalCase{"MotorolaS2CountTooSmallForItsAddress", {"S104000012E9", "S2031234B6"},
+                    "Damaged Motorola S-record file: line 2 is not a valid record"},
+        RefusalCase{"MotorolaS3CountTooSmallForItsAddress", {"S304000000FB"},
+                    "Damaged Motorola S-record file: line 1 is not a valid record"},
+        RefusalCase{"ExtendedTektronixAddressLongerThanLine", {"%0A60091234"},
+                    "Damaged Extended Tektronix file: line 1 is not a valid record"},
+        RefusalCase{"ExtendedTektronixWithoutAddressLength", {"%05600"},
+                    "Damaged Extended Tektronix file: line 1 is not a valid record"},
         RefusalCase{"TektronixHeaderSumWrong", {"/00000606FFFFFFFFFF1299", "/00000607FFFFFFFFFF1299"},
-                    "Damaged Tektronix file: line 2 is not a valid record"},
+                    "Damaged Tektronix file: checksum error in line 2"},
+        RefusalCase{"TektronixNoDataWithDataSum", {"/000101023407", "/0000000001"},
+                    "Damaged Tektronix file: checksum error in line 2"},
         RefusalCase{"AtmelGenericMixedLengths", {"000010:ABCD", "0005:12"},
                     "Damaged Atmel Generic file: line 2 is not a valid record"},
         RefusalCase{"AtmelBstBlankLine", {"00010010", "", "11111111"},
                     "Damaged Atmel BST file: line 2 is not a valid record"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A comment or title before the records is no record of the format; the
+// records after it make the file that format, damaged.
+INSTANTIATE_TEST_SUITE_P(
+    RecordsAfterALineThatIsNone, Refusal,
+    ::testing::Values(
+        RefusalCase{"IntelAfterComment", {"; built by make", ":0100000012ED", ":00000001FF"},
+                    "Damaged Intel HEX file: line 1 is not a valid record"},
+        RefusalCase{"IntelAfterJunk", {"junk", ":0100000012ED", ":00000001FF"},
+                    "Damaged Intel HEX file: line 1 is not a valid record"},
+        RefusalCase{"IntelEndAfterText", {":-)", ":00000001FF"},
+                    "Damaged Intel HEX file: line 1 is not a valid record"},
+        RefusalCase{"IntelCommentInTheMiddle", {":0100000012ED", "# padding follows", ":00000001FF"},
+                    "Damaged Intel HEX file: line 2 is not a valid record"},
+        RefusalCase{"MotorolaAfterTitleAndBlankLine",
+                    {"Firmware 1.2", "", "S00600004844521B", "S104000012E9", "S9030000FC"},
+                    "Damaged Motorola S-record file: line 1 is not a valid record"},
+        RefusalCase{"MotorolaAfterLoneLetter", {"S", "S9030000FC"},
+                    "Damaged Motorola S-record file: line 1 is not a valid record"},
+        RefusalCase{"ExtendedTektronixAfterComment", {"# extended", "%176AC500000FFFFFFFFFF12", "%0E81E800000000"},
+                    "Damaged Extended Tektronix file: line 1 is not a valid record"},
+        RefusalCase{"TektronixAfterComment", {"# dump", "/00000606FFFFFFFFFF1299", "/00000000"},
+                    "Damaged Tektronix file: line 1 is not a valid record"},
+        RefusalCase{"TektronixChecksumAfterComment", {"# dump", "/00000606FFFFFFFFFF1298"},
+                    "Damaged Tektronix file: line 1 is not a valid record"},
+        RefusalCase{"AtmelGenericAfterAddressWithoutData", {"0005:", "0006:AB"},
+                    "Damaged Atmel Generic file: line 1 is not a valid record"},
+        RefusalCase{"AtmelBstAfterTitle", {"bits:", "00010010", "11111111"},
+                    "Damaged Atmel BST file: line 1 is not a valid record"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A first line that no longer is a record still carries its format's mark and
@@ -275,8 +315,10 @@ TEST(FileDetection, NoRegularFileIsRefusedUnread) {
 }
 
 // Files are read through a buffer of 64 KB: a line break split between two
-// reads, a line longer than the buffer and a file read again from its start
-// must give the lines of the file held whole.
+// reads and a file read again from its start must give the lines of the file
+// held whole, and a line longer than the buffer, which no record is, is given
+// by as much of it as the buffer holds, so that a file without line breaks is
+// never held whole.
 TEST(FileDetection, FileLinesReadInPiecesAreTheWholeFilesLines) {
     constexpr std::size_t Buffer = 64 * 1024;
     std::mt19937 random(3);
@@ -293,13 +335,17 @@ TEST(FileDetection, FileLinesReadInPiecesAreTheWholeFilesLines) {
         "x\n" + std::string(Buffer - 3, 'A') + "\r",
         std::string(Buffer, 'A') + "\nB",
         std::string(3 * Buffer + 5, '7') + "\r\n:00 \n",
+        std::string(Buffer + 1, '7') + "\r\n" + std::string(Buffer - 1, '8') + "\r\n:00",
+        std::string(2 * Buffer - 1, '7') + "\r\n:00",
+        std::string(5 * Buffer, '\0'),
         mixed,
     };
     telvari::test::TempDir dir;
     const std::string path = dir.File("lines");
     for (const std::string& text : texts) {
         telvari::test::WriteBytes(path, text);
-        const auto expected = record::RecordLines(text);
+        std::vector<std::string_view> expected = record::RecordLines(text);
+        for (auto& line : expected) line = line.substr(0, Buffer);
         auto file = TFileLines::Open(path);
         ASSERT_TRUE(file);
         for (int pass = 0; pass < 2; ++pass) {
@@ -309,6 +355,46 @@ TEST(FileDetection, FileLinesReadInPiecesAreTheWholeFilesLines) {
             ASSERT_EQ(lines.size(), expected.size()) << text.size() << " pass " << pass;
             for (std::size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(lines[i], expected[i]) << "line " << i;
         }
+    }
+}
+
+// A file without line breaks, such as an image dump, is judged by the first
+// part of its one line, which no record is as long as.
+TEST(FileDetection, AFileWithoutLineBreaksIsJudgedByItsFirstPart) {
+    constexpr std::size_t Size = 4 * 1024 * 1024;
+    std::string digitPairs;
+    for (std::size_t i = 0; i < Size / 2; ++i) digitPairs += "1A";
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* refusal;
+    } cases[] = {
+        {"Zeros", std::string(Size, '\0'), nullptr},
+        {"Erased", std::string(Size, '\xFF'), nullptr},
+        {"Letters", std::string(Size, 'A'), nullptr},
+        {"HexadecimalDigits", digitPairs, nullptr},
+        {"IntelMarkAndDigits", ":" + std::string(Size, '0'), "Damaged Intel HEX file: line 1 is not a valid record"},
+    };
+    telvari::test::TempDir dir;
+    const std::string path = dir.File("dump.bin");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        telvari::test::WriteBytes(path, c.bytes);
+        if (c.refusal) {
+            try {
+                TFileLoader::GetFileType(path);
+                ADD_FAILURE() << "not refused";
+            } catch (const EFileLoader& e) {
+                EXPECT_STREQ(e.what(), c.refusal);
+            }
+            continue;
+        }
+        EXPECT_EQ(TFileLoader::GetFileType(path), ftUnknown);
+        THexList image;
+        image.SetSize(64 * 1024);
+        image.SetValue(0, 0x42);
+        EXPECT_EQ(TFileLoader::LoadBinary(path, image), -1);
+        EXPECT_EQ(image.GetValue(0), 0x42);
     }
 }
 

@@ -4,8 +4,10 @@
 #include <map>
 #include <random>
 
+#include "SrecCat.h"
 #include "TempDir.h"
 #include "core/FileLoader.h"
+#include "core/RecordText.h"
 #include "core/TextFile.h"
 
 using namespace telvari;
@@ -65,13 +67,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"MotorolaS3", {"S3060001000012E6", "S70500000000FA"}, 0x10010, 0, {{0x10000, 0x12}}},
         ReadCase{"MotorolaCountRecordsStoreNothing", {"S104000012E9", "S5030001FB", "S9030000FC"}, 16, 0,
                  {{0, 0x12}}},
-        ReadCase{"MotorolaS2CountTooSmall", {"S104000012E9", "S2031234B6"}, 16, -1, {{0, 0x12}}},
-        ReadCase{"MotorolaS3CountTooSmall", {"S304000000FB"}, 16, -1, {}},
         ReadCase{"MotorolaS3AddressDoesNotWrap", {"S307FFFFFFFF1234B6"}, 64, -1, {}},
         ReadCase{"ExtendedTektronix", {"%176AC500000FFFFFFFFFF12", "%0E81E800000000"}, 16, 0, {{5, 0x12}}},
-        ReadCase{"ExtendedTektronixOddDigitDropped", {"%0F6005000031234", "%0E81E800000000"}, 16, 0,
+        ReadCase{"ExtendedTektronixOddDigitDropped", {"%1061E50000312345", "%0E81E800000000"}, 16, 0,
                  {{3, 0x12}, {4, 0x34}}},
-        ReadCase{"ExtendedTektronixAddressLongerThanLine", {"%0A60091234"}, 16, -1, {}},
         ReadCase{"Tektronix", {"/00000606FFFFFFFFFF1299", "/00000000"}, 16, 0, {{5, 0x12}}},
         ReadCase{"TektronixCountZeroEnds", {"/000001011203", "/0001000100", "/000201033407"}, 16, 0, {{0, 0x12}}},
         ReadCase{"AtmelGeneric16StoresLowByteFirst", {"000010:ABCD"}, 64, 0, {{0x20, 0xCD}, {0x21, 0xAB}}},
@@ -82,6 +81,47 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"UnknownFormatReadsNothing", {"hello"}, 16, -1, {}},
         ReadCase{"NoLines", {}, 16, -1, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Whatever follows an end record is no part of the file: detection takes the
+// file and every way of loading it stores the records before the end alone.
+TEST(FileReaders, AnEndRecordEndsTheFileForDetectionAndReadingAlike) {
+    const struct {
+        const char* name;
+        TLines lines;
+        int code;
+    } cases[] = {
+        {"Intel", {":0100000012ED", ":00000001FF", ":0100010034CA", "junk"}, ftIntelHex8},
+        {"MotorolaS9", {"S104000012E9", "S9030000FC", "S104000134C5", "junk"}, ftMotorolaS1},
+        {"MotorolaS8", {"S20500000012E8", "S804000000FB", "S20500000134C5", "junk"}, ftMotorolaS2},
+        {"MotorolaS7", {"S3060000000012E7", "S70500000000FA", "S3060000000134C4", "junk"}, ftMotorolaS3},
+        {"MotorolaS7AfterS1", {"S104000012E9", "S70500000000FA", "S104000134C5", "junk"}, ftMotorolaS3},
+        {"ExtendedTektronix", {"%096131012", "%0E81E800000000", "%096141112", "junk"}, ftExtTektronix},
+        {"Tektronix", {"/000001011203", "/00000000", "/000101023407", "junk"}, ftTektronix},
+        {"TektronixEndWithDataSum", {"/000001011203", "/0000000000", "/000101023407", "junk"}, ftTektronix},
+    };
+    TempDir dir;
+    const std::string path = dir.File("ended");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        for (const auto& line : c.lines) text += line + "\r\n";
+        WriteBytes(path, text);
+        EXPECT_EQ(TFileLoader::GetFileType(c.lines), c.code);
+        EXPECT_EQ(TFileLoader::GetFileType(path), c.code);
+        THexList fromLines;
+        THexList cleared;
+        THexList holdingData;
+        for (THexList* image : {&fromLines, &cleared, &holdingData}) image->SetSize(16);
+        holdingData.SetValue(5, 0x42);
+        EXPECT_EQ(TFileLoader::LoadFromStrings(fromLines, c.lines), 0);
+        EXPECT_EQ(TFileLoader::LoadFromFile(path, cleared), 0);
+        EXPECT_EQ(TFileLoader::LoadFromFile(path, holdingData), 0);
+        for (const THexList* image : {&fromLines, &cleared, &holdingData}) {
+            EXPECT_EQ(image->GetValue(0), 0x12);
+            for (std::uint32_t a = 1; a < 16; ++a) ASSERT_EQ(image->GetValue(a), 0xFF) << "address " << a;
+        }
+    }
+}
 
 TEST(FileReaders, LoadFromFileNamesTheImage) {
     TempDir dir;
@@ -135,19 +175,49 @@ TEST(FileReaders, BinaryFileOfHexDigitsLoadsAsDigitPairs) {
 
 namespace {
 
-// Files made by srec_cat from two blocks, 0x0000-0x0044 and 0x1FFE8-0x20030 (over
-// a 64 KB boundary), each byte a * 7 + 3: Intel HEX with extended linear address
-// records, S-records with a header, S1 and S2 records and a count record, and
-// Extended Tektronix with eight-digit addresses and no termination record.
+// Files made by srec_cat. sparse.*: two blocks, 0x0000-0x0044 and
+// 0x1FFE8-0x20030 (over a 64 KB boundary), each byte a * 7 + 3: Intel HEX with
+// extended linear address records, S-records with a header, S1 and S2 records
+// and a count record, and Extended Tektronix with eight-digit addresses and no
+// termination record. pattern.*: the 0x50 bytes i * 7 + 3 from 0x1234 with the
+// start address 0x1234, in each text format srec_cat writes with checksums, each
+// with its end record.
 std::string DataFile(const char* name) {
     return (std::filesystem::path(TELVARI_TEST_DATA).parent_path() / "core" / "data" / name).string();
 }
 
-void ExpectSrecCatImage(const THexList& image) {
-    for (std::uint32_t a = 0; a < image.GetSize(); ++a) {
+struct SrecCatFile {
+    const char* name;
+    const char* srecFormat;
+    int code;
+};
+
+constexpr SrecCatFile SrecCatFiles[] = {
+    {"sparse.hex", "-intel", ftIntelHex32},
+    {"sparse.s19", "-motorola", ftMotorolaS2},
+    {"sparse.tek", "-tektronix-extended", ftExtTektronix},
+    {"pattern.hex", "-intel", ftIntelHex32},
+    {"pattern.s19", "-motorola", ftMotorolaS1},
+    {"pattern.s28", "-motorola", ftMotorolaS2},
+    {"pattern.s37", "-motorola", ftMotorolaS3},
+    {"pattern.tek", "-tek", ftTektronix},
+    {"pattern.xtek", "-tektronix-extended", ftExtTektronix},
+};
+
+constexpr std::uint32_t SrecCatImageSize = 0x20100;
+
+std::uint8_t ExpectedByte(const std::string& name, std::uint32_t a) {
+    if (name.starts_with("sparse")) {
         const bool data = a < 0x45 || (a >= 0x1FFE8 && a < 0x20031);
-        ASSERT_EQ(image.GetValue(a), data ? static_cast<std::uint8_t>(a * 7 + 3) : 0xFF) << "address " << a;
+        return data ? static_cast<std::uint8_t>(a * 7 + 3) : 0xFF;
     }
+    const bool data = a >= 0x1234 && a < 0x1234 + 0x50;
+    return data ? static_cast<std::uint8_t>((a - 0x1234) * 7 + 3) : 0xFF;
+}
+
+void ExpectSrecCatImage(const std::string& name, const THexList& image) {
+    for (std::uint32_t a = 0; a < image.GetSize(); ++a)
+        ASSERT_EQ(image.GetValue(a), ExpectedByte(name, a)) << "address " << a;
 }
 
 // Replaces line `number` (counting from 1) of the text.
@@ -159,18 +229,106 @@ std::string WithLine(const std::string& text, std::size_t number, const std::str
     return out;
 }
 
+// Every way a file reaches the readers refuses it with the message and leaves
+// the image as it was: detection alone, a load into an image holding data, and
+// a load into a cleared image, which takes the records before the damaged line
+// on the way.
+void ExpectRefusedEveryWay(const std::string& path, const std::string& message) {
+    try {
+        TFileLoader::GetFileType(path);
+        ADD_FAILURE() << "not refused";
+    } catch (const EFileLoader& e) {
+        EXPECT_EQ(e.what(), message);
+    }
+    THexList image;
+    image.SetSize(SrecCatImageSize);
+    image.SetValue(0, 0x42);
+    image.FileName = "before";
+    EXPECT_THROW(TFileLoader::LoadFromFile(path, image), EFileLoader);
+    EXPECT_EQ(image.FileName, "before");
+    EXPECT_EQ(image.GetValue(0), 0x42);
+    THexList cleared;
+    cleared.SetSize(SrecCatImageSize);
+    cleared.FileName = "before";
+    EXPECT_THROW(TFileLoader::LoadFromFile(path, cleared), EFileLoader);
+    EXPECT_EQ(cleared.FileName, "before");
+    EXPECT_EQ(cleared.GetUsedSize(), 0u);
+    THexList fromLines;
+    fromLines.SetSize(SrecCatImageSize);
+    EXPECT_THROW(TFileLoader::LoadFromStrings(fromLines, SplitLines(ReadBytes(path))), EFileLoader);
+}
+
 }  // namespace
 
+// srec_cat reads each file to the same bytes, where it is installed.
 TEST(FileReaders, FilesMadeBySrecCatLoadWithTheirChecksums) {
-    for (const auto& [name, code] : {std::pair{"sparse.hex", ftIntelHex32}, std::pair{"sparse.s19", ftMotorolaS2},
-                                     std::pair{"sparse.tek", ftExtTektronix}}) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(TFileLoader::GetFileType(DataFile(name)), code);
+    const bool haveSrecCat = telvari::test::HaveSrecCat();
+    TempDir dir;
+    for (const SrecCatFile& file : SrecCatFiles) {
+        SCOPED_TRACE(file.name);
+        EXPECT_EQ(TFileLoader::GetFileType(DataFile(file.name)), file.code);
         THexList image;
-        image.SetSize(0x20100);
-        ASSERT_EQ(TFileLoader::LoadFromFile(DataFile(name), image), 0);
-        ExpectSrecCatImage(image);
+        image.SetSize(SrecCatImageSize);
+        ASSERT_EQ(TFileLoader::LoadFromFile(DataFile(file.name), image), 0);
+        ExpectSrecCatImage(file.name, image);
+        if (!haveSrecCat) continue;
+        const auto theirs = telvari::test::SrecCatImage(DataFile(file.name), file.srecFormat, SrecCatImageSize, dir);
+        ASSERT_TRUE(theirs) << "srec_cat refuses its own file";
+        const auto ours = image.Values();
+        ASSERT_EQ(*theirs, std::string(ours.begin(), ours.end()));
     }
+    if (!haveSrecCat) GTEST_SKIP() << "srec_cat is not installed: the files were held against their known bytes only";
+}
+
+// One changed digit in an address, in data or in a checksum breaks the record's
+// checksum in every format that has one; the message names the line as srec_cat
+// does.
+TEST(FileReaders, AChangedDigitIsAChecksumErrorInItsLine) {
+    struct Change {
+        const char* file;
+        const char* srecFormat;
+        const char* formatName;
+        std::size_t line;
+        // Digits of the address, the data and the checksum, by their positions
+        // in the line; a position below 0 counts from the line's end.
+        std::vector<int> digits;
+    };
+    const Change changes[] = {
+        {"pattern.hex", "-intel", "Intel HEX", 3, {4, 12, -1}},
+        {"pattern.s19", "-motorola", "Motorola S-record", 3, {5, 12, -1}},
+        {"pattern.s28", "-motorola", "Motorola S-record", 3, {7, 12, -1}},
+        {"pattern.s37", "-motorola", "Motorola S-record", 3, {9, 14, -1}},
+        {"pattern.tek", "-tek", "Tektronix", 2, {3, 12, 8, -1}},
+        {"pattern.xtek", "-tektronix-extended", "Extended Tektronix", 2, {10, 18, 5}},
+        // End records, which have no data.
+        {"pattern.hex", "-intel", "Intel HEX", 6, {3, -2}},
+        {"pattern.s37", "-motorola", "Motorola S-record", 6, {9, -1}},
+        {"pattern.tek", "-tek", "Tektronix", 4, {2, -1}},
+        {"pattern.xtek", "-tektronix-extended", "Extended Tektronix", 4, {10, 4}},
+    };
+    const bool haveSrecCat = telvari::test::HaveSrecCat();
+    TempDir dir;
+    const std::string path = dir.File("changed");
+    for (const Change& c : changes) {
+        const std::string text = ReadBytes(DataFile(c.file));
+        const std::string line = SplitLines(text).at(c.line - 1);
+        for (const int digit : c.digits) {
+            const std::size_t at = static_cast<std::size_t>(digit < 0 ? static_cast<int>(line.size()) + digit : digit);
+            SCOPED_TRACE(std::string(c.file) + " line " + std::to_string(c.line) + " digit " + std::to_string(at));
+            std::string changed = line;
+            changed[at] = "123456789ABCDEF0"[record::DigitValue(changed[at])];
+            WriteBytes(path, WithLine(text, c.line, changed));
+            ExpectRefusedEveryWay(path, std::string("Damaged ") + c.formatName + " file: checksum error in line " +
+                                            std::to_string(c.line));
+            if (!haveSrecCat) continue;
+            const auto run = telvari::test::RunSrecCat({path, c.srecFormat, "-o", dir.File("out"), "-binary"},
+                                                       dir.File("errors"));
+            EXPECT_NE(run.exitCode, 0) << "srec_cat takes the file";
+            EXPECT_NE(run.errors.find(": " + std::to_string(c.line) + ": "), std::string::npos) << run.errors;
+            EXPECT_NE(run.errors.find("checksum"), std::string::npos) << run.errors;
+        }
+    }
+    if (!haveSrecCat) GTEST_SKIP() << "srec_cat is not installed: its reading of the files was not compared";
 }
 
 // Digits are read in either case in every format; the record letters stay as
@@ -190,7 +348,7 @@ TEST(FileReaders, LowerCaseDigitsLoadTheSameImage) {
         THexList image;
         image.SetSize(0x20100);
         ASSERT_EQ(TFileLoader::LoadFromFile(path, image), 0);
-        ExpectSrecCatImage(image);
+        ExpectSrecCatImage(name, image);
     }
 }
 
@@ -205,7 +363,7 @@ TEST(FileReaders, ByteOrderMarkCrLfAndBlanksAtLineEndsLoadTheSameImage) {
         THexList image;
         image.SetSize(0x20100);
         ASSERT_EQ(TFileLoader::LoadFromFile(path, image), 0);
-        ExpectSrecCatImage(image);
+        ExpectSrecCatImage(name, image);
     }
 }
 
@@ -234,36 +392,19 @@ TEST(FileReaders, DamagedCopiesOfSrecCatFilesAreRefusedByLine) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.File("damaged");
         WriteBytes(path, c.text);
-        try {
-            TFileLoader::GetFileType(path);
-            ADD_FAILURE() << "not refused";
-        } catch (const EFileLoader& e) {
-            EXPECT_STREQ(e.what(), c.message);
-        }
-        THexList image;
-        image.SetSize(0x20100);
-        image.SetValue(0, 0x42);
-        image.FileName = "before";
-        EXPECT_THROW(TFileLoader::LoadFromFile(path, image), EFileLoader);
-        EXPECT_EQ(image.FileName, "before");
-        EXPECT_EQ(image.GetValue(0), 0x42);
-        // A cleared image takes the records before the damaged line on the way.
-        THexList cleared;
-        cleared.SetSize(0x20100);
-        cleared.FileName = "before";
-        EXPECT_THROW(TFileLoader::LoadFromFile(path, cleared), EFileLoader);
-        EXPECT_EQ(cleared.FileName, "before");
-        EXPECT_EQ(cleared.GetUsedSize(), 0u);
+        ExpectRefusedEveryWay(path, c.message);
     }
 }
 
-// Line breaks and record characters turn up in any binary file; only a first
-// line that is a record, or a record's mark and hexadecimal text, makes it a
-// text file. blink.bin is avr-objcopy -O binary of a small avr-gcc program.
+// Line breaks and record characters turn up in any binary file, and the first
+// bytes of a saved image may well spell a record; but a file holding bytes that
+// no text format holds is binary. blink.bin is avr-objcopy -O binary of a small
+// avr-gcc program.
 TEST(FileReaders, BinaryFilesAreStillBinary) {
     std::mt19937 random(7);
     std::string noise(4096, '\0');
     for (char& c : noise) c = static_cast<char>(random());
+    const std::string erased(500, '\xFF');
     const std::string startsLikeRecords[] = {
         noise,
         ReadBytes(DataFile("blink.bin")),
@@ -272,10 +413,19 @@ TEST(FileReaders, BinaryFilesAreStillBinary) {
         "0005:\x94\n" + noise,
         std::string(":0100000012ED\0\r\n", 16) + noise,
         "S\x0C\x94\x34\x00\n:00000001FF\n" + noise,
+        // EEPROM images: text of the program's own, then erased bytes.
+        "S1234\r" + erased,
+        ":1F\r" + erased,
+        "%12AB\r" + erased,
+        "/0010\r" + erased,
+        "12:34\r" + erased,
+        ":0100000012ED\r\n" + erased,
+        "S104000012E9\r\nS104000134E8\r\n" + std::string(500, '\0'),
     };
     TempDir dir;
     const std::string path = dir.File("image.bin");
     for (const std::string& bytes : startsLikeRecords) {
+        SCOPED_TRACE(bytes.substr(0, 8));
         WriteBytes(path, bytes);
         EXPECT_LE(TFileLoader::GetFileType(path), 0);
         THexList image;

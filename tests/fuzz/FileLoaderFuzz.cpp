@@ -31,9 +31,8 @@ void PutHex(std::string& line, std::size_t pos, std::size_t value) {
 }
 
 // Random bytes rarely carry a record length or checksum that matches their
-// line, so most inputs would stop at detection. Writing the lengths, the Intel
-// and Motorola checksums and the Tektronix header sum that the line needs lets
-// the readers see the rest of the input.
+// line, so most inputs would stop at detection. Writing the lengths and the
+// checksums that the line needs lets the readers see the rest of the input.
 unsigned HexByte(const std::string& line, std::size_t pos) {
     const auto digit = [](char c) -> unsigned {
         if (c >= '0' && c <= '9') return c - '0';
@@ -41,6 +40,14 @@ unsigned HexByte(const std::string& line, std::size_t pos) {
         return (c >= 'a' && c <= 'f') ? c - 'a' + 10 : 0;
     };
     return digit(line[pos]) << 4 | digit(line[pos + 1]);
+}
+
+// The sum of the values of the digits, which the Tektronix checksums are; a
+// line with other characters in its digits is no record whatever its sum.
+unsigned DigitSum(std::string_view digits) {
+    unsigned sum = 0;
+    record::SumHexDigits(digits, sum);
+    return sum;
 }
 
 // Writes the last byte of the record from `first` on so that the byte sum of
@@ -59,6 +66,8 @@ void RepairCounts(std::vector<std::string>& lines) {
         switch (line[0]) {
         case '%':
             if (line.size() - 1 <= 0xFF) PutHex(line, 1, line.size() - 1);
+            // The checksum counts every digit after the '%' but its own two.
+            PutHex(line, 4, (DigitSum(line.substr(1, 3)) + DigitSum(line.substr(6))) & 0xFF);
             break;
         case ':':
             if (bytes >= 5) PutHex(line, 1, bytes - 5);
@@ -68,16 +77,12 @@ void RepairCounts(std::vector<std::string>& lines) {
             if (line.size() >= 10) PutHex(line, 2, (line.size() - 2) / 2 - 1);
             if (line.size() >= 10 && line.size() % 2 == 0) PutChecksum(line, 2, 0xFF);
             break;
-        case '/': {
+        case '/':
             if (bytes >= 5) PutHex(line, 5, bytes - 5);
-            unsigned sum = 0;
-            for (std::size_t i = 1; i <= 6; ++i) {
-                const char c = line[i];
-                sum += (c >= '0' && c <= '9') ? c - '0' : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : 0;
-            }
-            PutHex(line, 7, sum & 0xFF);
+            PutHex(line, 7, DigitSum(line.substr(1, 6)) & 0xFF);
+            if (bytes > 5 && line.size() % 2 == 1)
+                PutHex(line, line.size() - 2, DigitSum(line.substr(9, line.size() - 11)) & 0xFF);
             break;
-        }
         default:
             break;
         }
