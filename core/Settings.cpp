@@ -156,6 +156,12 @@ void TISPSettings::Load(const std::string& key, bool useIni, std::uint8_t group)
 
 void TISPSettings::Load(const TIniFile& ini, std::uint8_t group) {
     ClearGroup(group);
+    // Room for every pair at once: a list that doubles as it grows holds up to
+    // twice what it needs, and both copies while it moves.
+    std::size_t pairs = entries_.size();
+    for (const TIniFile::Section& section : ini.Sections()) pairs += section.Pairs.size();
+    entries_.reserve(pairs);
+    index_.reserve(pairs);
     for (const TIniFile::Section& section : ini.Sections()) {
         for (const TIniFile::Pair& pair : section.Pairs) SetValue(section.Name, pair.Name, pair.Value, group);
     }
