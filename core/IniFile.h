@@ -19,7 +19,9 @@ namespace telvari {
 // a UTF-8 byte-order mark before the first line is passed over (and not written).
 // Blanks around names and values are not part of them; a value that stands
 // wholly in double quotes is read without them, and a value with a blank at
-// either end, or one that stands in quotes itself, is written in quotes.
+// either end, or one that stands in quotes itself, is written in quotes. The
+// text before the first section is no part of any section and is written back
+// as it stood.
 class TIniFile {
 public:
     struct Pair {
