@@ -9,7 +9,6 @@
 #include <optional>
 #include <string_view>
 
-#include "core/IniFile.h"
 #include "core/TextFile.h"
 
 namespace telvari {
@@ -50,38 +49,36 @@ bool IsInteger(const std::string& s) {
 
 bool IsBoolean(const std::string& s) { return SameTextAscii(s, "True") || SameTextAscii(s, "False"); }
 
-// A line the profile functions would pass over silently is, in a file the
-// operator picked as a project, a sign that it is some other file.
-bool IsIniLine(std::string_view line) {
-    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
-    if (line.empty() || line.front() == ';') return true;
-    if (line.front() == '[') return line.find(']') != std::string_view::npos;
-    return line.find('=') != std::string_view::npos && line.front() != '=';
-}
-
 std::string Malformed(const std::string& path, const std::string& what) {
     return "Malformed project file " + path + ": " + what;
 }
 
 }  // namespace
 
-void CheckProjectFile(const std::string& path) {
+void CheckProjectFileName(const std::string& path) {
+    if (path.find_first_of("\r\n") != std::string::npos)
+        throw EProjectFileUnusable("Project file name holds a line break - " + path);
+}
+
+TIniFile ReadProjectFile(const std::string& path) {
+    CheckProjectFileName(path);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) throw EProjectFileUnusable("Project file not found - " + path);
-    std::string text;
+    std::optional<std::string> text;
     try {
-        text = ReadFileContents(path);
+        text = ReadRegularFile(path, TIniFile::SizeLimit);
+    } catch (const EFileTooLarge&) {
+        throw EProjectFileUnusable("Project file too large - " + path);
     } catch (const EISPException&) {
         throw EProjectFileUnusable("Cannot read project file " + path);
     }
-    if (text.find('\0') != std::string::npos) throw EProjectFileUnusable(Malformed(path, "not a text file"));
-    int number = 0;
-    for (const std::string& line : TIniFile::Lines(text)) {
-        ++number;
-        if (!IsIniLine(line)) throw EProjectFileUnusable(Malformed(path, "line " + std::to_string(number)));
-    }
-    const TIniFile ini = TIniFile::Parse(text);
+    if (!text) throw EProjectFileUnusable("Project file not found - " + path);
+    if (text->find('\0') != std::string::npos) throw EProjectFileUnusable(Malformed(path, "not a text file"));
+    TIniFile ini = TIniFile::Parse(*text);
+    // A line the profile functions would pass over silently is, in a file the
+    // operator picked as a project, a sign that it is some other file.
+    if (const std::size_t line = ini.FirstUnreadLine(); line != 0)
+        throw EProjectFileUnusable(Malformed(path, "line " + std::to_string(line)));
     if (!ini.Find("CONFIG", "HARDWARE") && !ini.Find("CONFIG", "DEVICE"))
         throw EProjectFileUnusable(Malformed(path, "no CONFIG section with HARDWARE or DEVICE"));
     // An empty value counts as the key's absence: the readers give its default.
@@ -106,6 +103,7 @@ void CheckProjectFile(const std::string& path) {
             if (!pair.Value.empty() && !IsBoolean(pair.Value))
                 throw EProjectFileUnusable(Malformed(path, "AUTOPROGRAM/" + pair.Name));
     }
+    return ini;
 }
 
 void ConvertAutoProgramLayout(TISPSettings& settings) {
@@ -119,9 +117,8 @@ void ConvertAutoProgramLayout(TISPSettings& settings) {
         settings.SetValue("AUTOPROGRAM", std::to_string(i), checked[i], 1);
 }
 
-int ProjectFileVersion(const std::string& path) {
-    const TIniFile ini = TIniFile::ReadFrom(path);
-    const std::string* value = ini.Find("PROJECT", "Version");
+int ProjectFileVersion(const TIniFile& project) {
+    const std::string* value = project.Find("PROJECT", "Version");
     return value && !value->empty() ? std::stoi(*value) : 0;
 }
 

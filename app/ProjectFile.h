@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/Exceptions.h"
+#include "core/IniFile.h"
 #include "core/Settings.h"
 #include "core/UpdiFuseValues.h"
 
@@ -16,14 +17,19 @@ public:
     using Exception::Exception;
 };
 
-// Reads the file and checks that it is a project: an INI file with a CONFIG
-// section whose fuse, number and switch values have the forms the project save
-// writes. Raises EProjectFileUnusable naming the file and what is wrong.
-void CheckProjectFile(const std::string& path);
+// A project is remembered by its file name among the global settings, whose file
+// cannot hold a line break: a name with one raises EProjectFileUnusable.
+void CheckProjectFileName(const std::string& path);
 
-// The PROJECT/Version the file itself holds; 0 when it has none. Call only
-// after CheckProjectFile.
-int ProjectFileVersion(const std::string& path);
+// Reads the file, once, and checks that it is a project: an INI file of no more
+// than TIniFile::SizeLimit bytes with a CONFIG section whose fuse, number and
+// switch values have the forms the project save writes. Raises
+// EProjectFileUnusable naming the file and what is wrong, also for a name that
+// CheckProjectFileName refuses.
+TIniFile ReadProjectFile(const std::string& path);
+
+// The PROJECT/Version the project itself holds; 0 when it has none.
+int ProjectFileVersion(const TIniFile& project);
 
 // The project's values as the load hands them on. A key the file lacks, or leaves
 // empty, gives the default: for the fuse bytes the device's factory values, since

@@ -152,6 +152,16 @@ std::string LinkUnnamed(int folder, int file, const std::string& path) {
     CannotCreate(path, std::strerror(EEXIST));
 }
 
+// Gives the new file the owner and group of the one it replaces, as far as this
+// user may: anyone may keep a group they belong to, only a privileged user the
+// owner. What may not be kept stays this user's, as it would for a new file, so
+// none of it fails the save. Runs before the mode is set, because a change of
+// owner clears the set-user-ID and set-group-ID bits.
+void KeepOwner(int file, const struct stat& old) {
+    if (::fchown(file, old.st_uid, old.st_gid) == 0) return;
+    static_cast<void>(::fchown(file, static_cast<uid_t>(-1), old.st_gid));
+}
+
 int WriteAll(int file, std::string_view contents) {
     while (!contents.empty()) {
         const ssize_t written = ::write(file, contents.data(), contents.size());
@@ -174,6 +184,9 @@ bool FillFileAtomically(const std::string& path, const std::function<bool(const 
     const fs::path folderPath = target.has_parent_path() ? target.parent_path() : fs::path(".");
     const std::string targetName = target.filename().string();
 
+    // The rename would put a regular file in the place of a device, a FIFO or a
+    // folder; loads refuse such files as well.
+    if (exists && !S_ISREG(old.st_mode)) CannotCreate(path, "It is not a regular file");
     // Renaming over a file needs only the folder's permission; the file's own
     // says whether this user may replace it.
     if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) CannotCreate(path, errno);
@@ -209,6 +222,7 @@ bool FillFileAtomically(const std::string& path, const std::function<bool(const 
         removeTemporary();
         return false;
     }
+    if (exists) KeepOwner(file.Get(), old);
     // The temporary was private while it filled; a mode that cannot be set (a
     // file system without modes) still leaves the right contents.
     static_cast<void>(::fchmod(file.Get(), mode));

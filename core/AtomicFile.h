@@ -19,8 +19,11 @@ enum class TTemporaryFile {
 // temporary file beside the target first and is flushed to disk before the
 // rename, so a reader sees either the old file or the new one, and a failed
 // write or a power loss leaves the old file whole. A symbolic link is followed
-// and the file it names replaced. An existing file keeps its mode, and the
-// temporary never has a wider one; a file this user may not write is refused.
+// and the file it names replaced. A target that is there but is no regular file
+// (a device, a FIFO, a folder) is refused before anything is written, as is a
+// file this user may not write. An existing file keeps its mode, and its owner
+// and group as far as this user may set them; the temporary never has a wider
+// mode.
 // Temporary files that an earlier, killed save left in the folder are removed.
 // Raises EISPException naming the path on failure.
 void WriteFileAtomically(const std::string& path, std::string_view contents,

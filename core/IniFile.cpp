@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/AtomicFile.h"
 #include "core/Exceptions.h"
 #include "core/TextFile.h"
 
@@ -28,15 +27,32 @@ bool InQuotes(std::string_view s) { return s.size() >= 2 && s.front() == '"' && 
 
 // The reader drops blanks around a value and one pair of quotes around all of
 // it, so a value that would lose either is written in quotes.
-std::string ValueText(const std::string& value) {
+void AppendValue(std::string& out, const std::string& value) {
     const bool needsQuotes = HasOuterBlank(value) || InQuotes(value);
-    return needsQuotes ? '"' + value + '"' : value;
+    if (needsQuotes) out += '"';
+    out += value;
+    if (needsQuotes) out += '"';
 }
 
 std::string_view ValueOf(std::string_view text) {
     if (InQuotes(text)) return text.substr(1, text.size() - 2);
     return text;
 }
+
+bool SectionNameUnwritable(std::string_view name) {
+    return HoldsLineBreak(name) || name.find(']') != std::string_view::npos || HasOuterBlank(name);
+}
+
+// The reader takes a line that begins with ';' for a comment and one that begins
+// with '[' for a section header.
+bool PairUnwritable(const TIniFile::Pair& p) {
+    return p.Name.empty() || p.Name.front() == ';' || p.Name.front() == '[' || HasOuterBlank(p.Name) ||
+           HoldsLineBreak(p.Name) || HoldsLineBreak(p.Value) || p.Name.find('=') != std::string::npos;
+}
+
+std::size_t PairKey(std::size_t section, std::string_view name) { return FoldedHash(name, section * 1099511628211ULL); }
+
+constexpr unsigned PlaceBits = 32;
 
 }  // namespace
 
@@ -45,81 +61,131 @@ bool SameTextAscii(std::string_view a, std::string_view b) {
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return UpCase(x) == UpCase(y); });
 }
 
-std::vector<std::string> TIniFile::Lines(std::string_view text) {
+std::size_t FoldedHash(std::string_view s, std::size_t seed) {
+    // FNV-1a over the upper-cased bytes.
+    std::size_t hash = seed;
+    for (const char c : s) hash = (hash ^ static_cast<unsigned char>(UpCase(c))) * 1099511628211ULL;
+    return hash;
+}
+
+TIniFile TIniFile::Parse(std::string_view text) { return Parse(text, true); }
+
+TIniFile TIniFile::Parse(std::string_view text, bool sections) {
+    TIniFile ini;
     // Editors on Windows often save UTF-8 with a byte-order mark; left in, it would
     // hide the first section header.
-    return SplitLines(WithoutByteOrderMark(text));
-}
-
-std::string UpperAscii(std::string_view s) {
-    std::string upper(s);
-    for (char& c : upper) c = UpCase(c);
-    return upper;
-}
-
-TIniFile TIniFile::Parse(std::string_view text) {
-    TIniFile ini;
-    Section* current = nullptr;
-    TNameIndex* currentNames = nullptr;
-    for (const std::string& raw : Lines(text)) {
+    text = WithoutByteOrderMark(text);
+    bool inSection = false;
+    std::size_t current = 0;
+    std::size_t number = 0;
+    const auto unread = [&] {
+        if (ini.firstUnreadLine_ == 0) ini.firstUnreadLine_ = number;
+    };
+    // The lines are looked at where they stand in the text; only names and values
+    // are copied, so a file of empty or stray lines costs nothing per line.
+    ForEachLine(text, [&](std::string_view raw) {
+        ++number;
+        if (!sections && inSection) return;
         const std::string_view line = TrimBlanks(raw);
-        if (!line.empty() && line.front() == '[') {
+        if (line.empty() || line.front() == ';') return;
+        if (line.front() == '[') {
             const std::size_t close = line.find(']');
-            if (close == std::string_view::npos) continue;
-            const std::size_t place = ini.SectionPlace(TrimBlanks(line.substr(1, close - 1)));
-            current = &ini.sections_[place];
-            currentNames = &ini.pairIndex_[place];
-            continue;
+            if (close == std::string_view::npos) return unread();
+            if (!inSection) ini.preamble_ = text.substr(0, static_cast<std::size_t>(raw.data() - text.data()));
+            inSection = true;
+            if (sections) current = ini.SectionPlace(TrimBlanks(line.substr(1, close - 1)));
+            return;
         }
-        if (!current) {
-            ini.preamble_.push_back(raw);
-            continue;
-        }
-        if (line.empty() || line.front() == ';') continue;
         const std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos) continue;
-        const std::string_view name = TrimBlanks(line.substr(0, eq));
-        if (name.empty() || !currentNames->emplace(UpperAscii(name), current->Pairs.size()).second) continue;
-        current->Pairs.push_back(Pair{std::string(name), std::string(ValueOf(TrimBlanks(line.substr(eq + 1))))});
-    }
+        if (eq == std::string_view::npos || eq == 0) return unread();
+        if (!inSection) return;
+        ini.AddPair(current, TrimBlanks(line.substr(0, eq)), ValueOf(TrimBlanks(line.substr(eq + 1))));
+    });
+    if (!inSection) ini.preamble_ = text;
     return ini;
 }
 
-TIniFile TIniFile::ReadFrom(const std::string& path) {
+namespace {
+
+std::optional<std::string> ReadIni(const std::string& path) {
     try {
-        return Parse(ReadFileContents(path));
+        return ReadRegularFile(path, TIniFile::SizeLimit);
+    } catch (const EFileTooLarge&) {
+        throw;
     } catch (const EISPException&) {
         // A settings file that is missing or cannot be read leaves every value at
         // its default; it must never stop the program from starting.
-        return TIniFile{};
+        return std::nullopt;
     }
+}
+
+}  // namespace
+
+TIniFile TIniFile::ReadFrom(const std::string& path) {
+    const std::optional<std::string> text = ReadIni(path);
+    return text ? Parse(*text, true) : TIniFile{};
+}
+
+TIniFile TIniFile::LinesOutsideSections(const std::string& path) {
+    const std::optional<std::string> text = ReadIni(path);
+    return text ? Parse(*text, false) : TIniFile{};
 }
 
 std::size_t TIniFile::SectionPlace(std::string_view name) {
-    const auto [it, added] = sectionIndex_.emplace(UpperAscii(name), sections_.size());
-    if (added) {
-        sections_.push_back(Section{std::string(name), {}});
-        pairIndex_.emplace_back();
+    const std::size_t key = FoldedHash(name);
+    const auto [first, last] = sectionIndex_.equal_range(key);
+    for (auto it = first; it != last; ++it)
+        if (SameTextAscii(sections_[it->second].Name, name)) return it->second;
+    sections_.push_back(Section{std::string(name), {}});
+    sectionIndex_.emplace(key, sections_.size() - 1);
+    return sections_.size() - 1;
+}
+
+std::size_t TIniFile::PairPlace(std::size_t section, std::string_view name) const {
+    const std::vector<Pair>& pairs = sections_[section].Pairs;
+    const auto [first, last] = pairIndex_.equal_range(PairKey(section, name));
+    for (auto it = first; it != last; ++it) {
+        if (it->second >> PlaceBits != section) continue;
+        const std::size_t place = it->second & ((std::size_t{1} << PlaceBits) - 1);
+        if (SameTextAscii(pairs[place].Name, name)) return place;
     }
-    return it->second;
+    return pairs.size();
+}
+
+void TIniFile::AddPair(std::size_t section, std::string_view name, std::string_view value) {
+    std::vector<Pair>& pairs = sections_[section].Pairs;
+    if (PairPlace(section, name) != pairs.size()) return;
+    pairIndex_.emplace(PairKey(section, name), section << PlaceBits | pairs.size());
+    pairs.push_back(Pair{std::string(name), std::string(value)});
+}
+
+void TIniFile::RebuildIndex() {
+    sectionIndex_.clear();
+    pairIndex_.clear();
+    for (std::size_t s = 0; s < sections_.size(); ++s) {
+        sectionIndex_.emplace(FoldedHash(sections_[s].Name), s);
+        for (std::size_t p = 0; p < sections_[s].Pairs.size(); ++p)
+            pairIndex_.emplace(PairKey(s, sections_[s].Pairs[p].Name), s << PlaceBits | p);
+    }
 }
 
 const std::string* TIniFile::Find(std::string_view section, std::string_view name) const {
-    const auto s = sectionIndex_.find(UpperAscii(section));
-    if (s == sectionIndex_.end()) return nullptr;
-    const TNameIndex& names = pairIndex_[s->second];
-    const auto p = names.find(UpperAscii(name));
-    return p == names.end() ? nullptr : &sections_[s->second].Pairs[p->second].Value;
+    const auto [first, last] = sectionIndex_.equal_range(FoldedHash(section));
+    const auto found =
+        std::find_if(first, last, [&](const auto& entry) { return SameTextAscii(sections_[entry.second].Name, section); });
+    if (found == last) return nullptr;
+    const std::size_t place = PairPlace(found->second, name);
+    const std::vector<Pair>& pairs = sections_[found->second].Pairs;
+    return place == pairs.size() ? nullptr : &pairs[place].Value;
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view name, std::string_view value) {
-    const std::size_t place = SectionPlace(section);
-    std::vector<Pair>& pairs = sections_[place].Pairs;
-    const auto [it, added] = pairIndex_[place].emplace(UpperAscii(name), pairs.size());
-    if (added) {
-        pairs.push_back(Pair{std::string(name), std::string(value)});
+    const std::size_t s = SectionPlace(section);
+    const std::size_t place = PairPlace(s, name);
+    if (place == sections_[s].Pairs.size()) {
+        AddPair(s, name, value);
     } else {
-        pairs[it->second].Value = value;
+        sections_[s].Pairs[place].Value = value;
     }
 }
 
@@ -129,13 +195,36 @@ void TIniFile::EraseSections() {
     pairIndex_.clear();
 }
 
+void TIniFile::Write(const TContentSink& sink) const {
+    sink(preamble_);
+    if (!sections_.empty() && !preamble_.empty() && preamble_.back() != '\n' && preamble_.back() != '\r')
+        sink("\r\n");
+    // Written in pieces of about this size, so that a large file is never held twice.
+    constexpr std::size_t Piece = 64 * 1024;
+    std::string text;
+    text.reserve(Piece);
+    const auto flush = [&] {
+        sink(text);
+        text.clear();
+    };
+    for (const Section& s : sections_) {
+        text += '[';
+        text += s.Name;
+        text += "]\r\n";
+        for (const Pair& p : s.Pairs) {
+            text += p.Name;
+            text += '=';
+            AppendValue(text, p.Value);
+            text += "\r\n";
+            if (text.size() >= Piece) flush();
+        }
+    }
+    flush();
+}
+
 std::string TIniFile::Text() const {
     std::string text;
-    for (const std::string& line : preamble_) text += line + "\r\n";
-    for (const Section& s : sections_) {
-        text += "[" + s.Name + "]\r\n";
-        for (const Pair& p : s.Pairs) text += p.Name + "=" + ValueText(p.Value) + "\r\n";
-    }
+    Write([&](std::string_view piece) { text += piece; });
     return text;
 }
 
@@ -144,17 +233,31 @@ void TIniFile::WriteTo(const std::string& path) const {
         throw EISPException("Cannot write \"" + name + "\" to file \"" + path + "\"", "", "");
     };
     for (const Section& s : sections_) {
-        if (HoldsLineBreak(s.Name) || s.Name.find(']') != std::string::npos || HasOuterBlank(s.Name)) refuse(s.Name);
-        for (const Pair& p : s.Pairs) {
-            // The reader takes a line that begins with ';' for a comment and one
-            // that begins with '[' for a section header.
-            if (p.Name.empty() || p.Name.front() == ';' || p.Name.front() == '[' || HasOuterBlank(p.Name) ||
-                HoldsLineBreak(p.Name) || HoldsLineBreak(p.Value) || p.Name.find('=') != std::string::npos) {
-                refuse(s.Name + "\\" + p.Name);
-            }
-        }
+        if (SectionNameUnwritable(s.Name)) refuse(s.Name);
+        for (const Pair& p : s.Pairs)
+            if (PairUnwritable(p)) refuse(s.Name + "\\" + p.Name);
     }
-    WriteFileAtomically(path, Text());
+    FillFileAtomically(path, [&](const TContentSink& sink) {
+        Write(sink);
+        return true;
+    });
+}
+
+std::vector<std::string> TIniFile::DropUnwritable() {
+    std::vector<std::string> dropped;
+    for (const Section& s : sections_) {
+        if (SectionNameUnwritable(s.Name)) {
+            dropped.push_back(s.Name);
+            continue;
+        }
+        for (const Pair& p : s.Pairs)
+            if (PairUnwritable(p)) dropped.push_back(s.Name + "\\" + p.Name);
+    }
+    if (dropped.empty()) return dropped;
+    std::erase_if(sections_, [](const Section& s) { return SectionNameUnwritable(s.Name); });
+    for (Section& s : sections_) std::erase_if(s.Pairs, PairUnwritable);
+    RebuildIndex();
+    return dropped;
 }
 
 }  // namespace telvari

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "core/AtomicFile.h"
 
 namespace telvari {
 
@@ -16,7 +19,9 @@ namespace telvari {
 // a UTF-8 byte-order mark before the first line is passed over (and not written).
 // Blanks around names and values are not part of them; a value that stands
 // wholly in double quotes is read without them, and a value with a blank at
-// either end, or one that stands in quotes itself, is written in quotes.
+// either end, or one that stands in quotes itself, is written in quotes. The
+// text before the first section is no part of any section and is written back
+// as it stood.
 class TIniFile {
 public:
     struct Pair {
@@ -28,13 +33,19 @@ public:
         std::vector<Pair> Pairs;
     };
 
+    // Settings and project files hold a few kilobytes; one far larger is some
+    // other file, and reading it would hold the window and fill the memory.
+    static constexpr std::uint64_t SizeLimit = 1024 * 1024;
+
     // Reads what it can: lines that are neither a section header nor name=value
     // are passed over.
     static TIniFile Parse(std::string_view text);
-    // A missing or unreadable file gives an empty one.
+    // A missing or unreadable file gives an empty one; a file larger than
+    // SizeLimit raises EFileTooLarge naming it, unread.
     static TIniFile ReadFrom(const std::string& path);
-    // The lines of a file's text as Parse reads them.
-    static std::vector<std::string> Lines(std::string_view text);
+    // The file at path with its sections left out: what a save over it keeps.
+    // Reads and raises as ReadFrom does.
+    static TIniFile LinesOutsideSections(const std::string& path);
 
     const std::vector<Section>& Sections() const { return sections_; }
     // The value of a key, or nullptr when the file has none.
@@ -44,6 +55,9 @@ public:
     void WriteString(std::string_view section, std::string_view name, std::string_view value);
     // Removes every section; the lines before the first section stay.
     void EraseSections();
+    // The number, counting from 1, of the first line that Parse passed over as
+    // neither a section header, name=value, a comment nor blank; 0 when none was.
+    std::size_t FirstUnreadLine() const { return firstUnreadLine_; }
 
     std::string Text() const;
     // Replaces the file in one rename. A name or value that would not read back as
@@ -51,26 +65,39 @@ public:
     // a line break anywhere, '=' in a key, ']' in a section name, a blank at either
     // end of a name, an empty key, or a key that begins with ';' or '['.
     void WriteTo(const std::string& path) const;
+    // Takes out what WriteTo would refuse and gives its names, "section" for a
+    // whole section and "section\key" for one key, so that the rest can be written.
+    std::vector<std::string> DropUnwritable();
 
 private:
-    using TNameIndex = std::unordered_map<std::string, std::size_t>;
+    // Folded hashes of names to places, compared again by name on a match, so
+    // that no upper-cased copy of every name is kept.
+    using THashIndex = std::unordered_multimap<std::size_t, std::size_t>;
 
+    static TIniFile Parse(std::string_view text, bool sections);
     // The place of the section of that name, added at the end when the file has none.
     std::size_t SectionPlace(std::string_view name);
+    // The place in its section of the key, or Pairs.size() when it has none.
+    std::size_t PairPlace(std::size_t section, std::string_view name) const;
+    void AddPair(std::size_t section, std::string_view name, std::string_view value);
+    void RebuildIndex();
+    void Write(const TContentSink& sink) const;
 
-    // Lines before the first section: outside every section, so neither read
-    // nor changed, but kept.
-    std::vector<std::string> preamble_;
+    // The text before the first section header, as the file had it: outside
+    // every section, so neither read nor changed, but kept.
+    std::string preamble_;
     std::vector<Section> sections_;
-    // Upper-cased names to their places in sections_ and in each section's Pairs,
-    // kept in step with them so that reading and writing a large file take linear time.
-    TNameIndex sectionIndex_;
-    std::vector<TNameIndex> pairIndex_;
+    THashIndex sectionIndex_;
+    // Keyed by the section's place and the key's folded name; the value is the
+    // key's place in that section.
+    THashIndex pairIndex_;
+    std::size_t firstUnreadLine_ = 0;
 };
 
 // ASCII-only case-insensitive comparison, as the profile functions compare names.
 bool SameTextAscii(std::string_view a, std::string_view b);
-// The text with its ASCII letters upper-cased: equal for two texts that SameTextAscii finds the same.
-std::string UpperAscii(std::string_view s);
+// A hash of the text that is equal for two texts that SameTextAscii finds the
+// same; `seed` starts it, so that several texts can be hashed as one.
+std::size_t FoldedHash(std::string_view s, std::size_t seed = 14695981039346656037ULL);
 
 }  // namespace telvari

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 
 #include "core/Exceptions.h"
 #include "core/IniFile.h"
@@ -48,19 +49,14 @@ bool ParseBool(std::string_view text, bool& out) {
 
 }  // namespace
 
-std::size_t TISPSettings::TFoldedKeyHash::operator()(const TFoldedKey& key) const {
-    const std::hash<std::string> hash;
-    return hash(key.Section) * 31 + hash(key.Ident);
-}
-
-TISPSettings::TFoldedKey TISPSettings::FoldedKey(std::string_view section, std::string_view ident) {
-    return TFoldedKey{UpperAscii(section), UpperAscii(ident)};
+std::size_t TISPSettings::FoldedKey(std::string_view section, std::string_view ident) {
+    // The separator keeps "AB"+"C" and "A"+"BC" apart.
+    return FoldedHash(ident, FoldedHash("\n", FoldedHash(section)));
 }
 
 void TISPSettings::RebuildIndex() {
     index_.clear();
-    for (std::size_t i = 0; i < entries_.size(); ++i)
-        index_[FoldedKey(entries_[i].Section, entries_[i].Ident)].push_back(i);
+    for (std::size_t i = 0; i < entries_.size(); ++i) index_.emplace(FoldedKey(entries_[i].Section, entries_[i].Ident), i);
 }
 
 TISPSettings::TISPSettings() : configRoot_(DefaultConfigRoot()) {}
@@ -75,9 +71,15 @@ std::string TISPSettings::ValueText(const TSettingValue& value) {
 
 TSettingValue TISPSettings::GetValue(std::string_view section, std::string_view ident,
                                      const TSettingValue& def) const {
-    const auto places = index_.find(FoldedKey(section, ident));
-    if (places == index_.end()) return def;
-    const TSetting& found = entries_[places->second.front()];
+    const auto [first, last] = index_.equal_range(FoldedKey(section, ident));
+    std::size_t place = entries_.size();
+    for (auto it = first; it != last; ++it) {
+        const TSetting& entry = entries_[it->second];
+        if (it->second < place && SameTextAscii(entry.Section, section) && SameTextAscii(entry.Ident, ident))
+            place = it->second;
+    }
+    if (place == entries_.size()) return def;
+    const TSetting& found = entries_[place];
     if (found.Value.index() == def.index()) return found.Value;
     // Other types go through the stored text form, so a value reads the same
     // before and after a save and a load.
@@ -105,16 +107,19 @@ std::string TISPSettings::GetString(std::string_view section, std::string_view i
 
 void TISPSettings::SetValue(std::string_view section, std::string_view ident, TSettingValue value,
                             std::uint8_t group) {
-    std::vector<std::size_t>& places = index_[FoldedKey(section, ident)];
-    const auto found = std::find_if(places.rbegin(), places.rend(), [&](std::size_t i) {
-        return entries_[i].Section == section && entries_[i].Ident == ident;
-    });
-    if (found != places.rend()) {
-        entries_[*found].Value = std::move(value);
+    const std::size_t key = FoldedKey(section, ident);
+    const auto [first, last] = index_.equal_range(key);
+    std::optional<std::size_t> place;
+    for (auto it = first; it != last; ++it) {
+        const TSetting& entry = entries_[it->second];
+        if ((!place || it->second > *place) && entry.Section == section && entry.Ident == ident) place = it->second;
+    }
+    if (place) {
+        entries_[*place].Value = std::move(value);
         return;
     }
     entries_.push_back(TSetting{std::string(section), std::string(ident), group, std::move(value)});
-    places.push_back(entries_.size() - 1);
+    index_.emplace(key, entries_.size() - 1);
 }
 
 void TISPSettings::SetSectionGroup(std::string_view section, std::uint8_t group) {
@@ -146,9 +151,17 @@ fs::path TISPSettings::RegistryFile(std::string_view key) const {
 }
 
 void TISPSettings::Load(const std::string& key, bool useIni, std::uint8_t group) {
+    Load(TIniFile::ReadFrom(useIni ? key : RegistryFile(key).string()), group);
+}
+
+void TISPSettings::Load(const TIniFile& ini, std::uint8_t group) {
     ClearGroup(group);
-    const std::string path = useIni ? key : RegistryFile(key).string();
-    const TIniFile ini = TIniFile::ReadFrom(path);
+    // Room for every pair at once: a list that doubles as it grows holds up to
+    // twice what it needs, and both copies while it moves.
+    std::size_t pairs = entries_.size();
+    for (const TIniFile::Section& section : ini.Sections()) pairs += section.Pairs.size();
+    entries_.reserve(pairs);
+    index_.reserve(pairs);
     for (const TIniFile::Section& section : ini.Sections()) {
         for (const TIniFile::Pair& pair : section.Pairs) SetValue(section.Name, pair.Name, pair.Value, group);
     }
@@ -163,12 +176,20 @@ void TISPSettings::Save(const std::string& key, bool useIni, std::uint8_t group)
         fs::create_directories(file.parent_path(), ec);
         if (ec) throw EISPException("Cannot create file \"" + path + "\". " + ec.message(), "", "");
     }
-    TIniFile ini = TIniFile::ReadFrom(path);
-    ini.EraseSections();
+    TIniFile ini = TIniFile::LinesOutsideSections(path);
     for (const TSetting& s : entries_) {
         if (s.Group == group) ini.WriteString(s.Section, s.Ident, ValueText(s.Value));
     }
+    if (useIni) {
+        ini.WriteTo(path);
+        return;
+    }
+    const std::vector<std::string> left = ini.DropUnwritable();
     ini.WriteTo(path);
+    if (left.empty()) return;
+    std::string names;
+    for (const std::string& name : left) names += (names.empty() ? "\"" : ", \"") + name + "\"";
+    throw EISPException("Cannot write " + names + " to file \"" + path + "\"", "", "");
 }
 
 }  // namespace telvari

@@ -10,6 +10,8 @@
 
 namespace telvari {
 
+class TIniFile;
+
 using TSettingValue = std::variant<int, bool, std::string>;
 
 // One stored value. Group 1 is saved with the global settings, group 0 with the
@@ -48,10 +50,16 @@ public:
     // current user, such as "Software\Vorla\TELVARI\GLOBAL", kept in RegistryFile(key).
     // Load clears the group, then takes what it can read: a missing, unreadable
     // or malformed file adds only the pairs it holds, so readers get their defaults.
+    // A file too large to be one of ours raises EFileTooLarge and changes nothing.
     void Load(const std::string& key, bool useIni, std::uint8_t group);
+    // Load from a file already read.
+    void Load(const TIniFile& ini, std::uint8_t group);
     // Writes every entry of the group, replacing all sections of the target in one
     // rename; raises EISPException naming the path when the file cannot be written,
-    // and the old file stays as it was.
+    // and the old file stays as it was. An INI file is written whole or not at all.
+    // The registry keeps each value apart, so there an entry that its file cannot
+    // hold (a line break in it) does not keep the others from being written: they
+    // are, and then the save raises naming what was left out.
     void Save(const std::string& key, bool useIni, std::uint8_t group) const;
 
     const std::vector<TSetting>& Entries() const { return entries_; }
@@ -65,22 +73,14 @@ public:
     static std::string ValueText(const TSettingValue& value);
 
 private:
-    struct TFoldedKey {
-        std::string Section;
-        std::string Ident;
-        bool operator==(const TFoldedKey&) const = default;
-    };
-    struct TFoldedKeyHash {
-        std::size_t operator()(const TFoldedKey& key) const;
-    };
-
-    static TFoldedKey FoldedKey(std::string_view section, std::string_view ident);
+    static std::size_t FoldedKey(std::string_view section, std::string_view ident);
     void RebuildIndex();
 
     std::vector<TSetting> entries_;
-    // The places in entries_, in list order, of the entries whose section and
-    // ident fold to the key, so that a load of a large file takes linear time.
-    std::unordered_map<TFoldedKey, std::vector<std::size_t>, TFoldedKeyHash> index_;
+    // The places in entries_ by the folded hash of their section and ident, so
+    // that a load of a large file takes linear time without a folded copy of
+    // every name; a match is compared again by name.
+    std::unordered_multimap<std::size_t, std::size_t> index_;
     std::filesystem::path configRoot_;
 };
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "core/Exceptions.h"
@@ -61,9 +62,19 @@ std::string ReadFileContents(const std::string& path) {
 }
 
 std::optional<std::string> ReadRegularFile(const std::string& path) {
+    return ReadRegularFile(path, std::numeric_limits<std::uint64_t>::max());
+}
+
+std::optional<std::string> ReadRegularFile(const std::string& path, std::uint64_t sizeLimit) {
     std::uint64_t size = 0;
     const int file = OpenRegular(path, size);
     if (file < 0) return std::nullopt;
+    if (size > sizeLimit) {
+        ::close(file);
+        throw EFileTooLarge("Cannot open file \"" + path + "\". It is too large (" + std::to_string(size) +
+                                " bytes; at most " + std::to_string(sizeLimit) + ")",
+                            "", "");
+    }
     std::string contents(static_cast<std::size_t>(size), '\0');
     try {
         // A file cut short while it is read ends where it ends now.
@@ -200,19 +211,7 @@ std::vector<std::string> SplitLines(std::string_view text) {
     // Reserving once keeps large files from moving every line on each growth.
     lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) +
                   static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r')) + 1);
-    std::size_t start = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const char c = text[i];
-        if (c != '\r' && c != '\n') {
-            ++i;
-            continue;
-        }
-        lines.emplace_back(text.substr(start, i - start));
-        i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
-        start = i;
-    }
-    if (start < text.size()) lines.emplace_back(text.substr(start));
+    ForEachLine(text, [&](std::string_view line) { lines.emplace_back(line); });
     return lines;
 }
 

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Exceptions.h"
+
 namespace telvari {
 
 // The whole of a regular file as bytes. Raises EISPException "Cannot open file ..."
@@ -20,6 +22,16 @@ std::string ReadFileContents(const std::string& path);
 // a file is opened without waiting for a writer and never read. Raises as
 // ReadFileContents does when the file cannot be opened or read.
 std::optional<std::string> ReadRegularFile(const std::string& path);
+
+// A file larger than its reader takes; raised before any of it is read.
+class EFileTooLarge : public EISPException {
+public:
+    using EISPException::EISPException;
+};
+
+// As ReadRegularFile, for files of a kind that is never near `sizeLimit` bytes:
+// a larger one raises EFileTooLarge naming the path and its size, unread.
+std::optional<std::string> ReadRegularFile(const std::string& path, std::uint64_t sizeLimit);
 
 // The first CR or LF from p on, or end. Eight characters are looked at a time:
 // object-file lines are short, and memchr's set-up costs more than the search.
@@ -116,8 +128,22 @@ private:
     bool skipping_ = false;
 };
 
-// Splits text into lines at CR, LF or CRLF. A final line break adds no empty
-// line and every other byte, NUL included, is part of its line.
+// Hands each line of text to `take`, split at CR, LF or CRLF. A final line break
+// adds no empty line and every other byte, NUL included, is part of its line.
+// The lines are views into text, so a large text costs no copy of itself.
+template <typename TTake>
+void ForEachLine(std::string_view text, TTake&& take) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p != end) {
+        const char* const stop = FindLineBreak(p, end);
+        take(std::string_view(p, static_cast<std::size_t>(stop - p)));
+        if (stop == end) return;
+        p = stop + ((*stop == '\r' && stop + 1 != end && stop[1] == '\n') ? 2 : 1);
+    }
+}
+
+// The lines of text as ForEachLine gives them.
 std::vector<std::string> SplitLines(std::string_view text);
 
 // The lines of a text file, split as SplitLines does.

@@ -21,8 +21,7 @@ protected:
     }
     TISPSettings& Load(const std::string& configLines) {
         const std::string path = Write(configLines);
-        CheckProjectFile(path);
-        settings.Load(path, true, 0);
+        settings.Load(ReadProjectFile(path), 0);
         return settings;
     }
 
@@ -48,7 +47,7 @@ TEST_F(ProjectFileTest, SerialNumbersReadInBothFormsOfThe32BitValue) {
     }
     for (const char* outside : {"-2147483649", "4294967296", "12a"}) {
         SCOPED_TRACE(outside);
-        EXPECT_THROW(CheckProjectFile(Write(std::string("SERIALNUMBER=") + outside + "\r\n")), EProjectFileUnusable);
+        EXPECT_THROW(ReadProjectFile(Write(std::string("SERIALNUMBER=") + outside + "\r\n")), EProjectFileUnusable);
     }
 }
 

@@ -7,14 +7,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <grp.h>
+
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "TempDir.h"
 #include "core/AtomicFile.h"
 #include "core/Exceptions.h"
+#include "core/FileLoader.h"
+#include "core/Settings.h"
 
 using namespace telvari;
 using telvari::test::ReadBytes;
@@ -337,4 +343,186 @@ TEST(AtomicFile, MissingFolderRaisesWithThePath) {
     TempDir dir;
     const std::string path = dir.File("no/such/folder/x.hex");
     EXPECT_NE(FailureMessage(path, "x").find(path), std::string::npos);
+}
+
+namespace {
+
+struct stat LinkInfo(const std::string& path) {
+    struct stat info{};
+    ::lstat(path.c_str(), &info);
+    return info;
+}
+
+// Every way the program replaces a file, given the path the operator chose or
+// the settings file's own; each gives "" on success or what it reports.
+struct TSaveRoute {
+    const char* Name;
+    std::function<std::string(const TempDir&, const std::string&)> Save;
+};
+
+std::string Reported(const std::function<void()>& save) {
+    try {
+        save();
+    } catch (const EISPException& e) {
+        return e.Message();
+    }
+    return "";
+}
+
+const std::string GlobalKey = std::string(RegistryBaseKey) + "\\GLOBAL";
+
+std::vector<TSaveRoute> SaveRoutes() {
+    const auto imageSave = [](int format) {
+        return [format](const TempDir&, const std::string& path) {
+            THexList image;
+            image.SetSize(16);
+            image.SetValue(3, 0x42);
+            return TFileLoader::SaveToFile(path, image, format) == 0 ? std::string() : "result 1";
+        };
+    };
+    return {
+        {"object file", imageSave(sfIntelHex)},
+        {"binary file", imageSave(sfBinary)},
+        {"global settings",
+         [](const TempDir& dir, const std::string&) {
+             TISPSettings settings(dir.Path());
+             settings.SetValue("ENVIRONMENT", "LASTDEVICE", std::string("ATtiny85"), 1);
+             return Reported([&] { settings.Save(GlobalKey, false, 1); });
+         }},
+        {"project file",
+         [](const TempDir&, const std::string& path) {
+             TISPSettings settings("/nonexistent");
+             settings.SetValue("CONFIG", "DEVICE", std::string("ATtiny85"), 0);
+             return Reported([&] { settings.Save(path, true, 0); });
+         }},
+        {"status list and combined hex file", [](const TempDir&, const std::string& path) {
+             return Reported([&] { WriteFileAtomically(path, "Flash: File Saved\r\n"); });
+         }},
+    };
+}
+
+}  // namespace
+
+// A save whose target is a device, a FIFO or a link to one would put a regular
+// file in its place (as root: replace /dev/null for every program). Every kind of
+// save refuses it before it writes anything and leaves the target as it was; a
+// regular file, also behind a link, saves as before.
+TEST(AtomicFile, EverySaveRefusesATargetThatIsNoRegularFile) {
+    enum class TTarget { Regular, LinkToRegular, Fifo, LinkToFifo, LinkToDevice };
+    const struct {
+        const char* Name;
+        TTarget Target;
+    } targets[] = {
+        {"regular file", TTarget::Regular},         {"link to a regular file", TTarget::LinkToRegular},
+        {"FIFO", TTarget::Fifo},                    {"link to a FIFO", TTarget::LinkToFifo},
+        {"link to /dev/null", TTarget::LinkToDevice},
+    };
+    for (const TSaveRoute& route : SaveRoutes()) {
+        for (const auto& t : targets) {
+            SCOPED_TRACE(std::string(route.Name) + " onto a " + t.Name);
+            TempDir dir;
+            const TISPSettings layout(dir.Path());
+            const bool global = std::string(route.Name) == "global settings";
+            const std::string path = global ? layout.RegistryFile(GlobalKey).string() : dir.File("target");
+            const fs::path folder = fs::path(path).parent_path();
+            fs::create_directories(folder);
+            const std::string other = (folder / "other").string();
+            switch (t.Target) {
+                case TTarget::Regular:
+                    WriteBytes(path, "old");
+                    break;
+                case TTarget::LinkToRegular:
+                    WriteBytes(other, "old");
+                    fs::create_symlink("other", path);
+                    break;
+                case TTarget::Fifo:
+                    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+                    break;
+                case TTarget::LinkToFifo:
+                    ASSERT_EQ(::mkfifo(other.c_str(), 0600), 0);
+                    fs::create_symlink("other", path);
+                    break;
+                case TTarget::LinkToDevice:
+                    fs::create_symlink("/dev/null", path);
+                    break;
+            }
+            const std::vector<std::string> before = EntriesIn(folder);
+
+            const std::string reported = route.Save(dir, path);
+
+            EXPECT_EQ(EntriesIn(folder), before) << "no file added, none left behind";
+            switch (t.Target) {
+                case TTarget::Regular:
+                case TTarget::LinkToRegular:
+                    EXPECT_EQ(reported, "");
+                    EXPECT_NE(ReadBytes(path), "old");
+                    EXPECT_EQ(fs::is_symlink(path), t.Target == TTarget::LinkToRegular);
+                    break;
+                case TTarget::Fifo:
+                    EXPECT_TRUE(S_ISFIFO(LinkInfo(path).st_mode));
+                    break;
+                case TTarget::LinkToFifo:
+                    EXPECT_TRUE(fs::is_symlink(path));
+                    EXPECT_TRUE(S_ISFIFO(LinkInfo(other).st_mode));
+                    break;
+                case TTarget::LinkToDevice:
+                    EXPECT_EQ(fs::read_symlink(path), "/dev/null");
+                    EXPECT_TRUE(S_ISCHR(LinkInfo("/dev/null").st_mode));
+                    break;
+            }
+            if (t.Target == TTarget::Regular || t.Target == TTarget::LinkToRegular) continue;
+            const bool raises = route.Name != std::string("object file") && route.Name != std::string("binary file");
+            EXPECT_EQ(reported, raises ? "Cannot create file \"" + path + "\". It is not a regular file" : "result 1");
+        }
+    }
+}
+
+// A save replaces the file with a new one, which would otherwise belong to the
+// saver: root saving a user's settings would take them from the user. The owner
+// stays where the saver may set it, the group where the saver belongs to it.
+TEST(AtomicFile, ReplacedFileKeepsItsOwnerAndGroup) {
+    TempDir dir;
+    const std::string path = dir.File("GLOBAL.ini");
+    const auto ownerOf = [&] {
+        struct stat info{};
+        ::stat(path.c_str(), &info);
+        return std::pair<uid_t, gid_t>(info.st_uid, info.st_gid);
+    };
+    if (::geteuid() == 0) {
+        {
+            SCOPED_TRACE("saved by root");
+            WriteBytes(path, "old");
+            ASSERT_EQ(::chown(path.c_str(), 1234, 4321), 0);
+            ::chmod(path.c_str(), 0640);
+            WriteFileAtomically(path, "new");
+            EXPECT_EQ(ownerOf(), (std::pair<uid_t, gid_t>(1234, 4321)));
+            EXPECT_EQ(ModeOf(path), 0640u);
+        }
+        SCOPED_TRACE("saved by a user in the file's group who does not own it");
+        WriteBytes(path, "old");
+        ASSERT_EQ(::chown(path.c_str(), 1234, 4321), 0);
+        ::chmod(path.c_str(), 0666);
+        ::chmod(dir.Path().c_str(), 0777);
+        gid_t savedGroups[64];
+        const int savedCount = ::getgroups(64, savedGroups);
+        const gid_t member = 4321;
+        ASSERT_GE(savedCount, 0);
+        if (::setgroups(1, &member) != 0 || ::setegid(65534) != 0 || ::seteuid(65534) != 0)
+            GTEST_SKIP() << "cannot take another user's identity here";
+        const std::string message = FailureMessage(path, "new");
+        if (::seteuid(0) != 0 || ::setegid(0) != 0 || ::setgroups(static_cast<size_t>(savedCount), savedGroups) != 0)
+            std::abort();
+        EXPECT_EQ(message, "no exception");
+        EXPECT_EQ(ownerOf(), (std::pair<uid_t, gid_t>(65534, 4321)));
+        EXPECT_EQ(ModeOf(path), 0666u);
+        return;
+    }
+    gid_t groups[64];
+    const int count = ::getgroups(64, groups);
+    const gid_t* second = std::find_if(groups, groups + std::max(count, 0), [](gid_t g) { return g != ::getegid(); });
+    if (second == groups + std::max(count, 0)) GTEST_SKIP() << "this user belongs to one group only";
+    WriteBytes(path, "old");
+    ASSERT_EQ(::chown(path.c_str(), static_cast<uid_t>(-1), *second), 0);
+    WriteFileAtomically(path, "new");
+    EXPECT_EQ(ownerOf().second, *second);
 }

@@ -31,8 +31,9 @@ TEST(IniFile, ReadsWhatItCanOfAMalformedFile) {
     EXPECT_EQ(ini.Find("Good", "; a comment"), nullptr);
     EXPECT_EQ(ini.Find("Good", "stray"), nullptr);
     EXPECT_EQ(ini.Text(),
-              "stray=outside\r\n[Good]\r\nKey=spaced value\r\nSecond=2\r\nMerged=yes\r\n")
-        << "lines outside every section are kept, the rest is written the Windows way";
+              "stray=outside\n[Good]\r\nKey=spaced value\r\nSecond=2\r\nMerged=yes\r\n")
+        << "lines before the first section are kept as they stand, the rest is written the Windows way";
+    EXPECT_EQ(ini.FirstUnreadLine(), 3u);
 }
 
 TEST(IniFile, ValueWithALineBreakIsRefusedBeforeTheFileIsTouched) {

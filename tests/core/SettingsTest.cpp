@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <tuple>
 
 #include "TempDir.h"
 #include "core/Exceptions.h"
 #include "core/ProgStatus.h"
+#include "core/IniFile.h"
 #include "core/Settings.h"
+#include "core/TextFile.h"
 
 using namespace telvari;
 using telvari::test::ReadBytes;
@@ -232,21 +235,86 @@ TEST(Settings, FailedSaveRaisesWithThePathAndLeavesTheOldFile) {
     EXPECT_EQ(ReadBytes(project), old);
 }
 
-TEST(Settings, GlobalSaveRefusesAKeyTheFileWouldLose) {
+// The registry holds each value apart: one that its file cannot hold (a project
+// name with a line break) must not cost the operator every other setting.
+TEST(Settings, GlobalSaveWritesEveryValueItsFileCanHold) {
     TempDir dir;
     TISPSettings settings(dir.Path());
     settings.SetValue("ENVIRONMENT", "LASTDEVICE", std::string("ATmega328P"), 1);
-    settings.Save(GlobalKey, false, 1);
-    const std::string file = settings.RegistryFile(GlobalKey).string();
-    const std::string old = ReadBytes(file);
+    settings.SetValue("ENVIRONMENT", "LASTPROJECT", std::string("/boards/a\nb.prj"), 1);
     settings.SetValue("ENVIRONMENT", "[MORVEX ISP]RESETDELAY", 10, 1);
+    settings.SetValue("BAD]SECTION", "A", 1, 1);
+    settings.SetValue("MORVEX ISP", "RESETDELAY", 70, 1);
+    const std::string file = settings.RegistryFile(GlobalKey).string();
     try {
         settings.Save(GlobalKey, false, 1);
         ADD_FAILURE() << "no exception";
     } catch (const EISPException& e) {
-        EXPECT_EQ(e.Message(), "Cannot write \"ENVIRONMENT\\[MORVEX ISP]RESETDELAY\" to file \"" + file + "\"");
+        EXPECT_EQ(e.Message(), "Cannot write \"ENVIRONMENT\\LASTPROJECT\", \"ENVIRONMENT\\[MORVEX ISP]RESETDELAY\", "
+                               "\"BAD]SECTION\" to file \"" + file + "\"");
     }
-    EXPECT_EQ(ReadBytes(file), old);
+    EXPECT_EQ(ReadBytes(file), "[ENVIRONMENT]\r\nLASTDEVICE=ATmega328P\r\n[MORVEX ISP]\r\nRESETDELAY=70\r\n");
+    EXPECT_EQ(settings.Entries().size(), 5u) << "the store keeps what the file could not";
+}
+
+// Lines before the first section are kept as the file has them; a file of
+// nothing but line breaks must not grow with every save.
+TEST(Settings, EmptyLinesAreNotMultipliedOnSave) {
+    TempDir dir;
+    TISPSettings settings(dir.Path());
+    const std::string file = settings.RegistryFile(GlobalKey).string();
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    const std::string outside = std::string(500, '\n') + "\r\r\n; note\n" + std::string(500, '\r');
+    WriteBytes(file, outside + "[ENVIRONMENT]\nLASTDEVICE=ATtiny85\n\n\n\n[EMPTY]\n\n");
+    for (int save = 0; save < 2; ++save) {
+        settings.Load(GlobalKey, false, 1);
+        settings.Save(GlobalKey, false, 1);
+        EXPECT_EQ(ReadBytes(file), outside + "[ENVIRONMENT]\r\nLASTDEVICE=ATtiny85\r\n") << "save " << save;
+    }
+    WriteBytes(file, std::string(1000, '\n'));
+    settings.Save(GlobalKey, false, 1);
+    EXPECT_EQ(ReadBytes(file), std::string(1000, '\n') + "[ENVIRONMENT]\r\nLASTDEVICE=ATtiny85\r\n");
+    WriteBytes(file, "; no line break at the end");
+    settings.Save(GlobalKey, false, 1);
+    EXPECT_EQ(ReadBytes(file), "; no line break at the end\r\n[ENVIRONMENT]\r\nLASTDEVICE=ATtiny85\r\n");
+}
+
+// A file far larger than any settings or project file is some other file: it is
+// refused unread, by the load and by a save over it, and nothing changes.
+TEST(Settings, FileFarLargerThanAnySettingsFileIsRefusedAndLeftAsItIs) {
+    TempDir dir;
+    TISPSettings settings(dir.Path());
+    const std::string global = settings.RegistryFile(GlobalKey).string();
+    std::filesystem::create_directories(std::filesystem::path(global).parent_path());
+    const std::string project = dir.File("large.prj");
+    const std::string text = "[CONFIG]\r\nDEVICE=ATtiny85\r\n" + std::string(TIniFile::SizeLimit, '\n');
+    const std::string size = std::to_string(text.size());
+    for (const auto& [path, key, useIni, group] :
+         {std::tuple(global, GlobalKey, false, std::uint8_t{1}), std::tuple(project, project, true, std::uint8_t{0})}) {
+        SCOPED_TRACE(path);
+        WriteBytes(path, text);
+        settings.SetValue("CONFIG", "DEVICE", std::string("ATmega328"), group);
+        const std::string message = "Cannot open file \"" + path + "\". It is too large (" + size + " bytes; at most " +
+                                    std::to_string(TIniFile::SizeLimit) + ")";
+        for (const bool load : {true, false}) {
+            try {
+                if (load) {
+                    settings.Load(key, useIni, group);
+                } else {
+                    settings.Save(key, useIni, group);
+                }
+                ADD_FAILURE() << (load ? "load" : "save") << " not refused";
+            } catch (const EFileTooLarge& e) {
+                EXPECT_EQ(e.Message(), message);
+            }
+            EXPECT_EQ(settings.GetString("CONFIG", "DEVICE", ""), "ATmega328");
+            EXPECT_EQ(ReadBytes(path), text);
+        }
+        settings.ClearGroup(group);
+    }
+    WriteBytes(project, text.substr(0, TIniFile::SizeLimit));
+    settings.Load(project, true, 0);
+    EXPECT_EQ(settings.GetString("CONFIG", "DEVICE", ""), "ATtiny85") << "a file at the limit is read";
 }
 
 TEST(Settings, PerUserFileFollowsTheBaseDirectoryRules) {

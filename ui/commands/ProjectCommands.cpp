@@ -88,6 +88,12 @@ void TProjectCommands::SaveWorkspaceExecute() {
     if (file.isEmpty()) return;
     w.StartOp("Saving Workspace");
     try {
+        CheckProjectFileName(file.toStdString());
+    } catch (const EProjectFileUnusable& e) {
+        w.FailOp(e.what());
+        return;
+    }
+    try {
         SaveProject(file.toStdString());
     } catch (const EMemoryNotSaved& e) {
         w.FailOp(std::string("Workspace not saved - ") + e.what());

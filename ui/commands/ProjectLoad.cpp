@@ -73,8 +73,9 @@ TUpdiFuseValues UpdiFactoryFuses(const TDevice& device) {
 void TProjectCommands::LoadProject(const std::string& fileName) {
     TMainWindow& w = window_;
     SelectionFlags flags(w);
+    TIniFile project;
     try {
-        CheckProjectFile(fileName);
+        project = ReadProjectFile(fileName);
     } catch (const EProjectFileUnusable&) {
         // At start-up nothing is selected yet: the window takes the last selection
         // so that it is usable, without connecting.
@@ -92,10 +93,10 @@ void TProjectCommands::LoadProject(const std::string& fileName) {
     std::string pendingError;
 
     TISPSettings& settings = *w.Settings;
-    settings.Load(fileName, true, 0);
+    settings.Load(project, 0);
     settings.SetSectionGroup("AUTOPROGRAM", 1);
     settings.SetSectionGroup("PROJECT", 1);
-    if (ProjectFileVersion(fileName) == 0) settings.SetValue("PROJECT", "Version", 1, 1);
+    if (ProjectFileVersion(project) == 0) settings.SetValue("PROJECT", "Version", 1, 1);
 
     w.SkipConnect = true;
     w.ProjectFileName.clear();

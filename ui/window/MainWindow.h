@@ -311,6 +311,8 @@ private:
     int commandDepth_ = 0;
     bool started_ = false;
     bool closing_ = false;
+    // The global settings file was refused at start-up and is left as it is.
+    bool keepGlobalSettingsFile_ = false;
     std::string pendingSwapSig_;
     bool swapPending_ = false;
     QString lampName_;

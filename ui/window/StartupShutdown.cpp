@@ -6,6 +6,7 @@
 #include "app/ProjectFile.h"
 #include "core/Exceptions.h"
 #include "core/ProgStatus.h"
+#include "core/TextFile.h"
 #include "core/TextHelpers.h"
 #include "programmers/protocol/Hardware.h"
 #include "ui/commands/AutoProgramCommands.h"
@@ -63,7 +64,17 @@ void TMainWindow::Initialize(const QStringList& arguments) {
     // Runs once, whether the first show or a caller started it.
     started_ = true;
     Project = std::make_unique<TVorlaProject>();
-    Settings->Load(GlobalKey(), false, 1);
+    try {
+        Settings->Load(GlobalKey(), false, 1);
+    } catch (const EFileTooLarge& e) {
+        // Far too large to be ours, so some other file took its place: the program
+        // starts with the defaults and must not write them over it at exit.
+        keepGlobalSettingsFile_ = true;
+        prompter_.ShowMessage(TMessageIcon::Warning,
+                              QString::fromStdString(std::string(e.what()) +
+                                                     "\nThe program starts with default settings and will not "
+                                                     "save its settings over that file."));
+    }
     const QString argument = arguments.isEmpty() ? QString() : arguments.first();
     const QString upper = argument.toUpper();
     if (upper.contains("PROJECT=") || upper.contains(".PRJ")) {
@@ -205,7 +216,7 @@ void TMainWindow::Deinitialize() {
             Project.reset();
         };
         try {
-            Settings->Save(GlobalKey(), false, 1);
+            if (!keepGlobalSettingsFile_) Settings->Save(GlobalKey(), false, 1);
         } catch (...) {
             release();
             throw;

@@ -3,7 +3,11 @@
 #include <QAction>
 #include <QLabel>
 #include <QListWidget>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <functional>
 
 #include "app/CommandsFakeProgrammer.h"
 #include "core/Device.h"
@@ -285,6 +289,8 @@ TEST_F(ProjectFilesTest, UnusableProjectFileChangesNothing) {
         {"fuses.prj", "[CONFIG]\r\nHARDWARE=MORVEX ISP\r\nFUSES=1234\r\n", "Malformed project file "},
         {"byte.prj", "[CONFIG]\r\nHARDWARE=MORVEX UPDI\r\nFUSE3=256\r\n", "Malformed project file "},
         {"flag.prj", "[CONFIG]\r\nHARDWARE=MORVEX ISP\r\nHARDWAREDIAG=yes\r\n", "Malformed project file "},
+        {"large.prj", "[CONFIG]\r\nHARDWARE=MORVEX ISP\r\n" + std::string(TIniFile::SizeLimit, '\n'),
+         "Project file too large - "},
     };
     Select("ATmega328", "MORVEX ISP");
     for (const auto& c : cases) {
@@ -347,6 +353,69 @@ TEST_F(ProjectFilesTest, ShutdownSavesTheModifiedProject) {
     ASSERT_EQ(prompter.Questions.size(), 1u);
     EXPECT_EQ(prompter.FileCalls.back().FileName.toStdString(), File("open.prj"));
     EXPECT_NE(ReadBytes(File("open.prj")).find("DEVICE=ATmega328\r\nHARDWARE=MORVEX ISP\r\n"), std::string::npos);
+}
+
+// The project is read from the disk once, however many things the load checks in it.
+TEST_F(ProjectFilesTest, ProjectIsReadOnce) {
+    Select("ATmega328", "MORVEX ISP");
+    const std::string path = File("once.prj");
+    WriteBytes(path, "[CONFIG]\r\nHARDWARE=MORVEX ISP\r\nDEVICE=ATmega328\r\n[PROJECT]\r\nVersion=2\r\n");
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    // Each open is followed by its close, so that no two opens are merged into one event.
+    ASSERT_GE(::inotify_add_watch(watch, path.c_str(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
+    LoadThroughMenu(path);
+    EXPECT_EQ(LastStatusLine(), "Workspace loaded successfully - 00:00");
+    int opens = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t got; (got = ::read(watch, events, sizeof events)) > 0;) {
+        for (char* at = events; at < events + got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if (event->mask & IN_OPEN) ++opens;
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(watch);
+    EXPECT_EQ(opens, 1);
+}
+
+// A project is remembered by its name among the global settings, which cannot
+// hold a line break: such a name is refused wherever it is given, and nothing of
+// the project is opened or written.
+TEST_F(ProjectFilesTest, ProjectNameWithALineBreakIsRefusedWhereverItIsGiven) {
+    const std::string path = File("two\nlines.prj");
+    const std::string text = "[CONFIG]\r\nHARDWARE=MORVEX ISP\r\nDEVICE=ATmega328\r\n";
+    const struct {
+        const char* Name;
+        std::function<void()> Give;
+        bool FileThere;
+    } routes[] = {
+        {"Load Project Settings", [&] { LoadThroughMenu(path); }, true},
+        {"Save Project Settings", [&] { SaveThroughMenu(path); }, false},
+        {"Save Project Settings over the file", [&] { SaveThroughMenu(path); }, true},
+        {"command line, PROJECT=", [&] { window->Initialize({QString::fromStdString("PROJECT=" + path)}); }, true},
+        {"command line, .prj", [&] { window->Initialize({QString::fromStdString(path)}); }, true},
+    };
+    for (const auto& route : routes) {
+        SCOPED_TRACE(route.Name);
+        std::filesystem::remove(path);
+        if (route.FileThere) WriteBytes(path, text);
+        window = std::make_unique<TMainWindow>(prompter, dir.Path() / "config");
+        if (route.Name[0] != 'c') {
+            window->Project = std::make_unique<TVorlaProject>();
+            Select("ATmega328", "MORVEX ISP");
+        }
+        route.Give();
+        EXPECT_EQ(LastStatusLine(), "Project file name holds a line break - " + path);
+        EXPECT_EQ(window->LampName(), "redled1.jpg");
+        EXPECT_TRUE(window->ProjectFileName.empty());
+        EXPECT_EQ(window->Settings->GetString("ENVIRONMENT", "LASTPROJECT", "none"), "none");
+        EXPECT_EQ(std::filesystem::exists(path), route.FileThere);
+        if (route.FileThere) EXPECT_EQ(ReadBytes(path), text);
+        ASSERT_TRUE(window->Programmer);
+        EXPECT_TRUE(Programmer().Log.empty()) << "nothing was opened or connected";
+        EXPECT_FALSE(window->Busy());
+    }
 }
 
 class ProjectCommandLineTest : public ProjectFilesTest {

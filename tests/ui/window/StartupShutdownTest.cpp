@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QTabWidget>
 #include <fstream>
+#include <iterator>
+
+#include "core/IniFile.h"
 
 #include "ui/window/WindowFixture.h"
 
@@ -157,6 +160,46 @@ TEST_F(Startup, UnmodifiedProjectIsNotOfferedAndUnwritableSettingsAreReported) {
     QCoreApplication::sendEvent(window.get(), &close);
     EXPECT_EQ(prompter.Shown.back().Text, "Error Saving Global Settings\n\rPermissions problem writing to registry in Deinit");
     EXPECT_FALSE(window->Programmer);
+}
+
+// Far larger than any settings file, GLOBAL.ini is some other file: the program
+// starts with the defaults, says so, and at exit leaves the file as it is rather
+// than writing the defaults over it.
+TEST_F(Startup, OversizedGlobalSettingsFileIsLeftAsItIs) {
+    const std::string file = window->Settings->RegistryFile(std::string(RegistryBaseKey) + "\\GLOBAL").string();
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    const std::string text = "[ENVIRONMENT]\r\nLASTDEVICE=ATtiny85\r\n" + std::string(TIniFile::SizeLimit, '\n');
+    { std::ofstream(file, std::ios::binary) << text; }
+    prompter.Expect(TScriptedPrompter::TKind::Message);
+    Start();
+    ASSERT_EQ(prompter.Shown.size(), 1u);
+    EXPECT_EQ(prompter.Shown[0].Text.toStdString(),
+              "Cannot open file \"" + file + "\". It is too large (" + std::to_string(text.size()) +
+                  " bytes; at most 1048576)\nThe program starts with default settings and will not save its settings "
+                  "over that file.");
+    ASSERT_TRUE(window->Programmer);
+    EXPECT_EQ(window->Project->Device->Name, DeviceList().FirstForMode(ModeIsp)->Name);
+
+    QCloseEvent close;
+    QCoreApplication::sendEvent(window.get(), &close);
+    EXPECT_TRUE(close.isAccepted());
+    EXPECT_EQ(prompter.Shown.size(), 1u) << "nothing more to report at exit";
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == text);
+}
+
+// One value the settings file cannot hold is reported, and every other one is saved.
+TEST_F(Startup, UnwritableGlobalValueDoesNotStopTheOthersFromBeingSaved) {
+    Start();
+    window->Settings->SetValue("ENVIRONMENT", "LASTPROJECT", std::string("/p/a\nb.prj"), 1);
+    prompter.Expect(TScriptedPrompter::TKind::Message);
+    QCloseEvent close;
+    QCoreApplication::sendEvent(window.get(), &close);
+    EXPECT_EQ(prompter.Shown.back().Text, "Error Saving Global Settings\n\rPermissions problem writing to registry in Deinit");
+    TISPSettings reread(dir.Path());
+    reread.Load(std::string(RegistryBaseKey) + "\\GLOBAL", false, 1);
+    EXPECT_EQ(reread.GetString("ENVIRONMENT", "LASTHARDWARE", ""), "MORVEX ISP");
+    EXPECT_EQ(reread.GetString("ENVIRONMENT", "LASTPROJECT", "none"), "none");
 }
 
 }  // namespace
