@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -406,7 +407,9 @@ std::vector<TSaveRoute> SaveRoutes() {
 // A save whose target is a device, a FIFO or a link to one would put a regular
 // file in its place (as root: replace /dev/null for every program). Every kind of
 // save refuses it before it writes anything and leaves the target as it was; a
-// regular file, also behind a link, saves as before.
+// regular file, also behind a link, saves as before. The device is a node of the
+// test's own folder, so that a save that wrongly replaces it harms nothing else;
+// only root can make one.
 TEST(AtomicFile, EverySaveRefusesATargetThatIsNoRegularFile) {
     enum class TTarget { Regular, LinkToRegular, Fifo, LinkToFifo, LinkToDevice };
     const struct {
@@ -415,7 +418,7 @@ TEST(AtomicFile, EverySaveRefusesATargetThatIsNoRegularFile) {
     } targets[] = {
         {"regular file", TTarget::Regular},         {"link to a regular file", TTarget::LinkToRegular},
         {"FIFO", TTarget::Fifo},                    {"link to a FIFO", TTarget::LinkToFifo},
-        {"link to /dev/null", TTarget::LinkToDevice},
+        {"link to a device", TTarget::LinkToDevice},
     };
     for (const TSaveRoute& route : SaveRoutes()) {
         for (const auto& t : targets) {
@@ -443,7 +446,9 @@ TEST(AtomicFile, EverySaveRefusesATargetThatIsNoRegularFile) {
                     fs::create_symlink("other", path);
                     break;
                 case TTarget::LinkToDevice:
-                    fs::create_symlink("/dev/null", path);
+                    // The node of /dev/null, made here.
+                    if (::mknod(other.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0) continue;
+                    fs::create_symlink("other", path);
                     break;
             }
             const std::vector<std::string> before = EntriesIn(folder);
@@ -466,8 +471,8 @@ TEST(AtomicFile, EverySaveRefusesATargetThatIsNoRegularFile) {
                     EXPECT_TRUE(S_ISFIFO(LinkInfo(other).st_mode));
                     break;
                 case TTarget::LinkToDevice:
-                    EXPECT_EQ(fs::read_symlink(path), "/dev/null");
-                    EXPECT_TRUE(S_ISCHR(LinkInfo("/dev/null").st_mode));
+                    EXPECT_TRUE(fs::is_symlink(path));
+                    EXPECT_TRUE(S_ISCHR(LinkInfo(other).st_mode));
                     break;
             }
             if (t.Target == TTarget::Regular || t.Target == TTarget::LinkToRegular) continue;
