@@ -257,5 +257,70 @@ TEST_F(DeviceChangeSim, ADetectedDeviceOfAnotherKindIsReportedNotOffered) {
     EXPECT_EQ(window->Programmer->LastSignature, "1E9003");
 }
 
+// Lock Device ticked for one device is not carried to the next: after a device
+// change and a restart the editor is unlocked and Program Fuses leaves the chip
+// unlocked.
+TEST_F(DeviceChangeSim, ALockTickedBeforeADeviceChangeIsGoneAfterARestart) {
+    Attach("ATtiny1614");
+    QuickFind("ATtiny1614");
+    ShowFuseTab();
+    ClickCheckBox(LockBox());
+    ASSERT_TRUE(LockBox()->isChecked());
+    auto updi = AttachUpdi("ATtiny3216");
+    ChooseIn(window->DeviceSelector(), "ATtiny3216");
+    ASSERT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
+    EXPECT_FALSE(LockBox()->isChecked());
+
+    window->close();
+    window.reset();
+    ResetProgrammerGlobals();
+    window = std::make_unique<TMainWindow>(prompter, dir.Path());
+    window->RunCommand([this] { window->Initialize({}); });
+    ASSERT_EQ(window->Project->Device->Name, "ATtiny3216");
+    EXPECT_FALSE(LockBox()->isChecked());
+    EXPECT_EQ(window->Programmer->UpdiFuses[UpdiLockFuse], UpdiUnlocked);
+    Trigger("ProgramFuses");
+    EXPECT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
+    EXPECT_EQ(updi->Target().Fuses().at(UpdiLockFuse), UpdiUnlocked);
+}
+
+// Defaults sets every byte the UPDI editor holds, and a project keeps what the
+// editor shows: not a lock ticked before Defaults, nor the FUSE3 and reserved
+// FUSE04 read from the chip before. The ATtiny3224 has FUSE04 reserved.
+TEST_F(DeviceChangeSim, AUpdiProjectKeepsWhatTheEditorShows) {
+    auto updi = AttachUpdi("ATtiny3224");
+    QuickFind("ATtiny3224");
+    updi->Target().Fuses().at(3) = 0x12;
+    updi->Target().Fuses().at(4) = 0x34;
+    Trigger("ReadFuses");
+    ASSERT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
+    ASSERT_EQ(UpdiEditor()->FuseText(3), "12");
+    ShowFuseTab();
+    ClickCheckBox(LockBox());
+    PressUpdiEditorButton("Defaults");
+    EXPECT_FALSE(LockBox()->isChecked());
+    const TUpdiFuseValues shown = UpdiRecord();
+    EXPECT_EQ(shown[3], 0x00);
+    EXPECT_EQ(shown[4], 0x00);
+    EXPECT_EQ(shown[UpdiLockFuse], UpdiUnlocked);
+
+    const std::string project = dir.File("tiny.prj");
+    prompter.ExpectFile(TKind::SaveFile, QString::fromStdString(project));
+    Trigger("SaveWorkspace");
+    ASSERT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
+    const TIniFile ini = TIniFile::ReadFrom(project);
+    for (std::size_t i = 0; i < UpdiFuseCount; ++i) {
+        const std::string* saved = ini.Find("CONFIG", "FUSE" + std::to_string(i));
+        ASSERT_NE(saved, nullptr) << i;
+        EXPECT_EQ(*saved, std::to_string(shown[i])) << "FUSE" << i;
+    }
+
+    prompter.ExpectFile(TKind::OpenFile, QString::fromStdString(project));
+    Trigger("LoadWorkSpace");
+    ASSERT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
+    EXPECT_FALSE(LockBox()->isChecked());
+    EXPECT_EQ(UpdiRecord().Fuse, shown.Fuse);
+}
+
 }  // namespace
 }  // namespace telvari::test

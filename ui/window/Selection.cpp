@@ -129,7 +129,6 @@ void TMainWindow::SelectHardwareAndDevice(const std::string& deviceName, const s
         Project->BootRow.SetSize(bootRow ? 64 : 0);
         SetTabShown(Tab(TMemory::BootRow), bootRow, bootRow);
         ShowImage(TMemory::BootRow, bootRow);
-        Programmer->SaveSettings();
     }
 
     {
@@ -158,10 +157,15 @@ void TMainWindow::SelectHardwareAndDevice(const std::string& deviceName, const s
     // The selection is shown before the fuse editor is built on its page, which
     // is not the one shown, and before the waits of the connection.
     if (paintHold.Release()) repaint();
-    if (updi)
+    if (updi) {
         HostUpdiFuseEditor(*device, mask);
-    else
+        // Saved once the editor has put its bytes into the fuse image: the open
+        // below reads the settings back, and would bring the previous device's
+        // bytes (its lock among them) back into the image.
+        Programmer->SaveSettings();
+    } else {
         HostClassicFuseEditor(*device, mask);
+    }
     noFusesLabel_->setVisible(!FuseForm && !UpdiFuseForm);
     UpdateActions();
 
