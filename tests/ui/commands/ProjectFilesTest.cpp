@@ -79,8 +79,7 @@ protected:
 
     void Select(const char* device, const char* kind) {
         window->SkipConnect = true;
-        window->DeviceChanged = true;
-        window->SelectHardwareAndDevice(device, kind);
+        window->ChangeDevice(device, kind);
         window->SkipConnect = false;
         window->EndOp("", "");
     }
