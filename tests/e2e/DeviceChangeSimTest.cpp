@@ -257,31 +257,61 @@ TEST_F(DeviceChangeSim, ADetectedDeviceOfAnotherKindIsReportedNotOffered) {
     EXPECT_EQ(window->Programmer->LastSignature, "1E9003");
 }
 
-// Lock Device ticked for one device is not carried to the next: after a device
-// change and a restart the editor is unlocked and Program Fuses leaves the chip
-// unlocked.
-TEST_F(DeviceChangeSim, ALockTickedBeforeADeviceChangeIsGoneAfterARestart) {
-    Attach("ATtiny1614");
-    QuickFind("ATtiny1614");
-    ShowFuseTab();
-    ClickCheckBox(LockBox());
-    ASSERT_TRUE(LockBox()->isChecked());
-    auto updi = AttachUpdi("ATtiny3216");
-    ChooseIn(window->DeviceSelector(), "ATtiny3216");
-    ASSERT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
-    EXPECT_FALSE(LockBox()->isChecked());
+// Lock Device ticked and then taken back by a device change, by Defaults or by a
+// combined file without a lock does not come back with a restart: the editor
+// is unlocked and Program Fuses leaves the chip unlocked.
+TEST_F(DeviceChangeSim, ALockTakenBackIsGoneAfterARestart) {
+    using TUpdi = std::shared_ptr<sim::TUpdiFirmware>;
+    const struct {
+        const char* Way;
+        std::function<TUpdi()> Untick;
+        const char* Device;
+    } ways[] = {
+        {"device change",
+         [this] {
+             TUpdi updi = AttachUpdi("ATtiny3216");
+             ChooseIn(window->DeviceSelector(), "ATtiny3216");
+             return updi;
+         },
+         "ATtiny3216"},
+        {"Defaults",
+         [this] {
+             PressUpdiEditorButton("Defaults");
+             return TUpdi();
+         },
+         "ATtiny1614"},
+        {"combined file without a lock",
+         [this] {
+             const std::string file = dir.File("flash only.hex");
+             WriteBytes(file, ":0100000055AA\r\n:00000001FF\r\n");
+             prompter.ExpectFile(TKind::OpenFile, QString::fromStdString(file));
+             Trigger("LoadElf");
+             return TUpdi();
+         },
+         "ATtiny1614"},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Way);
+        TUpdi updi = AttachUpdi("ATtiny1614");
+        QuickFind("ATtiny1614");
+        ShowFuseTab();
+        ClickCheckBox(LockBox());
+        ASSERT_TRUE(LockBox()->isChecked());
+        if (TUpdi other = way.Untick()) updi = other;
+        ASSERT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
+        EXPECT_FALSE(LockBox()->isChecked());
 
-    window->close();
-    window.reset();
-    ResetProgrammerGlobals();
-    window = std::make_unique<TMainWindow>(prompter, dir.Path());
-    window->RunCommand([this] { window->Initialize({}); });
-    ASSERT_EQ(window->Project->Device->Name, "ATtiny3216");
-    EXPECT_FALSE(LockBox()->isChecked());
-    EXPECT_EQ(window->Programmer->UpdiFuses[UpdiLockFuse], UpdiUnlocked);
-    Trigger("ProgramFuses");
-    EXPECT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
-    EXPECT_EQ(updi->Target().Fuses().at(UpdiLockFuse), UpdiUnlocked);
+        window->close();
+        window.reset();
+        ResetProgrammerGlobals();
+        window = std::make_unique<TMainWindow>(prompter, dir.Path());
+        window->RunCommand([this] { window->Initialize({}); });
+        ASSERT_EQ(window->Project->Device->Name, way.Device);
+        EXPECT_FALSE(LockBox()->isChecked());
+        Trigger("ProgramFuses");
+        EXPECT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
+        EXPECT_EQ(updi->Target().Fuses().at(UpdiLockFuse), UpdiUnlocked);
+    }
 }
 
 // Defaults sets every byte the UPDI editor holds, and a project keeps what the

@@ -240,6 +240,9 @@ void TElfCommands::ApplyFuses(const TCombinedSplit& split) {
     }
     form->SetFuseText(UpdiLockFuse, HexText(lock));
     form->ShowLockBits();
+    // The lock display stores nothing: the programmer takes the file's bytes as a
+    // click on the lock would, or a restart would bring its previous lock back.
+    if (window_.Programmer) form->UpdiFusesToRecord(window_.Programmer->UpdiFuses);
 }
 
 void TElfCommands::ApplyClassicFuses(const TCombinedSplit& split) {
