@@ -152,6 +152,7 @@ public:
 const char* const Atmega8Fuses = "Low Fuse: 0xE1, Ext Fuse: Nil, High Fuse: 0xD9, Lock Bits: 0xFF";
 
 void LoadElf(DeviceChangeRoutes& t, const std::string& mmcu) {
+    if (!HaveAvrToolchain()) GTEST_SKIP() << "the AVR toolchain is not installed";
     t.Elf = t.BuildSignatureElf(mmcu);
     ASSERT_FALSE(t.Elf.empty());
     t.Prompter().ExpectFile(TKind::OpenFile, QString::fromStdString(t.Elf));
@@ -212,6 +213,7 @@ TEST_P(DeviceChangeRoutes, EndsInTheNewDevicesOwnState) {
     ASSERT_EQ(window->windowTitle(), "TELVARI - Flash: a.hex - Project: b.prj");
 
     route.Change(*this);
+    if (IsSkipped()) return;
 
     EXPECT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
     EXPECT_FALSE(window->Busy());
