@@ -27,7 +27,7 @@ void DecodeClockBod(TClockBodControls& c, const std::string& t, const std::strin
     unsigned cksel = 0;
     for (const TCkselLetter& letter : CkselLetters) {
         const std::optional<char> b = bit(letter.Letter);
-        if (Holds(t, letter.Letter)) c.CKSEL.Items.push_back({letter.Letter, letter.Text, b == '1'});
+        if (Holds(t, letter.Letter)) c.CKSEL.Items.push_back({letter.Letter, letter.Text, b == '0'});
         if (b == '1') cksel += letter.Weight;
     }
     const bool boden = Holds(t, 'H');
@@ -44,7 +44,7 @@ void DecodeClockBod(TClockBodControls& c, const std::string& t, const std::strin
 }
 
 std::optional<char> EncodeClockBod(const TClockBodControls& c, char letter) {
-    if (const TFamilyCheckItem* item = FindItem(c.CKSEL, letter)) return item->Checked ? '1' : '0';
+    if (const TFamilyCheckItem* item = FindItem(c.CKSEL, letter)) return item->Checked ? '0' : '1';
     switch (letter) {
         case 'H': return BitOfSecondItem(c.BrownOut);
         case 'I': return BitOfSecondItem(c.BodLevel);

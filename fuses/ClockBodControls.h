@@ -10,7 +10,8 @@ namespace telvari {
 // The low-byte controls that the editors of the older devices share: SPIEN,
 // brown-out detection and level, and the clock source with its CKSEL bits. The
 // clock list is indexed by the CKSEL value itself, and a CKSEL item is checked
-// when its bit is '1'. SPIEN is shown programmed and cannot be changed: serial
+// when its bit is programmed ('0'), as the heading over every classic editor
+// says of its boxes. SPIEN is shown programmed and cannot be changed: serial
 // programming is how this program reaches the device, so it is always written
 // programmed.
 struct TClockBodControls {

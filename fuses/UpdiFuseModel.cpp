@@ -82,6 +82,11 @@ void TUpdiFuseModel::LoadDefaults() {
     }
     fuseText_[UpdiLockFuse] = HexByteText(UpdiUnlocked);
     RefreshControls();
+    // The bytes no refresh hands on (the lock, FUSE3, FUSE9, a reserved FUSE04) are
+    // defaults too: the programmer is left with what Program Fuses would write.
+    if (!mirror_) return;
+    const TUpdiFuseValues defaults = ToRecord();
+    for (std::size_t i = 0; i < UpdiFuseCount; ++i) mirror_(i, defaults[i]);
 }
 
 void TUpdiFuseModel::LoadFromRecord(const TUpdiFuseValues& fuses) {

@@ -31,6 +31,7 @@ public:
     // Without prompts the fuse warnings count as switched off.
     TUpdiFuseModel(const TDevice& device, TFusePrompts* prompts, TMirror mirror);
 
+    // Every byte, those no control shows included, goes to the mirror.
     void LoadDefaults();
     void LoadFromRecord(const TUpdiFuseValues& fuses);
     // FUSE9 is always handed out as 0xFF.

@@ -115,7 +115,8 @@ TEST(Fmega83163Model, ResetVectorAndBootSizeComeWithTheHighByte) {
     EXPECT_EQ(Selected(c.BrownOut), "Enabled");
     EXPECT_EQ(Selected(c.ClockSource), "0001 : External Clock, BOD enabled");
     EXPECT_EQ(Texts(c.CKSEL), (std::vector<std::string>{"CKSEL0", "CKSEL1", "CKSEL2", "CKSEL3"}));
-    EXPECT_TRUE(c.CKSEL.Items[0].Checked) << "a CKSEL item of these editors is checked when its bit is 1";
+    EXPECT_FALSE(c.CKSEL.Items[0].Checked) << "a CKSEL item is checked when its bit is programmed (0)";
+    EXPECT_TRUE(c.CKSEL.Items[1].Checked);
 
     model.SetHighFuse("11111PON", "11111011");
     EXPECT_TRUE(c.ResetVector.Enabled);

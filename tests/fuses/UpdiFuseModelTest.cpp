@@ -215,19 +215,25 @@ TEST(UpdiFuseModel, LockValuesAndSummaryPerLayout) {
     EXPECT_EQ(dx.model.Summary(), "0x000000000000000000 A33A3AA3");
 }
 
-TEST(UpdiFuseModel, DefaultsComeFromTheDeviceAndLeaveTheProgrammersLockByte) {
+// Defaults replaces every byte, in the editor and in the programmer's fuse image,
+// whatever the byte held before: a lock, a reserved FUSE04 and FUSE3 included.
+TEST(UpdiFuseModel, DefaultsReplaceEveryByteAndReachTheProgrammer) {
     UpdiFixture f("AVR64EA28");
-    f.model.SetFuseText(10, "3A");
     f.model.LoadDefaults();
     EXPECT_EQ(f.model.FuseText(2), "00");
     EXPECT_EQ(f.model.FuseText(5), "D0");
     EXPECT_EQ(f.model.FuseText(6), "07");
     EXPECT_EQ(f.model.FuseText(10), "C5");
-    for (std::size_t i : {0u, 1u, 2u, 5u, 6u, 7u, 8u}) EXPECT_EQ(f.mirrored.count(i), 1u) << i;
-    // FUSE04 is reserved on this device; FUSE3, FUSE9 and the lock are never mirrored by a refresh.
-    for (std::size_t i : {3u, 4u, 9u, 10u}) EXPECT_EQ(f.mirrored.count(i), 0u) << i;
-    EXPECT_EQ(f.model.ValueLabel(4), "");
-    EXPECT_EQ(f.model.ValueLabel(5), "0xD0");
+    EXPECT_EQ(f.model.ValueLabel(4), "") << "FUSE04 is reserved on this device";
+    const TUpdiFuseValues defaults = f.model.ToRecord();
+    for (std::size_t index = 0; index < UpdiFuseCount; ++index) {
+        SCOPED_TRACE(index);
+        f.Load(index, index == UpdiLockFuse ? 0x3A : 0x5A);
+        f.mirrored.clear();
+        f.model.LoadDefaults();
+        EXPECT_EQ(f.model.ToRecord(), defaults);
+        for (std::size_t i = 0; i < UpdiFuseCount; ++i) EXPECT_EQ(f.mirrored.at(i), defaults[i]) << "FUSE" << i;
+    }
 }
 
 TEST(UpdiFuseModel, PinChangesAskOrWarnOnlyWithFuseWarnings) {

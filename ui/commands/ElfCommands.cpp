@@ -169,7 +169,7 @@ TElfCommands::TLoadResult TElfCommands::LoadElf() {
     }
     TCombinedSplit split = SplitCombinedHex(lines);
     if (!CheckFuseCount(split, converted)) return TLoadResult::Refused;
-    CheckSignature(split);
+    if (!CheckSignature(split)) return TLoadResult::Refused;
     ApplyFuses(split);
     return LoadMemories(split) ? TLoadResult::Loaded : TLoadResult::LoadedWithFailures;
 }
@@ -193,32 +193,29 @@ bool TElfCommands::CheckFuseCount(const TCombinedSplit& split, const std::string
     return false;
 }
 
-void TElfCommands::CheckSignature(const TCombinedSplit& split) {
-    if (!split.SignatureRecord || !window_.Project->Device) return;
+bool TElfCommands::CheckSignature(const TCombinedSplit& split) {
+    if (!split.SignatureRecord || !window_.Project->Device) return true;
     std::string signature;
     for (std::size_t index : {2, 1, 0}) {
         const int value = RecordByte(*split.SignatureRecord, index);
-        if (value < 0) return;
+        if (value < 0) return true;
         signature += HexText(value);
     }
     const TDevice& device = *window_.Project->Device;
-    if (device.GetSignatureText().find(signature) != std::string::npos) return;
+    if (device.GetSignatureText().find(signature) != std::string::npos) return true;
     const std::string name = window_.DeviceNameFromSignature(signature);
     const std::string question = "ELF FILE LOAD\rDevice ID in ELF file is " + name + "\r" +
                                  "This Does Not Match Selected Device " + device.Name + "\r" +
                                  "Do you want to change device?";
-    if (!window_.Prompter().AskYesNo(TMessageIcon::Warning, QString::fromStdString(question))) return;
+    if (!window_.Prompter().AskYesNo(TMessageIcon::Warning, QString::fromStdString(question))) return true;
     const std::string elf = window_.ElfFileName;
     window_.SkipConnect = true;
-    std::string kind;
-    if (DeviceList().Exists(name, 4)) kind = "MORVEX ISP";
-    if (DeviceList().Exists(name, 1)) kind = "MORVEX JTAG";
-    if (DeviceList().Exists(name, 256)) kind = UpdiKind;
-    window_.DeviceChanged = true;
-    window_.SelectHardwareAndDevice(name, kind);
+    // A device that JTAG programs as well as ISP is changed to with the JTAG kind.
+    const bool changed = window_.ChangeToDevice(name, true);
     window_.ElfFileName = elf;
     window_.SkipConnect = false;
-    window_.EndOp("Device Changed to " + name);
+    if (changed) window_.EndOp("Device Changed to " + name);
+    return changed;
 }
 
 void TElfCommands::ApplyFuses(const TCombinedSplit& split) {
@@ -245,6 +242,9 @@ void TElfCommands::ApplyFuses(const TCombinedSplit& split) {
     }
     form->SetFuseText(UpdiLockFuse, HexText(lock));
     form->ShowLockBits();
+    // The lock display stores nothing: the programmer takes the file's bytes as a
+    // click on the lock would, or a restart would bring its previous lock back.
+    if (window_.Programmer) form->UpdiFusesToRecord(window_.Programmer->UpdiFuses);
 }
 
 void TElfCommands::ApplyClassicFuses(const TCombinedSplit& split) {

@@ -36,7 +36,9 @@ private:
 
     TLoadResult LoadElf();
     bool CheckFuseCount(const TCombinedSplit& split, const std::string& converted);
-    void CheckSignature(const TCombinedSplit& split);
+    // False when the operator asked for the file's device and no kind programs it;
+    // the operation has then ended red.
+    bool CheckSignature(const TCombinedSplit& split);
     void ApplyFuses(const TCombinedSplit& split);
     void ApplyClassicFuses(const TCombinedSplit& split);
     bool LoadMemories(TCombinedSplit& split);

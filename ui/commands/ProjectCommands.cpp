@@ -3,6 +3,7 @@
 #include "app/ProjectFile.h"
 #include "core/TextHelpers.h"
 #include "fuses/forms/ClassicFuseForm.h"
+#include "fuses/forms/UpdiFusesForm.h"
 #include "programmers/protocol/ProgrammerGlobals.h"
 #include "ui/commands/FileCommands.h"
 #include "ui/commands/ProjectMemories.h"
@@ -169,8 +170,12 @@ void TProjectCommands::SaveFuses() {
     if (!w.Programmer) return;
     TISPSettings& settings = *w.Settings;
     if (w.Programmer->HardwareName == ProjectUpdiKind) {
+        // What the editor shows, as Program Fuses writes it: the programmer's image
+        // may hold bytes the editor has since replaced.
+        TUpdiFuseValues fuses = w.Programmer->UpdiFuses;
+        if (auto* form = qobject_cast<TUpdiFusesForm*>(w.UpdiFuseForm)) form->UpdiFusesToRecord(fuses);
         for (std::size_t i = 0; i < UpdiFuseCount; ++i)
-            settings.SetValue("CONFIG", "FUSE" + std::to_string(i), static_cast<int>(w.Programmer->UpdiFuses[i]), 0);
+            settings.SetValue("CONFIG", "FUSE" + std::to_string(i), static_cast<int>(fuses[i]), 0);
         return;
     }
     auto* form = qobject_cast<TClassicFuseForm*>(w.FuseForm);

@@ -114,9 +114,8 @@ void TProjectCommands::LoadProject(const std::string& fileName) {
             throw EAbortOp("Hardware mismatch, user cancelled");
         }
     }
-    w.DeviceChanged = true;
     const std::string deviceName = settings.GetString("CONFIG", "DEVICE", "");
-    w.SelectHardwareAndDevice(deviceName, hardware);
+    w.ChangeDevice(deviceName, hardware);
     w.SkipConnect = false;
     w.KeepOldProgrammer = false;
     w.ProjectFileName = fileName;

@@ -227,6 +227,18 @@ public:
 
     // ---- selection ----------------------------------------------------------------------
     void SelectHardwareAndDevice(const std::string& deviceName, const std::string& hardwareName);
+    // Every explicit change of device or kind (the selectors, Quick Find, the swap
+    // question, a project, an ELF signature) goes through here, so that each ends
+    // in the same state: the new editor shows the device's factory fuses, not the
+    // bytes the programmer kept.
+    void ChangeDevice(const std::string& deviceName, const std::string& hardwareName);
+    // A device named without a kind (Quick Find, an ELF signature) changed to
+    // through KindForDevice; false, with the operation ended red, when no kind
+    // programs it.
+    bool ChangeToDevice(const std::string& deviceName, bool preferJtag);
+    // The kind that programs the device: JTAG when preferred and the device has
+    // it, else the first of ISP, UPDI, TPI and JTAG that does; empty when none.
+    static std::string KindForDevice(const std::string& deviceName, bool preferJtag);
     std::string DeviceNameFromSignature(const std::string& sig) const;
     void HardwareSelectorChange();
     void DeviceSelectorChange();
@@ -236,6 +248,10 @@ public:
     // The swap that the "Different Device Detected!" dialog accepted during a driver
     // call; carried out by RunCommand once that call has returned.
     void RequestDeviceSwap(const std::string& sig);
+    // Before the swap is offered: a device the current kind does not program
+    // raises, since the swap keeps the kind and would fall back to its first
+    // device, whose connect finds the same device again.
+    void RefuseSwapToAnotherKind(const std::string& sig) const;
     void MsgDlgButtonClick(const std::string& sig);
     void QuickfindExecute();
     void ProgrammerOptionsExecute();

@@ -12,15 +12,10 @@ void TMainWindow::QuickfindExecute() {
     TQuickSearchForm form(Project ? Project->Device : nullptr, this);
     if (prompter_.ExecDialog(form) == QDialog::Accepted) {
         const TDevice* chosen = form.ChosenDevice();
-        if (!chosen) {
+        if (!chosen)
             prompter_.ShowMessage(TMessageIcon::Error, "No Device Selected");
-        } else if (form.JtagMode()) {
-            SelectHardwareAndDevice(chosen->Name, "MORVEX JTAG");
-        } else if (chosen->ModeMask & ModeIsp) {
-            SelectHardwareAndDevice(chosen->Name, "MORVEX ISP");
-        } else if (chosen->ModeMask & ModeUpdi) {
-            SelectHardwareAndDevice(chosen->Name, "MORVEX UPDI");
-        }
+        else if (!ChangeToDevice(chosen->Name, form.JtagMode()))
+            return;
     }
     EndOp("Device Selected : " + (Project && Project->Device ? Project->Device->Name : std::string()), "");
 }

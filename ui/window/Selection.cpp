@@ -129,7 +129,6 @@ void TMainWindow::SelectHardwareAndDevice(const std::string& deviceName, const s
         Project->BootRow.SetSize(bootRow ? 64 : 0);
         SetTabShown(Tab(TMemory::BootRow), bootRow, bootRow);
         ShowImage(TMemory::BootRow, bootRow);
-        Programmer->SaveSettings();
     }
 
     {
@@ -158,10 +157,15 @@ void TMainWindow::SelectHardwareAndDevice(const std::string& deviceName, const s
     // The selection is shown before the fuse editor is built on its page, which
     // is not the one shown, and before the waits of the connection.
     if (paintHold.Release()) repaint();
-    if (updi)
+    if (updi) {
         HostUpdiFuseEditor(*device, mask);
-    else
+        // Saved once the editor has put its bytes into the fuse image: the open
+        // below reads the settings back, and would bring the previous device's
+        // bytes (its lock among them) back into the image.
+        Programmer->SaveSettings();
+    } else {
         HostClassicFuseEditor(*device, mask);
+    }
     noFusesLabel_->setVisible(!FuseForm && !UpdiFuseForm);
     UpdateActions();
 
@@ -171,6 +175,31 @@ void TMainWindow::SelectHardwareAndDevice(const std::string& deviceName, const s
         std::string sig;
         Programmer->ConnectTargetEx(true, sig);
     }
+}
+
+void TMainWindow::ChangeDevice(const std::string& deviceName, const std::string& hardwareName) {
+    DeviceChanged = true;
+    SelectHardwareAndDevice(deviceName, hardwareName);
+}
+
+bool TMainWindow::ChangeToDevice(const std::string& deviceName, bool preferJtag) {
+    const std::string kind = KindForDevice(deviceName, preferJtag);
+    if (kind.empty()) {
+        FailOp("No programmer kind programs " + deviceName);
+        return false;
+    }
+    ChangeDevice(deviceName, kind);
+    return true;
+}
+
+std::string TMainWindow::KindForDevice(const std::string& deviceName, bool preferJtag) {
+    const TDeviceList& list = DeviceList();
+    if (preferJtag && list.Exists(deviceName, ModeJtag)) return "MORVEX JTAG";
+    const std::pair<const char*, std::uint16_t> kinds[] = {
+        {"MORVEX ISP", ModeIsp}, {"MORVEX UPDI", ModeUpdi}, {"MORVEX TPI", ModeTpi}, {"MORVEX JTAG", ModeJtag}};
+    for (const auto& [kind, mode] : kinds)
+        if (list.Exists(deviceName, mode)) return kind;
+    return {};
 }
 
 std::string TMainWindow::DeviceNameFromSignature(const std::string& sig) const {
@@ -212,8 +241,7 @@ void TMainWindow::HardwareSelectorChange() {
                               "When swapping between the JTAG Programmer and Serial Programmer, \r\nyou may have to "
                               "cycle the power on your target board. This is to ensure\r\n that the AVR device has "
                               "exited JTAG mode correctly.");
-    DeviceChanged = true;
-    SelectHardwareAndDevice(device, kind);
+    ChangeDevice(device, kind);
     std::string sig;
     Programmer->ConnectTargetEx(false, sig);
     ReportDetectedDevice(sig, TReportHint::Swap);
@@ -225,8 +253,7 @@ void TMainWindow::DeviceSelectorChange() {
     const std::string device = deviceSelector_->currentText().toStdString();
     if (Programmer && kind == Programmer->HardwareName && Programmer->Device && device == Programmer->Device->Name)
         return;
-    DeviceChanged = true;
-    SelectHardwareAndDevice(device, kind);
+    ChangeDevice(device, kind);
     ReportDetectedDevice(Programmer->LastSignature, TReportHint::DeviceChange);
 }
 
@@ -270,6 +297,15 @@ void TMainWindow::RequestDeviceSwap(const std::string& sig) {
     swapPending_ = true;
 }
 
+void TMainWindow::RefuseSwapToAnotherKind(const std::string& sig) const {
+    const std::string name = DeviceNameFromSignature(sig);
+    // A signature of no known device is left to the swap, whose Yes changes nothing.
+    if (!Programmer || name == "Unknown" || DeviceList().FindByNameAndMode(name, Programmer->GetHardwareId())) return;
+    const std::string kind = KindForDevice(name, false);
+    throw EISPException(name + " detected, not a device of this programmer kind", Programmer->HardwareName,
+                        kind.empty() ? std::string() : "Select the programmer kind " + kind + " for this device");
+}
+
 void TMainWindow::MsgDlgButtonClick(const std::string& sig) {
     if (sig == "FFFFFF" || sig == "010203") return;
     const std::string name = DeviceNameFromSignature(sig);
@@ -277,9 +313,7 @@ void TMainWindow::MsgDlgButtonClick(const std::string& sig) {
         ValidHardwareName(Settings->GetString("ENVIRONMENT", "LASTHARDWARE", HardwareRegistry().HardwareList.empty()
                                                                                  ? std::string()
                                                                                  : GetHardware(0).Name));
-    ProjectFileName.clear();
-    DeviceChanged = true;
-    SelectHardwareAndDevice(name, hw);
+    ChangeDevice(name, hw);
     EndOp("ISP Initialized; Detected Device: " + name + " with Signature: " + sig,
           "If the device signatures are incorrect please first check the speed in setup screen");
 }

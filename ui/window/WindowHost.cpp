@@ -46,6 +46,7 @@ bool TWindowHost::AskYesNo(TMessageIcon icon, const std::string& text) {
 
 void TWindowHost::OfferDeviceSwap(const std::string& message, const std::string& signature) {
     if (window_.DontAskAgain) return;
+    window_.RefuseSwapToAnotherKind(signature);
     const TSwapAnswer answer = window_.Prompter().AskDeviceSwap(QString::fromStdString(message), window_.DontAskAgain);
     if (answer.DontAsk != window_.DontAskAgain) window_.SetViewOption(TViewOption::SignatureCheck, !answer.DontAsk);
     if (answer.Yes) window_.RequestDeviceSwap(signature);

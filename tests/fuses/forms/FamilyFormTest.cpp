@@ -408,3 +408,49 @@ TEST(FamilyFuseForms, DefaultsButtonLoadsTheDatasheetFactoryValues) {
         EXPECT_EQ(LabelText(editor, "Label18"), c.High);
     }
 }
+
+// The heading over the editor says a checked box is a programmed bit, set to 0;
+// the clock-select boxes follow it, and choosing a clock line writes its CKSEL
+// value as before. Factory CKSEL from the datasheets: ATtiny12 and ATmega163
+// 0010 (internal RC oscillator), ATtiny15 00.
+TEST(FamilyFuseForms, CkselBoxesAreCheckedForProgrammedBits) {
+    struct Case {
+        const char* Device;
+        const char* Factory;
+        std::vector<Qt::CheckState> FactoryBoxes;  // CKSEL0 first
+        int OtherLine;
+        const char* OtherBits;
+        std::vector<Qt::CheckState> OtherBoxes;
+    };
+    constexpr Qt::CheckState On = Qt::Checked;
+    constexpr Qt::CheckState Off = Qt::Unchecked;
+    for (const Case& c : {Case{"ATtiny12", "11010010", {On, Off, On, On}, 3, "11010011", {Off, Off, On, On}},
+                          Case{"ATtiny15", "11011100", {On, On}, 1, "11011101", {Off, On}},
+                          Case{"ATmega163", "11110010", {On, Off, On, On}, 3, "11110011", {Off, Off, On, On}}}) {
+        SCOPED_TRACE(c.Device);
+        TFilledEditor editor = NewEditor(DeviceNamed(c.Device), ModeIsp);
+        TClassicFuseForm& form = *editor.Form;
+        form.SetLowFuse(editor.Layouts.Low->WriteLayout, c.Factory);
+        form.show();
+        EXPECT_EQ(LabelText(editor, "Label9"), "A checked box indicates that the fuse is programmed (Set to logical 0)");
+        auto* cksel = form.findChild<QListWidget*>("CKSEL");
+        auto* clock = form.findChild<QComboBox*>("ClockSource");
+        const auto boxes = [cksel] {
+            std::vector<Qt::CheckState> states;
+            for (int i = 0; i < cksel->count(); ++i) states.push_back(cksel->item(i)->checkState());
+            return states;
+        };
+        EXPECT_EQ(boxes(), c.FactoryBoxes);
+        EXPECT_EQ(form.GetLowFuse(), c.Factory);
+
+        const int factoryLine = clock->currentIndex();
+        clock->setCurrentIndex(c.OtherLine);
+        emit clock->activated(c.OtherLine);
+        EXPECT_EQ(form.GetLowFuse(), c.OtherBits);
+        EXPECT_EQ(boxes(), c.OtherBoxes);
+        clock->setCurrentIndex(factoryLine);
+        emit clock->activated(factoryLine);
+        EXPECT_EQ(form.GetLowFuse(), c.Factory);
+        EXPECT_EQ(boxes(), c.FactoryBoxes);
+    }
+}

@@ -43,8 +43,7 @@ protected:
 
     // The fuse editor takes the device's defaults.
     void Select(const char* device, const char* kind) {
-        window->DeviceChanged = true;
-        window->SelectHardwareAndDevice(device, kind);
+        window->ChangeDevice(device, kind);
         window->EndOp("", "");
     }
     CommandsFakeProgrammer& Programmer() { return static_cast<CommandsFakeProgrammer&>(*window->Programmer); }

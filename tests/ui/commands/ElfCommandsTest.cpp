@@ -307,6 +307,28 @@ TEST_F(ElfCommandsTest, ForeignSignatureOffersTheMatchingDevice) {
     EXPECT_EQ(window->Project->Flash.GetValue(0), 0x55);
 }
 
+// A file's device that no programmer kind programs, or that the list does not
+// hold, cannot be changed to: Yes ends the load red and loads nothing.
+TEST_F(ElfCommandsTest, ForeignSignatureOfNoKindsDeviceEndsTheLoadRed) {
+    const struct {
+        const char* Record;
+        const char* Name;
+    } cases[] = {{":0300000007911E47", "ATtiny28"}, {":0300000000001EDF", "Unknown"}};
+    Select("ATmega328", "MORVEX ISP");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string file = dir.File("sig.hex");
+        WriteBytes(file, std::string(":0100000055AA\r\n:02000004008476\r\n") + c.Record + "\r\n:00000001FF\r\n");
+        elfPrompter.YesNoAnswers = {true};
+        EXPECT_FALSE(Load(file));
+        EXPECT_EQ(Status(), std::string("No programmer kind programs ") + c.Name);
+        EXPECT_EQ(window->LampName(), "redled1.jpg");
+        EXPECT_EQ(window->Project->Device->Name, "ATmega328");
+        EXPECT_EQ(window->Project->Flash.GetValue(0), 0xFF);
+        EXPECT_FALSE(window->SkipConnect);
+    }
+}
+
 TEST_F(ElfCommandsTest, SaveWritesEverySectionAndReadsBack) {
     Select("ATmega328", "MORVEX ISP");
     window->Project->Flash.SetValue(0, 0x0C);

@@ -83,8 +83,7 @@ protected:
 
     void Select(const char* device, const char* kind) {
         window->SkipConnect = true;
-        window->DeviceChanged = true;
-        window->SelectHardwareAndDevice(device, kind);
+        window->ChangeDevice(device, kind);
         window->SkipConnect = false;
         window->EndOp("", "");
     }
@@ -189,10 +188,12 @@ TEST_F(ProjectFilesTest, UpdiFusesAndRowFilesRoundTrip) {
     ASSERT_EQ(TFileLoader::LoadFromFile(user, window->Project->UserRow), 0);
     TUpdiFuseValues fuses;
     for (std::size_t i = 0; i < UpdiFuseCount; ++i) fuses[i] = static_cast<std::uint8_t>(i * 3 + 1);
-    // The editor keeps only the bits a fuse has and mirrors them into the programmer.
-    qobject_cast<TUpdiFusesForm*>(window->UpdiFuseForm)->LoadFromRecord(fuses);
-    fuses = window->Programmer->UpdiFuses;
-    ASSERT_NE(fuses, TUpdiFuseValues{});
+    // The editor keeps only the bits a fuse has; the project keeps what it shows,
+    // the bytes it does not mirror into the programmer included.
+    auto* form = qobject_cast<TUpdiFusesForm*>(window->UpdiFuseForm);
+    form->LoadFromRecord(fuses);
+    form->UpdiFusesToRecord(fuses);
+    ASSERT_NE(fuses, window->Programmer->UpdiFuses);
     SaveThroughMenu(File("updi.prj"));
     ASSERT_EQ(LastStatusLine(), "Workspace Saved successfully - 00:00");
     EXPECT_NE(ReadBytes(File("updi.prj")).find("USERFILE=" + user + "\r\n"), std::string::npos);
@@ -203,6 +204,9 @@ TEST_F(ProjectFilesTest, UpdiFusesAndRowFilesRoundTrip) {
     EXPECT_EQ(LastStatusLine(), "Workspace loaded successfully - 00:00");
     EXPECT_TRUE(prompter.Questions.empty());
     EXPECT_EQ(window->Programmer->UpdiFuses, fuses);
+    TUpdiFuseValues shown;
+    qobject_cast<TUpdiFusesForm*>(window->UpdiFuseForm)->UpdiFusesToRecord(shown);
+    EXPECT_EQ(shown, fuses);
     EXPECT_EQ(window->UserRowFileName, user);
     EXPECT_EQ(window->Project->UserRow.GetValue(1), 0xAA);
 }
