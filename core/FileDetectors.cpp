@@ -255,11 +255,13 @@ std::string_view WithoutLeadingBlanks(std::string_view line) {
     return line;
 }
 
-// Printable ASCII and tabs: what the lines of every text format are made of.
+// Printable ASCII and tabs: what the lines of every text format are made of,
+// and the end-of-file mark (Ctrl-Z) that old DOS editors put after the last one.
 bool IsTextLine(std::string_view line) {
+    constexpr char EndOfFileMark = '\x1A';
     for (char c : line) {
         const auto u = static_cast<unsigned char>(c);
-        if ((u < 0x20 && c != '\t') || u > 0x7E) return false;
+        if ((u < 0x20 && c != '\t' && c != EndOfFileMark) || u > 0x7E) return false;
     }
     return true;
 }

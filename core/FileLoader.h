@@ -71,7 +71,7 @@ public:
     // mark and is hexadecimal text otherwise, is damaged, not binary: raises
     // EFileLoader naming the first line that breaks the format. A file holding a
     // character that no text format holds (a control character other than a
-    // tab or a line break, a byte above 0x7E) is binary. A byte-order mark
+    // tab, a line break or the DOS end-of-file mark, a byte above 0x7E) is binary. A byte-order mark
     // before the first line and blanks at line ends are not part of the lines.
     static int GetFileType(const std::string& fileName);
     static int GetFileType(const TLines& lines);

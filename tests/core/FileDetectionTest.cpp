@@ -225,7 +225,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"AtmelGenericAfterAddressWithoutData", {"0005:", "0006:AB"},
                     "Damaged Atmel Generic file: line 1 is not a valid record"},
         RefusalCase{"AtmelBstAfterTitle", {"bits:", "00010010", "11111111"},
-                    "Damaged Atmel BST file: line 1 is not a valid record"}),
+                    "Damaged Atmel BST file: line 1 is not a valid record"},
+        // The end-of-file mark of old DOS editors is text, not a binary byte.
+        RefusalCase{"AtmelGenericEndingInDosEndOfFileMark", {"0005:12", "0006:AB", "\x1A"},
+                    "Damaged Atmel Generic file: line 3 is not a valid record"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A first line that no longer is a record still carries its format's mark and
