@@ -10,6 +10,7 @@
 #include "core/Device.h"
 #include "core/TempDir.h"
 #include "programmers/protocol/Hardware.h"
+#include "programmers/timing/Clock.h"
 #include "ui/commands/CommandsScriptedPrompter.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/QtTestApp.h"
@@ -20,11 +21,15 @@ namespace telvari::test {
 // does not connect.
 class CommandsWindowFixture : public ::testing::Test {
 protected:
+    TVirtualClock clock;
     TempDir dir;
     CommandsScriptedPrompter prompter;
     std::unique_ptr<TMainWindow> window;
 
     void SetUp() override {
+        // Operations end with their elapsed time; on the real clock a busy machine
+        // could make it read 00:01.
+        SetClock(&clock);
         QtTestApp();
         ResetHardwareRegistry();
         for (const auto& [name, mask] : {std::pair<const char*, std::uint16_t>{"MORVEX ISP", ModeIsp},
@@ -39,6 +44,7 @@ protected:
     void TearDown() override {
         window.reset();
         ResetHardwareRegistry();
+        SetClock(nullptr);
     }
 
     // The fuse editor takes the device's defaults.
