@@ -53,6 +53,7 @@ void TSupportCommands::FillFlashAndEEPROM(std::uint32_t flashBytes) {
     data_.FillRandom(*flash, std::min(flashBytes, flash->GetSize()));
     data_.FillRandom(*eeprom, eeprom->GetSize());
     window_.RepaintView(TMemory::Flash);
+    window_.RepaintView(TMemory::EEPROM);
 }
 
 void TSupportCommands::RandomData1Click() {

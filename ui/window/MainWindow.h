@@ -237,7 +237,8 @@ public:
     std::string FileVersionText() const;
 
     // ---- memory views ---------------------------------------------------------------------
-    // Repaints the view; after a load the commands reset it to the top.
+    // Repaints the view after its image changed, dropping an edit the operator
+    // began on the old bytes; after a load the commands reset it to the top.
     void RepaintView(TMemory memory);
     void ResetView(TMemory memory);
     // Fills the image with 0xFF and drops a pending edit.
