@@ -84,6 +84,11 @@ void TFileCommands::ConnectActions() {
     w.SetEnabledRule("BootrowSave", [=, &w] { return w.TabEnabled(w.Tab(TMemory::BootRow)) && operate(); });
 }
 
+bool TFileCommands::Load(TMemoryKind kind) {
+    const TMainWindow::TBusyHold busy(window_);
+    return ops_.Load(kind);
+}
+
 TVorlaProject& TFileCommands::Project() { return *window_.Project; }
 
 void TFileCommands::StartOp(const std::string& msg, const std::string& hint) { window_.StartOp(msg, hint); }

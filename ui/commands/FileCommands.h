@@ -21,7 +21,7 @@ public:
     // Connects the actions and their enabled rules; the window owns the object.
     explicit TFileCommands(TMainWindow& window);
 
-    bool Load(TMemoryKind kind) { return ops_.Load(kind); }
+    bool Load(TMemoryKind kind);
     bool Reload(TMemoryKind kind) { return ops_.Reload(kind); }
     bool Save(TMemoryKind kind) { return ops_.Save(kind); }
 

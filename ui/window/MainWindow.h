@@ -212,6 +212,23 @@ public:
     private:
         TMainWindow& window_;
     };
+    // Keeps the window busy while a command that frames no operation of its own
+    // works on the images (a file load reports only how it ended), so that a close
+    // or a command arriving in its event processing is refused as during an
+    // operation. There is nothing to abort; an EndOp inside reports, and the
+    // window unlocks when the hold ends.
+    class TBusyHold {
+    public:
+        explicit TBusyHold(TMainWindow& window);
+        ~TBusyHold();
+        TBusyHold(const TBusyHold&) = delete;
+        TBusyHold& operator=(const TBusyHold&) = delete;
+
+    private:
+        TMainWindow& window_;
+        THold hold_;
+        bool madeBusy_;
+    };
     void SetAbortEnabled(bool enabled);
     void ClearStatus();
     void SetCaptionInfo(const std::string& info);
