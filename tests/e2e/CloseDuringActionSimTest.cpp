@@ -18,8 +18,8 @@ const QString RefusedClose = "Can't exit while programming operation in progress
 const QString RefusedExit = "Can't exit while programming operation in progress";
 
 // The operator closes the shown window, and then chooses File > Exit, while a
-// long action runs: from the action's own event processing, once it has asked
-// what it asks and, where it shows progress, half way through.
+// long action runs: in the action's first event processing or, where it shows
+// progress, half way through.
 class CloseDuringActionSim : public WindowSim {
 protected:
     void SetUp() override {
@@ -38,12 +38,12 @@ protected:
         QTimer::singleShot(0, window.get(), [this, midway] {
             // Idle, the window would close; the action has not kept it busy.
             if (!window->Busy()) return;
-            if (!prompter.Done() || (midway && window->ProgressBar()->value() == 0)) {
+            if (midway && window->ProgressBar()->value() == 0) {
                 CloseInside(midway);
                 return;
             }
-            prompter.Expect(TKind::Message);
-            prompter.Expect(TKind::Message);
+            prompter.ExpectNext(TKind::Message);
+            prompter.ExpectNext(TKind::Message);
             const std::size_t shown = prompter.Shown.size();
             window->close();
             window->Action("FileExit")->trigger();
@@ -170,6 +170,20 @@ TEST_F(CloseDuringActionSim, IsRefusedInsideEveryLongActionAndLeavesItsImagesWho
              EXPECT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
              targetIsPattern();
          }},
+        {"Read Fuses", "ReadFuses", false, none,
+         [this] { EXPECT_TRUE(LastLine().startsWith("Fuses: Read ")) << LastLine().toStdString(); }},
+        {"Program Fuses", "ProgramFuses", false, none,
+         [this] { EXPECT_TRUE(LastLine().startsWith("Fuses: Programmed/Verified- ")) << LastLine().toStdString(); }},
+        {"Read Calibration Byte", "ReadCal", false, [this] { prompter.Expect(TKind::Message); },
+         [this] { EXPECT_TRUE(prompter.Shown.back().Text.startsWith("Calibration Bytes are: ")); }},
+        {"Copy RC Calibration Byte", "calibrc", false,
+         [this] { prompter.ExpectDialog([](QDialog&) { return int(QDialog::Accepted); }); },
+         [this] {
+             EXPECT_TRUE(LastLine().startsWith("Calibration byte(s): Added to selected location"))
+                 << LastLine().toStdString();
+         }},
+        {"Support: New 'Z' command", "NewZcommand1", false, [this] { prompter.Expect(TKind::Message); },
+         [this] { EXPECT_TRUE(prompter.Shown.back().Text.startsWith("Return Value=")); }},
         {"Reset", "ResetIt", false, none,
          [this] { EXPECT_TRUE(LastLine().startsWith("ISP Initialized; Detected Device: ATmega328")); }},
     };

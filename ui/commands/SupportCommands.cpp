@@ -94,6 +94,8 @@ void TSupportCommands::Copydevicelisttoclipboard1Click() {
 }
 
 void TSupportCommands::NewZcommand1Click() {
+    // The command talks to the target without an operation of its own.
+    const TMainWindow::TBusyHold busy(window_);
     if (window_.Programmer) window_.Programmer->TestCommand();
 }
 
