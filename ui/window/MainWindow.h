@@ -302,6 +302,9 @@ private:
     // The view shows its image, or nothing.
     void ShowImage(TMemory memory, bool shown);
     void RunMemoryCommand(TMemory memory, const std::function<void()>& call);
+    // A read into the memory's image; caption is the caption info of a complete
+    // read of a memory whose image is named after its file, else nullptr.
+    void ReadMemoryCommand(TMemory memory, const char* caption, const std::function<void()>& call);
     void DeviceCommands();
     void ReleaseFuseEditors();
     TFuseEditorForm* NewFuseEditor(TFuseEditorKind kind, const TDevice& device, std::uint16_t mask);
