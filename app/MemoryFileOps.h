@@ -16,7 +16,8 @@ public:
     bool Load(TMemoryKind kind);
     bool Reload(TMemoryKind kind);
     bool Save(TMemoryKind kind);
-    bool SaveStatusList();
+    // The status list's lines into the file the operator chose.
+    void SaveStatusList(const std::string& path);
 
 private:
     bool LoadChosenFile(TMemoryKind kind, const std::string& file);

@@ -153,8 +153,15 @@ std::optional<TSaveChoice> TFileCommands::AskSaveFile(const std::string& title, 
     return TSaveChoice{*path, saveMemory_.FilterIndex};
 }
 
-std::optional<std::string> TFileCommands::AskStatusFile() {
-    return AskSave(saveStatus_, "", "Log file|*.log|Text file|*.txt|All Files|*.*");
+void TFileCommands::SaveStatus1Click() {
+    window_.Prompter().OpenSaveFileName(
+        "", "Log file|*.log|Text file|*.txt|All Files|*.*", saveStatus_.FilterIndex, saveStatus_.FileName,
+        saveStatus_.DefaultSuffix, [this](const QString& chosen, int filterIndex) {
+            saveStatus_.FilterIndex = filterIndex;
+            if (chosen.isEmpty()) return;
+            saveStatus_.FileName = chosen;
+            ops_.SaveStatusList(chosen.toStdString());
+        });
 }
 
 std::vector<std::string> TFileCommands::StatusLines() {
