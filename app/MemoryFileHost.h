@@ -43,7 +43,6 @@ public:
     // The open dialog of that memory; nothing when cancelled.
     virtual std::optional<std::string> AskLoadFile(TMemoryKind kind, const std::string& title) = 0;
     virtual std::optional<TSaveChoice> AskSaveFile(const std::string& title, const std::string& fileName) = 0;
-    virtual std::optional<std::string> AskStatusFile() = 0;
     virtual std::vector<std::string> StatusLines() = 0;
 
     // Shows the memory's hex view before its file is chosen.

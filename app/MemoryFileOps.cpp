@@ -165,13 +165,10 @@ bool TMemoryFileOps::Save(TMemoryKind kind) {
     return true;
 }
 
-bool TMemoryFileOps::SaveStatusList() {
-    const auto path = host_.AskStatusFile();
-    if (!path || path->empty()) return false;
+void TMemoryFileOps::SaveStatusList(const std::string& path) {
     std::string text;
     for (const auto& line : host_.StatusLines()) text += line + "\r\n";
-    WriteFileAtomically(*path, text);
-    return true;
+    WriteFileAtomically(path, text);
 }
 
 }  // namespace telvari

@@ -18,7 +18,8 @@ public:
     bool Load(TMemoryKind kind);
     bool Reload(TMemoryKind kind);
     bool Save(TMemoryKind kind);
-    bool SaveStatusList();
+    // The status list's lines into the file the operator chose.
+    void SaveStatusList(const std::string& path);
 
     // Where each memory's data came from. Every load records it here, and every
     // reload reads it, so that a reload gets what was loaded last: one memory's

@@ -33,7 +33,6 @@ public:
     bool busyCursor = false;
     std::optional<std::string> loadAnswer;
     std::optional<TSaveChoice> saveAnswer;
-    std::optional<std::string> statusAnswer;
     std::string saveDialogName;
     std::vector<std::string> statusLines;
     std::vector<std::pair<TMemoryKind, bool>> refreshed;
@@ -59,7 +58,6 @@ public:
         saveDialogName = fileName;
         return saveAnswer;
     }
-    std::optional<std::string> AskStatusFile() override { return statusAnswer; }
     std::vector<std::string> StatusLines() override { return statusLines; }
     void ShowMemoryView(TMemoryKind) override {}
     void RefreshMemoryView(TMemoryKind kind, bool front) override { refreshed.emplace_back(kind, front); }
@@ -343,13 +341,8 @@ TEST_F(MemoryFileOpsTest, SaveNamesTheImageAfterThePathWritten) {
 TEST_F(MemoryFileOpsTest, StatusListSave) {
     const std::string path = dir.File("status.log");
     host.statusLines = {"first", "second - detail"};
-    host.statusAnswer.reset();
-    EXPECT_FALSE(ops.SaveStatusList());
-    EXPECT_FALSE(std::filesystem::exists(path));
-
     WriteBytes(path, "older and longer contents");
-    host.statusAnswer = path;
-    EXPECT_TRUE(ops.SaveStatusList());
+    ops.SaveStatusList(path);
     EXPECT_EQ(ReadBytes(path), "first\r\nsecond - detail\r\n");
     EXPECT_TRUE(host.status.empty());
 }

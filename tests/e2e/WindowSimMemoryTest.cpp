@@ -88,6 +88,47 @@ TEST_F(WindowSim, AbortDuringReadStopsTheRead) {
     EXPECT_TRUE(LastLine().startsWith("ISP Initialized; Detected Device: ATmega328")) << LastLine().toStdString();
 }
 
+// An aborted read leaves the bytes it read and none of those the image held
+// before, and the caption does not call it read data.
+TEST_F(WindowSim, AnAbortedReadKeepsNoneOfTheOldBytes) {
+    const struct {
+        const char* Action;
+        TMemory Memory;
+        std::vector<std::uint8_t>& Target;
+    } cases[] = {
+        {"ReadFlash", TMemory::Flash, TargetFlash()},
+        {"ReadEEPROM", TMemory::EEPROM, firmware->Target().Eeprom()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Action);
+        THexList& image = window->Image(c.Memory);
+        for (std::uint32_t a = 0; a < image.GetSize(); ++a) image.SetValue(a, 0x18);
+        image.FileName = dir.File("board.hex");
+        window->SetCaptionInfo("FLASH board.hex");
+        for (std::size_t a = 0; a < c.Target.size(); ++a) c.Target[a] = static_cast<std::uint8_t>(0x40 | (a & 0x3F));
+        bool aborted = false;
+        const QMetaObject::Connection hook =
+            QObject::connect(window->ProgressBar(), &QProgressBar::valueChanged, window.get(), [&](int value) {
+                if (value == 0 || aborted) return;
+                aborted = true;
+                prompter.Expect(TScriptedPrompter::TKind::YesNo, true);
+                window->Action("ResetIt")->trigger();
+            });
+        window->Action(c.Action)->trigger();
+        QObject::disconnect(hook);
+        ASSERT_TRUE(aborted);
+        EXPECT_EQ(LastLine(), "Operation Cancelled by user");
+
+        std::uint32_t read = 0;
+        while (read < image.GetSize() && image.GetValue(read) == c.Target[read]) ++read;
+        EXPECT_GT(read, 0u);
+        EXPECT_LT(read, image.GetSize());
+        for (std::uint32_t a = read; a < image.GetSize(); ++a) ASSERT_EQ(image.GetValue(a), 0xFF) << "at " << a;
+        EXPECT_TRUE(image.FileName.empty());
+        EXPECT_FALSE(window->windowTitle().contains("Read Data")) << window->windowTitle().toStdString();
+    }
+}
+
 TEST_F(WindowSim, AbortEndsTheWaitForASilentProgrammerAtOnce) {
     // At the slowest speed the wait for a block of Flash is computed for over half an hour.
     ProgrammerGlobals().SckSlowdown = 8;

@@ -36,6 +36,21 @@ void TMainWindow::RunMemoryCommand(TMemory memory, const std::function<void()>& 
     call();
 }
 
+void TMainWindow::ReadMemoryCommand(TMemory memory, const char* caption, const std::function<void()>& call) {
+    // The image is emptied first, so that a read that stops part way leaves none
+    // of the bytes it held before; a named memory then no longer holds its file,
+    // and only a complete read is captioned as read data.
+    ClearView(memory);
+    bool complete = false;
+    const TFinally named([this, memory, caption, &complete] {
+        if (!caption) return;
+        Image(memory).FileName.clear();
+        SetCaptionInfo(complete ? caption : "");
+    });
+    RunMemoryCommand(memory, call);
+    complete = true;
+}
+
 void TMainWindow::DeviceCommands() {
     const auto device = [this]() -> const TDevice* { return Project ? Project->Device : nullptr; };
     const auto flashSize = [device] { return device() ? device()->FlashSize : 0; };
@@ -65,13 +80,7 @@ void TMainWindow::DeviceCommands() {
     OnTriggered("ReadFlash", [this] {
         if (!Programmer) return;
         StartProgressOp("Flash: Reading");
-        {
-            const TFinally named([this] {
-                Project->Flash.FileName.clear();
-                SetCaptionInfo("Flash: Read Data ");
-            });
-            RunMemoryCommand(TMemory::Flash, [this] { Programmer->ReadFlash(Project->Flash); });
-        }
+        ReadMemoryCommand(TMemory::Flash, "Flash: Read Data ", [this] { Programmer->ReadFlash(Project->Flash); });
         EndOp("Flash: Read Complete", " ");
     });
     OnTriggered("VerifyFlash", [this, flashSize] {
@@ -89,14 +98,7 @@ void TMainWindow::DeviceCommands() {
     OnTriggered("ReadEEPROM", [this, eepromSize] {
         if (eepromSize() <= 0 || !Programmer) return;
         StartProgressOp("EEPROM: Reading");
-        ClearView(TMemory::EEPROM);
-        {
-            const TFinally named([this] {
-                Project->EEPROM.FileName.clear();
-                SetCaptionInfo("EEPROM: Read Data");
-            });
-            RunMemoryCommand(TMemory::EEPROM, [this] { Programmer->ReadEEPROM(Project->EEPROM); });
-        }
+        ReadMemoryCommand(TMemory::EEPROM, "EEPROM: Read Data", [this] { Programmer->ReadEEPROM(Project->EEPROM); });
         EndOp("EEPROM: Read Complete", " ");
     });
     OnTriggered("Verifyeeprom", [this, eepromSize] {
@@ -123,7 +125,7 @@ void TMainWindow::DeviceCommands() {
         if (!userRowReady()) return;
         StartProgressOp("User Row: Reading");
         SetAbortEnabled(false);
-        RunMemoryCommand(TMemory::UserRow, [this] { Programmer->ReadUserRow(Project->UserRow); });
+        ReadMemoryCommand(TMemory::UserRow, nullptr, [this] { Programmer->ReadUserRow(Project->UserRow); });
         EndOp("User Row: Read Complete", " ");
     });
     OnTriggered("VerifyUser", [this, userRowReady] {
@@ -144,7 +146,7 @@ void TMainWindow::DeviceCommands() {
         if (!bootRowReady()) return;
         StartProgressOp("BootRow: Read");
         SetAbortEnabled(false);
-        RunMemoryCommand(TMemory::BootRow, [this] { Programmer->ReadBootRow(Project->BootRow); });
+        ReadMemoryCommand(TMemory::BootRow, nullptr, [this] { Programmer->ReadBootRow(Project->BootRow); });
         EndOp("BootRow: Read Complete", " ");
     });
     OnTriggered("VerifyBootrow", [this, bootRowReady] {

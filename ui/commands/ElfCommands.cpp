@@ -125,6 +125,7 @@ std::string TElfCommands::AppDataFolder() {
 }
 
 bool TElfCommands::LoadELF1Execute() {
+    const TMainWindow::TBusyHold busy(window_);
     int filterIndex = 1;
     const QString chosen = window_.Prompter().OpenFileName(
         "", window_.ElfOpenFilter, filterIndex, QString::fromStdString(window_.ElfFileName));

@@ -85,6 +85,11 @@ void TFileCommands::ConnectActions() {
     w.SetEnabledRule("BootrowSave", [=, &w] { return w.TabEnabled(w.Tab(TMemory::BootRow)) && operate(); });
 }
 
+bool TFileCommands::Load(TMemoryKind kind) {
+    const TMainWindow::TBusyHold busy(window_);
+    return ops_.Load(kind);
+}
+
 TVorlaProject& TFileCommands::Project() { return *window_.Project; }
 
 void TFileCommands::StartOp(const std::string& msg, const std::string& hint) { window_.StartOp(msg, hint); }
@@ -151,8 +156,15 @@ std::optional<TSaveChoice> TFileCommands::AskSaveFile(const std::string& title, 
     return TSaveChoice{*path, saveMemory_.FilterIndex};
 }
 
-std::optional<std::string> TFileCommands::AskStatusFile() {
-    return AskSave(saveStatus_, "", "Log file|*.log|Text file|*.txt|All Files|*.*");
+void TFileCommands::SaveStatus1Click() {
+    window_.Prompter().OpenSaveFileName(
+        "", "Log file|*.log|Text file|*.txt|All Files|*.*", saveStatus_.FilterIndex, saveStatus_.FileName,
+        saveStatus_.DefaultSuffix, [this](const QString& chosen, int filterIndex) {
+            saveStatus_.FilterIndex = filterIndex;
+            if (chosen.isEmpty()) return;
+            saveStatus_.FileName = chosen;
+            ops_.SaveStatusList(chosen.toStdString());
+        });
 }
 
 std::vector<std::string> TFileCommands::StatusLines() {

@@ -21,7 +21,7 @@ public:
     // Connects the actions and their enabled rules; the window owns the object.
     explicit TFileCommands(TMainWindow& window);
 
-    bool Load(TMemoryKind kind) { return ops_.Load(kind); }
+    bool Load(TMemoryKind kind);
     bool Reload(TMemoryKind kind) { return ops_.Reload(kind); }
     bool Save(TMemoryKind kind) { return ops_.Save(kind); }
     // Where the memories' data came from, as TMemoryFileOps keeps it; every load
@@ -42,7 +42,9 @@ public:
     bool SaveEEPROMExecute() { return Save(TMemoryKind::EEPROM); }
     bool userrowsaveExecute() { return Save(TMemoryKind::UserRow); }
     bool BootrowSaveExecute() { return Save(TMemoryKind::BootRow); }
-    bool SaveStatus1Click() { return ops_.SaveStatusList(); }
+    // The save dialog may open while an operation runs, which goes on meanwhile;
+    // the list is written as it stands when the dialog is confirmed.
+    void SaveStatus1Click();
 
 private:
     // A file dialog that lives as long as the window: folder, name and file type
@@ -68,7 +70,6 @@ private:
     void SetProjectModified() override;
     std::optional<std::string> AskLoadFile(TMemoryKind kind, const std::string& title) override;
     std::optional<TSaveChoice> AskSaveFile(const std::string& title, const std::string& fileName) override;
-    std::optional<std::string> AskStatusFile() override;
     std::vector<std::string> StatusLines() override;
     void ShowMemoryView(TMemoryKind kind) override;
     void RefreshMemoryView(TMemoryKind kind, bool bringToFront) override;

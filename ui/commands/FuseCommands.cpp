@@ -42,9 +42,16 @@ void TFuseCommands::ConnectActions() {
     w.SetEnabledRule("ProgramLockbits", rule(TFuseCommandOps::LockWritable));
     w.OnTriggered("ReadLockBits", [this] { ReadLockBitsExecute(); });
     w.SetEnabledRule("ReadLockBits", rule(TFuseCommandOps::LockReadable));
-    w.OnTriggered("ReadCal", [this] { ReadCalExecute(); });
+    // The calibration commands read the target without an operation of their own.
+    w.OnTriggered("ReadCal", [this] {
+        const TMainWindow::TBusyHold busy(window_);
+        ReadCalExecute();
+    });
     w.SetEnabledRule("ReadCal", calibration);
-    w.OnTriggered("calibrc", [this] { AutoProgram3Click(); });
+    w.OnTriggered("calibrc", [this] {
+        const TMainWindow::TBusyHold busy(window_);
+        AutoProgram3Click();
+    });
     w.SetEnabledRule("calibrc", calibration);
 }
 

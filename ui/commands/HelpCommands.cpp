@@ -52,8 +52,7 @@ void THelpCommands::Homepage1Click() { opener_->Open(QUrl(HomePageUrl)); }
 void THelpCommands::Checkforupdate1Click() { opener_->Open(QUrl(DownloadPageUrl)); }
 
 void THelpCommands::About1Click() {
-    TAboutForm1 box(window_.FI.FileVersion, *opener_, &window_);
-    window_.Prompter().ExecDialog(box);
+    window_.Prompter().OpenDialog(new TAboutForm1(window_.FI.FileVersion, *opener_, &window_));
 }
 
 }  // namespace telvari

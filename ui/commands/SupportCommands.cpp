@@ -53,6 +53,7 @@ void TSupportCommands::FillFlashAndEEPROM(std::uint32_t flashBytes) {
     data_.FillRandom(*flash, std::min(flashBytes, flash->GetSize()));
     data_.FillRandom(*eeprom, eeprom->GetSize());
     window_.RepaintView(TMemory::Flash);
+    window_.RepaintView(TMemory::EEPROM);
 }
 
 void TSupportCommands::RandomData1Click() {
@@ -93,6 +94,8 @@ void TSupportCommands::Copydevicelisttoclipboard1Click() {
 }
 
 void TSupportCommands::NewZcommand1Click() {
+    // The command talks to the target without an operation of its own.
+    const TMainWindow::TBusyHold busy(window_);
     if (window_.Programmer) window_.Programmer->TestCommand();
 }
 

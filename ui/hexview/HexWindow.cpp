@@ -81,6 +81,12 @@ void THexWindow::ClearData() {
     pending_.clear();
 }
 
+void THexWindow::ImageChanged() {
+    editing_ = false;
+    pending_.clear();
+    Redraw();
+}
+
 void THexWindow::Redraw() {
     ShowCursorValue();
     viewport()->update();

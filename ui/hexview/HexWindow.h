@@ -24,7 +24,8 @@ namespace telvari {
 //   SetData(&image)   bind an image (not owned) and reset the view;
 //   ResetView()       after loading new contents into the bound image;
 //   ClearData()       fill the image with 0xFF / ps_normal and drop a pending edit;
-//   Redraw()          repaint after the image changed (update() does the same).
+//   ImageChanged()    after anything else changed the bound image;
+//   Redraw()          repaint the view as it is.
 // A context menu is either a QMenu given to SetPopUpMenu or Qt's own context-menu
 // policy with actions added to the view.
 class THexWindow : public QAbstractScrollArea {
@@ -39,6 +40,10 @@ public:
     void SetData(THexList* image);
     void ResetView();
     void ClearData();
+    // Something other than the view changed the bound image (a read, a fill, a
+    // serial number): an edit begun on the old bytes is dropped, so that it neither
+    // shows nor stores them over the new ones, and the view is repainted.
+    void ImageChanged();
     void Redraw();
     // Repaints the whole control; the colour setters of the dump call it.
     void RecreateView();

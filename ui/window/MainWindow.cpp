@@ -274,7 +274,7 @@ void TMainWindow::EEPROMTabShow() {
         SetCaptionInfo("");
 }
 
-void TMainWindow::RepaintView(TMemory memory) { Viewer(memory)->Redraw(); }
+void TMainWindow::RepaintView(TMemory memory) { Viewer(memory)->ImageChanged(); }
 
 void TMainWindow::ResetView(TMemory memory) { Viewer(memory)->SetData(&Image(memory)); }
 
@@ -282,7 +282,7 @@ void TMainWindow::ShowImage(TMemory memory, bool shown) { Viewer(memory)->SetDat
 
 void TMainWindow::ClearView(TMemory memory) {
     Viewer(memory)->ClearData();
-    Viewer(memory)->Redraw();
+    RepaintView(memory);
 }
 
 bool TMainWindow::ViewOption(TViewOption option) const {

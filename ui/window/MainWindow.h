@@ -218,6 +218,23 @@ public:
     private:
         TMainWindow& window_;
     };
+    // Keeps the window busy while a command that frames no operation of its own
+    // works on the images (a file load reports only how it ended), so that a close
+    // or a command arriving in its event processing is refused as during an
+    // operation. There is nothing to abort; an EndOp inside reports, and the
+    // window unlocks when the hold ends.
+    class TBusyHold {
+    public:
+        explicit TBusyHold(TMainWindow& window);
+        ~TBusyHold();
+        TBusyHold(const TBusyHold&) = delete;
+        TBusyHold& operator=(const TBusyHold&) = delete;
+
+    private:
+        TMainWindow& window_;
+        THold hold_;
+        bool madeBusy_;
+    };
     void SetAbortEnabled(bool enabled);
     void ClearStatus();
     void SetCaptionInfo(const std::string& info);
@@ -259,7 +276,8 @@ public:
     std::string FileVersionText() const;
 
     // ---- memory views ---------------------------------------------------------------------
-    // Repaints the view; after a load the commands reset it to the top.
+    // Repaints the view after its image changed, dropping an edit the operator
+    // began on the old bytes; after a load the commands reset it to the top.
     void RepaintView(TMemory memory);
     void ResetView(TMemory memory);
     // Fills the image with 0xFF and drops a pending edit.
@@ -306,6 +324,9 @@ private:
     // The view shows its image, or nothing.
     void ShowImage(TMemory memory, bool shown);
     void RunMemoryCommand(TMemory memory, const std::function<void()>& call);
+    // A read into the memory's image; caption is the caption info of a complete
+    // read of a memory whose image is named after its file, else nullptr.
+    void ReadMemoryCommand(TMemory memory, const char* caption, const std::function<void()>& call);
     void DeviceCommands();
     void ReleaseFuseEditors();
     TFuseEditorForm* NewFuseEditor(TFuseEditorKind kind, const TDevice& device, std::uint16_t mask);

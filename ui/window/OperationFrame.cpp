@@ -167,6 +167,19 @@ TMainWindow::THold::~THold() {
     }
 }
 
+TMainWindow::TBusyHold::TBusyHold(TMainWindow& window) : window_(window), hold_(window), madeBusy_(!window.busy_) {
+    if (!madeBusy_) return;
+    window_.abortEnabled_ = false;
+    window_.SetBusy(true);
+}
+
+TMainWindow::TBusyHold::~TBusyHold() {
+    if (!madeBusy_) return;
+    window_.abortEnabled_ = true;
+    // The last hold to end, this one or the command's, unlocks.
+    window_.unlockDeferred_ = true;
+}
+
 void TMainWindow::SetAbortEnabled(bool enabled) {
     abortEnabled_ = enabled;
     UpdateActions();

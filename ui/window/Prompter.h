@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QDialog>
 #include <QString>
+#include <functional>
 
 #include "programmers/protocol/ProgrammerHost.h"
-
-class QDialog;
 
 namespace telvari {
 
@@ -47,6 +47,29 @@ public:
 
     // Any other modal dialog of the program; the result of QDialog::exec.
     virtual int ExecDialog(QDialog& dialog) = 0;
+
+    // The prompts below may open while an operation runs. They return at once and
+    // the operation goes on while they are open; a box that waited for its answer
+    // would hold the operation until the operator closed it. A prompter that cannot
+    // do so (the tests' scripted ones) answers before it returns.
+
+    // A box with one OK button.
+    virtual void ShowNotice(TMessageIcon icon, const QString& text, const QString& caption = {}) {
+        ShowMessage(icon, text, caption);
+    }
+    // A dialog made for this one showing; the prompter frees it once it is closed.
+    virtual void OpenDialog(QDialog* dialog) {
+        ExecDialog(*dialog);
+        delete dialog;
+    }
+    // The save dialog as SaveFileName; done gets the name chosen (empty when
+    // cancelled) and the filter index the dialog closed with.
+    virtual void OpenSaveFileName(const QString& title, const QString& filter, int filterIndex,
+                                  const QString& fileName, const QString& defaultSuffix,
+                                  std::function<void(const QString& chosen, int filterIndex)> done) {
+        const QString chosen = SaveFileName(title, filter, filterIndex, fileName, defaultSuffix);
+        done(chosen, filterIndex);
+    }
 };
 
 }  // namespace telvari

@@ -156,7 +156,7 @@ void TMainWindow::InitializeProject(const QString& argument) {
 
 bool TMainWindow::FileExitExecute() {
     if (busy_) {
-        prompter_.ShowMessage(TMessageIcon::Information, "Can't exit while programming operation in progress");
+        prompter_.ShowNotice(TMessageIcon::Information, "Can't exit while programming operation in progress");
         return false;
     }
     close();
@@ -165,8 +165,8 @@ bool TMainWindow::FileExitExecute() {
 
 void TMainWindow::closeEvent(QCloseEvent* event) {
     if (busy_) {
-        prompter_.ShowMessage(TMessageIcon::Information,
-                              "Can't exit while programming operation in progress\n\rClick Abort then exit");
+        prompter_.ShowNotice(TMessageIcon::Information,
+                             "Can't exit while programming operation in progress\n\rClick Abort then exit");
         event->ignore();
         return;
     }

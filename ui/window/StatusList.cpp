@@ -42,6 +42,12 @@ TStatusList::TStatusList(QWidget* parent) : QListWidget(parent) {
     connect(model(), &QAbstractItemModel::modelReset, this, forgetWidths);
 }
 
+TStatusList::~TStatusList() {
+    // The base class deletes the model after this class's members are gone; the
+    // rows it removes then must not reach the width bookkeeping.
+    disconnect(model(), nullptr, this, nullptr);
+}
+
 int TStatusList::EstimatedWidth(const QString& text) {
     int width = 0;
     for (const QChar c : text) {

@@ -25,6 +25,7 @@ public:
     static constexpr std::int64_t UpdateIntervalMicroseconds = 33000;
 
     explicit TStatusList(QWidget* parent = nullptr);
+    ~TStatusList() override;
 
     void AddLine(const QString& line);
 

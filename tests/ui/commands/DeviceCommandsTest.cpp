@@ -2,6 +2,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include "core/Device.h"
 #include "ui/window/WindowFixture.h"
 
 namespace telvari::test {
@@ -162,12 +163,48 @@ TEST_F(DeviceCommands, CommandsAreGreyedWhileAnotherRuns) {
     EXPECT_EQ(std::count(Target().Calls.begin(), Target().Calls.end(), "ChipErase"), 0);
 }
 
-TEST_F(DeviceCommands, ReadEEPROMClearsTheImageFirst) {
-    window->Project->EEPROM.SetValue(0, 0x11);
-    Target().Fail["ReadEEPROM"] = [] { throw ETargetNotFound("Target not found", ""); };
-    Trigger("ReadEEPROM");
-    EXPECT_EQ(window->Project->EEPROM.GetValue(0), 0xFF);
-    EXPECT_EQ(window->CaptionInfo, "EEPROM: Read Data");
+// Every read starts from an empty image, so one that fails keeps none of the
+// bytes the image held; the Flash and EEPROM then hold no file, and the caption
+// does not call what they hold read data.
+TEST_F(DeviceCommands, AFailedReadKeepsNoneOfTheImagesBytes) {
+    const TDevice* device = nullptr;
+    for (std::size_t i = 0; i < DeviceList().Count() && !device; ++i) {
+        const TDevice& d = DeviceList().GetItem(i);
+        if (d.HasFeature(ModeUpdi, 46) && d.EepromSize > 0) device = &d;
+    }
+    ASSERT_NE(device, nullptr);
+    window->RunCommand([&] {
+        window->SelectHardwareAndDevice(device->Name, "MORVEX UPDI");
+        window->EndOp("", "");
+    });
+    const struct {
+        const char* Action;
+        const char* Call;
+        TMemory Memory;
+        bool Named;
+    } cases[] = {
+        {"ReadFlash", "ReadFlash", TMemory::Flash, true},
+        {"ReadEEPROM", "ReadEEPROM", TMemory::EEPROM, true},
+        {"ReadUser", "ReadUserRow", TMemory::UserRow, false},
+        {"readbootrow", "ReadBootRow", TMemory::BootRow, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Action);
+        THexList& image = window->Image(c.Memory);
+        ASSERT_GT(image.GetSize(), 0u);
+        for (std::uint32_t a = 0; a < image.GetSize(); ++a) image.SetValue(a, 0x11);
+        image.FileName = "/x/board.hex";
+        window->SetCaptionInfo("FLASH board.hex");
+        Target().Fail[c.Call] = [] { throw ETargetNotFound("Target not found", ""); };
+        window->UpdateActions();
+        Trigger(c.Action);
+        EXPECT_EQ(LastLine(), "Target not found");
+        EXPECT_EQ(image.GetUsedSize(), 0u);
+        if (c.Named) {
+            EXPECT_TRUE(image.FileName.empty());
+            EXPECT_EQ(window->windowTitle(), "TELVARI");
+        }
+    }
 }
 
 TEST_F(DeviceCommands, UserAndBootRowCommandsNeedTheUpdiKind) {

@@ -117,6 +117,13 @@ TEST_F(FileCommandsWindowTest, SaveStatusWritesTheListedLines) {
     EXPECT_EQ(prompter.FileCalls[0].FileName, "status.log");
     EXPECT_EQ(prompter.FileCalls[0].Filter, "Log file|*.log|Text file|*.txt|All Files|*.*");
     EXPECT_EQ(ReadBytes(dir.File("session.log")), "First line\r\nSecond - with detail\r\n");
+
+    // Cancelled, the dialog writes nothing, also over the file named the last time.
+    WriteBytes(dir.File("session.log"), "kept");
+    prompter.FileAnswers.push_back({QString()});
+    Trigger("StatusSave");
+    EXPECT_EQ(prompter.FileCalls[1].FileName, QString::fromStdString(dir.File("session.log")));
+    EXPECT_EQ(ReadBytes(dir.File("session.log")), "kept");
 }
 
 }  // namespace

@@ -39,6 +39,17 @@ protected:
             std::filesystem::remove_all(entry.path(), ignored);
     }
     std::string InFolder(const std::string& name) const { return (folder_ / name).string(); }
+    // The status list's save dialog does not hold the command that opened it; the
+    // operator answers it when events next run.
+    void Trigger(const char* action) {
+        CommandsWindowFixture::Trigger(action);
+        const auto dialogShown = [] {
+            for (QWidget* shown : QApplication::topLevelWidgets())
+                if (qobject_cast<QFileDialog*>(shown) && shown->isVisible()) return true;
+            return false;
+        };
+        while (dialogShown()) QCoreApplication::processEvents();
+    }
 
     TQtPrompter qtPrompter;
     test::FileDialogOperator operatorHand;

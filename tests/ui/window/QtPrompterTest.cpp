@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QMainWindow>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
 #include "ui/window/QtPrompter.h"
+#include "ui/window/QtTestApp.h"
 
 namespace telvari::test {
 namespace {
@@ -12,6 +20,58 @@ TEST(QtPrompterFilters, NamesPairWithTheirPatterns) {
               (QStringList{"Intel Hex (*hex) (*.hex)", "Tektronix (*.tek (*.tek)", "Binary (*.bin) (*.bin)"}));
     EXPECT_EQ(TQtPrompter::NameFilters("Auto-detect (*.*)|*.*|Dangling"), (QStringList{"Auto-detect (*.*) (*.*)"}));
     EXPECT_TRUE(TQtPrompter::NameFilters("").isEmpty());
+}
+
+// While a window that stays on top of the main window is shown, every box and
+// dialog opens over it rather than behind it; a dialog of the program's own goes
+// back to its owner once closed.
+TEST(QtPrompterStacking, BoxesOpenOverAWindowThatStaysOnTop) {
+    QtTestApp();
+    QMainWindow main;
+    main.show();
+    TQtPrompter prompter;
+    prompter.SetParent(&main);
+    QWidget onTop(&main, Qt::Tool | Qt::WindowStaysOnTopHint);
+
+    QWidget* shownOver = nullptr;
+    const auto closeShown = [&] {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!box) return false;
+        shownOver = box->parentWidget();
+        box->reject();
+        return true;
+    };
+    // The boxes that wait are closed from inside their own loop.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, closeShown);
+    closer.start(0);
+
+    QDialog own(&main);
+    int filterIndex = 1;
+    QString text;
+    const std::pair<const char*, std::function<void()>> prompts[] = {
+        {"message", [&] { prompter.ShowMessage(TMessageIcon::Information, "text", {}); }},
+        {"question", [&] { prompter.AskYesNo(TMessageIcon::Information, "text", {}); }},
+        {"input", [&] { prompter.InputQuery("caption", "prompt", text); }},
+        {"open file", [&] { prompter.OpenFileName("title", "All|*.*", filterIndex, {}); }},
+        {"dialog", [&] { prompter.ExecDialog(own); }},
+        {"notice", [&] { prompter.ShowNotice(TMessageIcon::Information, "text", {}); }},
+        {"dialog that does not wait", [&] { prompter.OpenDialog(new QDialog(&main)); }},
+        {"save file that does not wait",
+         [&] { prompter.OpenSaveFileName("title", "All|*.*", 1, {}, {}, [](const QString&, int) {}); }},
+    };
+    for (const bool up : {false, true}) {
+        onTop.setVisible(up);
+        for (const auto& [name, prompt] : prompts) {
+            SCOPED_TRACE(std::string(name) + (up ? " with the window on top" : ""));
+            shownOver = nullptr;
+            prompt();
+            // A box that does not wait is still open.
+            closeShown();
+            EXPECT_EQ(shownOver, up ? &onTop : static_cast<QWidget*>(&main));
+        }
+    }
+    EXPECT_EQ(own.parentWidget(), &main);
 }
 
 }  // namespace

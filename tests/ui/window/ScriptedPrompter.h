@@ -46,6 +46,8 @@ public:
     };
 
     void Expect(TKind kind, bool yes = true) { steps_.push_back({kind, yes, {}, false, {}}); }
+    // A prompt that comes before every one scripted so far.
+    void ExpectNext(TKind kind, bool yes = true) { steps_.push_front({kind, yes, {}, false, {}}); }
     void ExpectFile(TKind kind, const QString& fileName) { steps_.push_back({kind, true, fileName, false, {}}); }
     void ExpectSwap(bool yes, bool dontAsk) { steps_.push_back({TKind::Swap, yes, {}, dontAsk, {}}); }
     void ExpectDialog(std::function<int(QDialog&)> run) { steps_.push_back({TKind::Dialog, true, {}, false, std::move(run)}); }
