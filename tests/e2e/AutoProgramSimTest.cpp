@@ -264,13 +264,12 @@ TEST_F(AutoProgramSim, AnAbortConfirmedBetweenStepsEndsTheRun) {
     for (std::uint32_t a = 0; a < 16; ++a) window->Image(TMemory::EEPROM).SetValue(a, static_cast<std::uint8_t>(a));
     window->Image(TMemory::Flash).SetValue(0, 0x12);
     Choose({apErase, apProgramFlash, apVerifyFlash, apProgramEEPROM, apVerifyEEPROM});
-    // Programming Flash leaves Abort disabled until the next operation starts, so
-    // its end is no moment to click it.
     const struct {
         const char* Line;
         bool EepromProgrammed;
     } boundaries[] = {
         {"Erase: Complete", false},
+        {"Flash: Programming Complete", false},
         {"Flash: Verify Complete", false},
         {"EEPROM: Programming Complete", true},
         {"EEPROM: Verify Complete", true},

@@ -162,6 +162,7 @@ TEST_F(PlugAndProgSim, AnAbortConfirmedBetweenStepsEndsTheMode) {
         const char* Line;
         bool EepromProgrammed;
     } boundaries[] = {
+        {"Flash: Programming Complete", false},
         {"Flash: Verify Complete", false},
         {"EEPROM: Programming Complete", true},
         {"EEPROM: Verify Complete", true},

@@ -29,7 +29,9 @@ private:
 
 void TMainWindow::RunMemoryCommand(TMemory memory, const std::function<void()>& call) {
     const TFinally after([this, memory] {
-        abortEnabled_ = true;
+        // Through the enabled rules: inside a larger command no unlock follows to
+        // bring the Abort button back between its steps.
+        SetAbortEnabled(true);
         RepaintView(memory);
         ShowTab(Tab(memory));
     });
