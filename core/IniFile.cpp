@@ -189,12 +189,6 @@ void TIniFile::WriteString(std::string_view section, std::string_view name, std:
     }
 }
 
-void TIniFile::EraseSections() {
-    sections_.clear();
-    sectionIndex_.clear();
-    pairIndex_.clear();
-}
-
 void TIniFile::Write(const TContentSink& sink) const {
     sink(preamble_);
     if (!sections_.empty() && !preamble_.empty() && preamble_.back() != '\n' && preamble_.back() != '\r')

@@ -53,8 +53,6 @@ public:
     // Replaces the value of an existing key (its name keeps the case it has)
     // or appends the key, and its section when needed.
     void WriteString(std::string_view section, std::string_view name, std::string_view value);
-    // Removes every section; the lines before the first section stay.
-    void EraseSections();
     // The number, counting from 1, of the first line that Parse passed over as
     // neither a section header, name=value, a comment nor blank; 0 when none was.
     std::size_t FirstUnreadLine() const { return firstUnreadLine_; }
