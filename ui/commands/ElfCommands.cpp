@@ -111,11 +111,6 @@ TElfCommands::TElfCommands(TMainWindow& window) : QObject(&window), window_(wind
     w.SetEnabledRule("LoadElf", idle);
     w.SetEnabledRule("SaveAll", idle);
     w.SetEnabledRule("ReloadElf", [idle, &w] { return !w.ElfFileName.empty() && idle(); });
-    // Project loads and auto program reload an ELF or combined hex file through the window.
-    w.LoadElfFile = [this](const std::string& fileName) {
-        window_.ElfFileName = fileName;
-        return LoadElfFile();
-    };
 }
 
 std::string TElfCommands::AppDataFolder() {

@@ -11,6 +11,7 @@
 #include "fuses/forms/UpdiFusesForm.h"
 #include "programmers/protocol/Hardware.h"
 #include "programmers/protocol/ProgrammerGlobals.h"
+#include "ui/commands/ElfCommands.h"
 #include "ui/commands/ProjectCommands.h"
 #include "ui/commands/ProjectMemories.h"
 #include "ui/dialogs/SerialNum.h"
@@ -130,7 +131,7 @@ void TProjectCommands::LoadProject(const std::string& fileName) {
     w.ElfFileName = settings.GetString("CONFIG", "ELFFILENAME", "");
     if (w.ElfFileName.empty())
         LoadMemoryFiles(pendingError);
-    else if (w.LoadElfFile && !w.LoadElfFile(w.ElfFileName))
+    else if (!w.ElfCommands->LoadElfFile())
         pendingError = w.StatusText;
 
     w.Programmer->LoadSettings();

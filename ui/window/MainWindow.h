@@ -121,9 +121,6 @@ public:
     std::function<void(const std::string& fileName)> LoadProject;
     // Readies the serial-number values of the programmer kind just selected.
     std::function<void()> SerialNumbersForKind;
-    // Loads an ELF or combined hex file; false, with the failure reported, when it
-    // could not be loaded. The ELF commands install it.
-    std::function<bool(const std::string& fileName)> LoadElfFile;
 
     // The memory file and fuse commands; owned by the window as its children.
     TFileCommands* FileCommands = nullptr;
