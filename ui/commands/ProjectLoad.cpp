@@ -12,6 +12,7 @@
 #include "programmers/protocol/Hardware.h"
 #include "programmers/protocol/ProgrammerGlobals.h"
 #include "ui/commands/ElfCommands.h"
+#include "ui/commands/FileCommands.h"
 #include "ui/commands/ProjectCommands.h"
 #include "ui/commands/ProjectMemories.h"
 #include "ui/dialogs/SerialNum.h"
@@ -24,6 +25,7 @@ namespace {
 
 struct TMemoryStep {
     TMemory Memory;
+    TMemoryKind Kind;
     const char* Key;
     const char* TextFailure;
     const char* CannotOpen;
@@ -35,14 +37,18 @@ struct TMemoryStep {
 };
 
 const TMemoryStep MemorySteps[] = {
-    {TMemory::EEPROM, "EEPROMFILE", "EEPROM File Load: Failed bad data or file larger than device",
-     "Cannot open EEPROM file", "EEPROM File Load: loaded (", "EEPROM: ", "EEPROM: ", false},
-    {TMemory::Flash, "FLASHFILE", "Flash File Load - Warning: bad data or file larger than device",
-     "Cannot Open Flash file", "Flash File Load: File loaded (", "FLASH: ", "FLASH: ", true},
-    {TMemory::UserRow, "USERFILE", "User File Load - Warning: bad data or file larger than User Row",
-     "Cannot Open User file", "User File Load: File loaded (", "USER: ", "User: ", true},
-    {TMemory::BootRow, "BOOTFILE", "Bootrow File Load - Warning: bad data or file larger than User Row",
-     "Cannot Open Bootrow file", "Bootrow File Load: File loaded (", "Boot: ", "Boot: ", true},
+    {TMemory::EEPROM, TMemoryKind::EEPROM, "EEPROMFILE",
+     "EEPROM File Load: Failed bad data or file larger than device", "Cannot open EEPROM file",
+     "EEPROM File Load: loaded (", "EEPROM: ", "EEPROM: ", false},
+    {TMemory::Flash, TMemoryKind::Flash, "FLASHFILE",
+     "Flash File Load - Warning: bad data or file larger than device", "Cannot Open Flash file",
+     "Flash File Load: File loaded (", "FLASH: ", "FLASH: ", true},
+    {TMemory::UserRow, TMemoryKind::UserRow, "USERFILE",
+     "User File Load - Warning: bad data or file larger than User Row", "Cannot Open User file",
+     "User File Load: File loaded (", "USER: ", "User: ", true},
+    {TMemory::BootRow, TMemoryKind::BootRow, "BOOTFILE",
+     "Bootrow File Load - Warning: bad data or file larger than User Row", "Cannot Open Bootrow file",
+     "Bootrow File Load: File loaded (", "Boot: ", "Boot: ", true},
 };
 
 std::string NamePart(const std::string& path) { return std::filesystem::path(path).filename().string(); }
@@ -183,7 +189,7 @@ void TProjectCommands::LoadMemoryFiles(std::string& pendingError) {
                 image.MarkAllFailed();
             }
             w.SetCaptionInfo((binary ? step.BinaryCaption : step.TextCaption) + NamePart(image.FileName));
-            RememberedName(w, step.Memory) = image.FileName;
+            w.FileCommands->FilledFromFile(step.Kind);
             if (binary || step.TextShowsPage) w.ShowTab(w.Tab(step.Memory));
             w.ResetView(step.Memory);
         } catch (const std::exception&) {
