@@ -149,13 +149,13 @@ void TSerialNum::showEvent(QShowEvent* event) {
     rgSerialNumModeClick();
 }
 
-bool TSerialNum::Button2Click() {
+void TSerialNum::Button2Click() {
     if (window_.Programmer) window_.Programmer->SaveSettings();
     const TSerialNumWrite written =
         window_.Project ? TSerialNumbering(Values()).WriteTo(*window_.Project) : TSerialNumWrite{};
     if (!written.Refusal.empty()) {
         window_.Prompter().ShowMessage(TMessageIcon::Information, QString::fromStdString(written.Refusal));
-        return false;
+        return;
     }
     if (written.Image) {
         for (const TMemory memory : {TMemory::Flash, TMemory::EEPROM, TMemory::UserRow}) {
@@ -164,7 +164,6 @@ bool TSerialNum::Button2Click() {
         }
     }
     close();
-    return true;
 }
 
 void TSerialNum::Button1Click() { close(); }

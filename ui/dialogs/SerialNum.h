@@ -38,9 +38,9 @@ public:
     void SeialNumbers1Click();
 
     // OK: saves the programmer's settings, writes the number into its image, shows
-    // that image and closes. False when the values are refused: the reason is shown
-    // and the dialog stays open.
-    bool Button2Click();
+    // that image and closes. When the values are refused the reason is shown and
+    // the dialog stays open.
+    void Button2Click();
     // Cancel: closes; typed values stay.
     void Button1Click();
     // Clear: numbering disabled, both numbers 0.
