@@ -131,14 +131,19 @@ TIniFile TIniFile::LinesOutsideSections(const std::string& path) {
     return text ? Parse(*text, false) : TIniFile{};
 }
 
-std::size_t TIniFile::SectionPlace(std::string_view name) {
-    const std::size_t key = FoldedHash(name);
-    const auto [first, last] = sectionIndex_.equal_range(key);
+std::size_t TIniFile::SectionOf(std::string_view name) const {
+    const auto [first, last] = sectionIndex_.equal_range(FoldedHash(name));
     for (auto it = first; it != last; ++it)
         if (SameTextAscii(sections_[it->second].Name, name)) return it->second;
+    return sections_.size();
+}
+
+std::size_t TIniFile::SectionPlace(std::string_view name) {
+    const std::size_t place = SectionOf(name);
+    if (place != sections_.size()) return place;
     sections_.push_back(Section{std::string(name), {}});
-    sectionIndex_.emplace(key, sections_.size() - 1);
-    return sections_.size() - 1;
+    sectionIndex_.emplace(FoldedHash(name), place);
+    return place;
 }
 
 std::size_t TIniFile::PairPlace(std::size_t section, std::string_view name) const {
@@ -170,12 +175,10 @@ void TIniFile::RebuildIndex() {
 }
 
 const std::string* TIniFile::Find(std::string_view section, std::string_view name) const {
-    const auto [first, last] = sectionIndex_.equal_range(FoldedHash(section));
-    const auto found =
-        std::find_if(first, last, [&](const auto& entry) { return SameTextAscii(sections_[entry.second].Name, section); });
-    if (found == last) return nullptr;
-    const std::size_t place = PairPlace(found->second, name);
-    const std::vector<Pair>& pairs = sections_[found->second].Pairs;
+    const std::size_t s = SectionOf(section);
+    if (s == sections_.size()) return nullptr;
+    const std::size_t place = PairPlace(s, name);
+    const std::vector<Pair>& pairs = sections_[s].Pairs;
     return place == pairs.size() ? nullptr : &pairs[place].Value;
 }
 

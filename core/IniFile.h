@@ -73,6 +73,8 @@ private:
     using THashIndex = std::unordered_multimap<std::size_t, std::size_t>;
 
     static TIniFile Parse(std::string_view text, bool sections);
+    // The place of the section of that name, or sections_.size() when the file has none.
+    std::size_t SectionOf(std::string_view name) const;
     // The place of the section of that name, added at the end when the file has none.
     std::size_t SectionPlace(std::string_view name);
     // The place in its section of the key, or Pairs.size() when it has none.
