@@ -415,7 +415,9 @@ TEST_F(ProjectFilesTest, ProjectNameWithALineBreakIsRefusedWhereverItIsGiven) {
         EXPECT_TRUE(window->ProjectFileName.empty());
         EXPECT_EQ(window->Settings->GetString("ENVIRONMENT", "LASTPROJECT", "none"), "none");
         EXPECT_EQ(std::filesystem::exists(path), route.FileThere);
-        if (route.FileThere) EXPECT_EQ(ReadBytes(path), text);
+        if (route.FileThere) {
+            EXPECT_EQ(ReadBytes(path), text);
+        }
         ASSERT_TRUE(window->Programmer);
         EXPECT_TRUE(Programmer().Log.empty()) << "nothing was opened or connected";
         EXPECT_FALSE(window->Busy());
