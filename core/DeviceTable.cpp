@@ -33,7 +33,9 @@ struct DeviceRow {
 constexpr DeviceRow Devices[] = {
     {"ATtiny12", "1E9005", 1024, 64, 0, 0, 1},
     {"ATtiny15", "1E9006", 1024, 64, 0, 0, 1},
-    {"ATtiny22", "1E9103", 2048, 128, 0, 0, 0},
+    // A real ATtiny22 answers 1E9106; 1E9103, which the AT90S2343 shares, stays
+    // first so that a search by it finds what it always found.
+    {"ATtiny22", "1E9103, 1E9106", 2048, 128, 0, 0, 0},
     {"ATtiny26", "1E9109", 2048, 128, 32, 1, 4},
     {"ATtiny28", "1E9107", 2048, 0, 0, 0, 1},
     {"AT90S1200", "1E9001", 1024, 64, 1, 0, 0},
@@ -403,6 +405,9 @@ constexpr Instructions Standard{};
 constexpr Instructions OldestLockOrLow{"AC??XXXX", "58XXXX??"};
 constexpr Instructions OldestLow{"AC??XXXX", "50XXXX??"};
 constexpr Instructions AlternateLock{"ACE0XX??", "5800XX??"};
+// The lock bits travel in the second instruction byte, as on the oldest parts,
+// but are read as on the newer ones.
+constexpr Instructions LockInSecondByte{"AC??XXXX", "5800XX??"};
 constexpr Instructions TpiConfiguration{"ACA8XX??", "5808XX??"};
 
 // The read layout equals the write layout: a written byte is read back and checked.
@@ -537,8 +542,8 @@ constexpr FuseRow LockBits[] = {
     {"11111UT1", Same, "11111111", OldestLockOrLow, "ATtiny12"},
     {"11111UT1", "xxxxxUTx", "11111111", OldestLockOrLow, "ATtiny15, AT90S2333, AT90S4433, ATmega103"},
     {"11111UT1", "TUxxxxxx", "11111111", OldestLockOrLow, "ATtiny22, AT90S8535"},
-    {"111111UT", "xxxxxxUT", "11111111", Standard,
-     "ATtiny26, ATtiny13, ATtiny2313, ATtiny4313, ATtiny25, ATtiny85"},
+    {"111111UT", "xxxxxxUT", "11111111", LockInSecondByte, "ATtiny26"},
+    {"111111UT", "xxxxxxUT", "11111111", Standard, "ATtiny13, ATtiny2313, ATtiny4313, ATtiny25, ATtiny85"},
     {"11111UT1", "TU111111", "11111111", OldestLockOrLow,
      "AT90S1200, AT90S2313, AT90S4414, AT90S8515, BRIMOT8515"},
     {"11111UT1", "UTxxxxxx", "11111111", OldestLockOrLow, "AT90S2323, AT90S2343"},

@@ -164,8 +164,8 @@ TEST(DeviceTable, HoldsTheBuiltInDevicesInListOrder) {
     }
     EXPECT_EQ(names.size(), 199u);
     EXPECT_EQ(records, 206u);
-    EXPECT_EQ(signatures, 220u);
-    EXPECT_EQ(distinctSignatures.size(), 217u);
+    EXPECT_EQ(signatures, 221u);
+    EXPECT_EQ(distinctSignatures.size(), 218u);
     EXPECT_EQ(featureSets.size(), 32u);
     EXPECT_EQ(twoRecords, (std::vector<std::string>{"ATtiny12", "ATtiny15", "ATtiny22", "AT90S2323", "AT90S2343",
                                                     "AT90S2333", "AT90S4433"}));

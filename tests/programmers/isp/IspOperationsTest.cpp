@@ -337,6 +337,42 @@ TEST_F(IspOperationsTest, FuseWithDifferentReadLayoutIsNotCompared) {
     EXPECT_EQ(Target().LowFuse(), 0x50);
 }
 
+// The firmware sends 'L' a b as the instruction AC a 00 b. Where the lock bits
+// go is the datasheet's Write Lock Bits instruction: 1010 1100 / 1111 11 L2 L1
+// on the ATtiny26, 1111 1 L2 L1 1 on the AT90S parts, the fourth byte on the
+// newer parts.
+TEST_F(IspOperationsTest, LockWriteFollowsEachChipsInstruction) {
+    const struct {
+        const char* device;
+        std::uint8_t value;
+        Bytes write;
+    } cases[] = {
+        {"ATtiny26", 0xFC, {'L', 0xFC, 0x00}},
+        {"ATtiny26", 0xFE, {'L', 0xFE, 0x00}},
+        {"AT90S2313", 0xF9, {'L', 0xF9, 0x00}},
+        {"ATtiny13", 0xFC, {'L', 0xFF, 0xFC}},
+        {"ATmega8", 0xFC, {'L', 0xFF, 0xFC}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        Open(Named(c.device));
+        programmer->WriteLockBits(c.value);
+        EXPECT_EQ(From(TakeWrites(), 'L')[0], c.write);
+        EXPECT_EQ(Target().LockByte(), c.value);
+        TearDown();
+        SetUp();
+    }
+}
+
+// The chip answers its own signature, which a device that shares another
+// part's must accept without offering a swap.
+TEST_F(IspOperationsTest, Attiny22IsKnownByItsOwnSignature) {
+    TargetSpec = [](sim::TAvrTargetSpec& spec) { spec.Signature = {0x1E, 0x91, 0x06}; };
+    Open(Named("ATtiny22"));
+    EXPECT_EQ(programmer->LastSignature, "1E9106");
+    EXPECT_TRUE(host.SwapRequests.empty());
+}
+
 TEST_F(IspOperationsTest, LockBitsAndCalibrationBytes) {
     Open(Named("ATmega8"));
     programmer->WriteLockBits(0xFC);
