@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 
+#include "fuses/forms/PageWheel.h"
+
 namespace telvari {
 
 namespace {
@@ -63,6 +65,7 @@ QScrollArea* TFuseEditorForm::ScrollingBody(QWidget* body) {
     scroller->setWidgetResizable(true);
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setWidget(body);
+    LeaveWheelToPage(scroller);
     return scroller;
 }
 

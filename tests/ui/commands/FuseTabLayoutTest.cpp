@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
 #include <QListWidget>
@@ -9,6 +11,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "tests/fuses/forms/WheelNotch.h"
 #include "tests/fuses/forms/WidgetShown.h"
 #include "ui/commands/CommandsWindowFixture.h"
 #include "ui/commands/PlugAndProgCommands.h"
@@ -32,6 +35,12 @@ protected:
         Settle();
         ASSERT_EQ(window->Project->Device->Name, device);
     }
+    // The focus, and with it a list the operator chose, exists only in the active window.
+    void Activate() {
+        window->activateWindow();
+        Settle();
+        ASSERT_TRUE(window->isActiveWindow());
+    }
     static void Settle() {
         for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     }
@@ -40,6 +49,34 @@ protected:
         auto* page = window->FuseTab()->findChild<QScrollArea*>();
         EXPECT_NE(page, nullptr);
         return *page;
+    }
+    static void Notch(const QWidget& under, int angle) {
+        test::WheelNotch(under, angle);
+        Settle();
+    }
+    // The bytes Program Fuses (and, for the classic editors, Program Lockbits)
+    // write from the editor as it stands.
+    std::vector<std::uint8_t> Written() {
+        Trigger("ProgramFuses");
+        if (window->UpdiFuseForm) {
+            const TUpdiFuseValues& fuses = Programmer().TargetUpdiFuses;
+            return {fuses.Fuse.begin(), fuses.Fuse.end()};
+        }
+        Trigger("ProgramLockbits");
+        return {Programmer().LowFuse, Programmer().HighFuse, Programmer().ExtFuse, Programmer().Lock};
+    }
+    // The page's controls that a wheel notch would change: the drop-down lists and
+    // the side tabs of the editors that have them.
+    std::vector<QWidget*> WheelControls() const {
+        std::vector<QWidget*> controls;
+        for (QWidget* control : Page().widget()->findChildren<QWidget*>())
+            if ((qobject_cast<QComboBox*>(control) || qobject_cast<QTabBar*>(control)) && control->isVisible())
+                controls.push_back(control);
+        return controls;
+    }
+    static int Index(const QWidget& control) {
+        if (const auto* list = qobject_cast<const QComboBox*>(&control)) return list->currentIndex();
+        return static_cast<const QTabBar&>(control).currentIndex();
     }
 };
 
@@ -107,6 +144,96 @@ TEST_F(FuseTabLayoutTest, UpdiEditorIsNoWiderThanItsPage) {
         ASSERT_NE(control, nullptr) << name;
         const QRect placed(control->mapTo(viewport, QPoint(0, 0)), control->size());
         EXPECT_LE(placed.right(), viewport->width()) << name;
+    }
+}
+
+const TEditorCase WheelCases[] = {
+    {"AT90S2313", "MORVEX ISP"}, {"ATmega163", "MORVEX ISP"}, {"ATtiny12", "MORVEX ISP"}, {"ATtiny22", "MORVEX ISP"},
+    {"AT90S4433", "MORVEX ISP"}, {"ATmega103", "MORVEX ISP"}, {"ATmega328", "MORVEX ISP"}, {"ATtiny10", "MORVEX TPI"},
+    {"ATtiny1614", "MORVEX UPDI"}};
+
+// The wheel over a list the operator has not chosen scrolls the page, where the
+// page scrolls, and leaves the list, and so the bytes the fuse commands write, as
+// they were. The side tabs of the editors that have them are held alike, and the
+// lists of each of their pages are tried.
+TEST_F(FuseTabLayoutTest, WheelOverAListNotChosenScrollsThePage) {
+    for (const TEditorCase& c : WheelCases) {
+        SCOPED_TRACE(c.Device);
+        Show(c.Device, c.Kind);
+        Activate();
+        const std::vector<std::uint8_t> before = Written();
+        QScrollBar& scroll = *Page().verticalScrollBar();
+        auto* pages = Page().widget()->findChild<QTabWidget*>();
+        for (int shown = 0; shown < (pages ? pages->count() : 1); ++shown) {
+            if (pages) {
+                Page().ensureWidgetVisible(pages->tabBar());
+                QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(shown).center());
+                Settle();
+                ASSERT_EQ(pages->currentIndex(), shown);
+            }
+            const std::vector<QWidget*> controls = WheelControls();
+            ASSERT_FALSE(controls.empty());
+            // The smallest editors need no scrolling; there the wheel changes nothing.
+            const bool scrolls = scroll.maximum() > 0;
+            for (QWidget* control : controls) {
+                SCOPED_TRACE(control->objectName().toStdString());
+                Page().ensureWidgetVisible(control);
+                const int index = Index(*control);
+                const int position = scroll.value();
+                const bool down = position < scroll.maximum();
+                Notch(*control, down ? -120 : 120);
+                EXPECT_EQ(Index(*control), index);
+                EXPECT_FALSE(control->hasFocus());
+                EXPECT_EQ(scroll.value() != position, scrolls) << "the page scrolled";
+                EXPECT_EQ(scroll.value() > position, scrolls && down);
+            }
+        }
+        EXPECT_EQ(Written(), before);
+    }
+}
+
+// A list the operator clicked or tabbed into takes the wheel, and the page stays.
+TEST_F(FuseTabLayoutTest, WheelChangesTheControlTheOperatorChose) {
+    const struct {
+        TEditorCase Editor;
+        const char* Control;
+        bool Click;
+    } cases[] = {{{"AT90S2313", "MORVEX ISP"}, "SecuritySelector", true},
+                 {{"ATmega163", "MORVEX ISP"}, "BootSize", true},
+                 {{"ATmega163", "MORVEX ISP"}, "BootSize", false},
+                 {{"ATtiny12", "MORVEX ISP"}, "ClockSource", false},
+                 {{"ATmega328", "MORVEX ISP"}, "ClockSource", true},
+                 {{"ATmega328", "MORVEX ISP"}, "qt_tabwidget_tabbar", false},
+                 {{"ATtiny1614", "MORVEX UPDI"}, "BODdetlevel", true},
+                 {{"ATtiny1614", "MORVEX UPDI"}, "rstPinCfg", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Editor.Device) + " " + c.Control + (c.Click ? " clicked" : " tabbed into"));
+        Show(c.Editor.Device, c.Editor.Kind);
+        Activate();
+        auto* control = Page().widget()->findChild<QWidget*>(c.Control);
+        ASSERT_NE(control, nullptr);
+        Page().ensureWidgetVisible(control);
+        if (c.Click) {
+            QTest::mouseClick(control, Qt::LeftButton);
+            Settle();
+            QWidget* popup = QApplication::activePopupWidget();
+            ASSERT_NE(popup, nullptr);
+            QTest::keyClick(popup, Qt::Key_Escape);
+        } else {
+            for (int presses = 0; presses < 100 && !control->hasFocus(); ++presses) {
+                QWidget* from = QApplication::focusWidget();
+                ASSERT_NE(from, nullptr);
+                QTest::keyClick(from, Qt::Key_Tab);
+            }
+        }
+        Settle();
+        ASSERT_TRUE(control->hasFocus());
+        const int index = Index(*control);
+        const int position = Page().verticalScrollBar()->value();
+        const bool down = index == 0;
+        Notch(*control, down ? -120 : 120);
+        EXPECT_EQ(Index(*control), index + (down ? 1 : -1));
+        EXPECT_EQ(Page().verticalScrollBar()->value(), position);
     }
 }
 
