@@ -275,6 +275,16 @@ std::string Lines(std::initializer_list<std::string> lines) {
     return text;
 }
 
+// The file is no text format and loads byte for byte.
+void ExpectBinaryImage(const std::string& path, const std::string& bytes) {
+    EXPECT_EQ(TFileLoader::GetFileType(path), ftUnknown);
+    THexList image;
+    image.SetSize(4096);
+    ASSERT_EQ(TFileLoader::LoadBinary(path, image), 0);
+    for (std::size_t a = 0; a < bytes.size(); ++a)
+        ASSERT_EQ(image.GetValue(static_cast<std::uint32_t>(a)), static_cast<std::uint8_t>(bytes[a])) << a;
+}
+
 }  // namespace
 
 // One whole record with its checksum right makes a file its format, whatever
@@ -315,12 +325,7 @@ TEST(FileDetection, AValidRecordAnywhereMakesTheFileItsFormat) {
             const std::string bytes = c.file(format);
             telvari::test::WriteBytes(path, bytes);
             if (c.refusedLine == 0) {
-                EXPECT_EQ(TFileLoader::GetFileType(path), ftUnknown);
-                THexList image;
-                image.SetSize(4096);
-                ASSERT_EQ(TFileLoader::LoadBinary(path, image), 0);
-                for (std::size_t a = 0; a < bytes.size(); ++a)
-                    ASSERT_EQ(image.GetValue(static_cast<std::uint32_t>(a)), static_cast<std::uint8_t>(bytes[a]));
+                ExpectBinaryImage(path, bytes);
                 continue;
             }
             try {
@@ -362,13 +367,8 @@ TEST(FileDetection, TextWithoutAValidRecordIsABinaryImage) {
     for (const std::string& bytes : files) {
         SCOPED_TRACE(bytes.substr(0, 16));
         telvari::test::WriteBytes(path, bytes);
-        EXPECT_EQ(TFileLoader::GetFileType(path), ftUnknown);
         EXPECT_EQ(TFileLoader::GetFileType(SplitLines(bytes)), ftUnknown);
-        THexList image;
-        image.SetSize(1024);
-        ASSERT_EQ(TFileLoader::LoadBinary(path, image), 0);
-        for (std::size_t a = 0; a < bytes.size(); ++a)
-            ASSERT_EQ(image.GetValue(static_cast<std::uint32_t>(a)), static_cast<std::uint8_t>(bytes[a]));
+        ExpectBinaryImage(path, bytes);
     }
 }
 

@@ -220,7 +220,7 @@ void ExpectSrecCatImage(const std::string& name, const THexList& image) {
         ASSERT_EQ(image.GetValue(a), ExpectedByte(name, a)) << "address " << a;
 }
 
-std::string Lines(std::initializer_list<std::string> lines) {
+std::string Lines(const TLines& lines) {
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
     return text;
@@ -566,9 +566,7 @@ TEST(FileReaders, ExtendedTektronixRecordsAreAllChecked) {
     const std::string path = dir.File("changed.tek");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string text;
-        for (const auto& line : c.lines) text += line + "\n";
-        WriteBytes(path, text);
+        WriteBytes(path, Lines(c.lines));
         THexList image;
         image.SetSize(0x2000);
         if (c.refusal) {
