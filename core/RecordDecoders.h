@@ -77,8 +77,8 @@ inline TRecordCheck DecodeMotorolaRecord(std::string_view line, TRecordBytes& by
     // A count record holds its count in the address field and nothing after it.
     if (type - 5u < 2u && count != addressBytes + 1) return TRecordCheck::Malformed;
     if ((sums.bytes & 0xFF) != 0xFF) return TRecordCheck::BadChecksum;
-    // Two to four bytes, spelled out: the loop over them cost more than the
-    // rest of the record's checks.
+    // Two to four bytes, spelled out: a loop over them cost as much as the
+    // record's other checks together.
     std::uint64_t address = static_cast<std::uint64_t>(bytes[1] << 8 | bytes[2]);
     if (addressBytes >= 3) address = address << 8 | bytes[3];
     if (addressBytes == 4) address = address << 8 | bytes[4];
@@ -112,8 +112,9 @@ private:
 };
 
 // The value of each character that an Extended Tektronix record may hold, as
-// its checksum counts it, or NotADigit. Symbol records spell names with it;
-// upper-case hexadecimal digits have their own values.
+// its checksum counts it, or NotADigit: symbol records spell names with
+// letters, '$', '.' and '_'. The digits and the capitals A to F keep their
+// hexadecimal values.
 inline constexpr std::array<std::uint8_t, 256> ExtTektronixCharacters = [] {
     std::array<std::uint8_t, 256> table{};
     table.fill(NotADigit);
@@ -163,8 +164,7 @@ inline TRecordCheck DecodeExtTektronixRecord(std::string_view line, TRecordBytes
     if (rest.size() > 0xFF) return TRecordCheck::Malformed;
     if (line[3] == '3') return DecodeExtTektronixSymbols(rest, record);
     if (line[3] != '6' && line[3] != '8') return TRecordCheck::Malformed;
-    // Length, type, checksum and address length come first; a digit that is not
-    // one makes the address run past the line.
+    // Length, type, checksum and address length come first.
     if (rest.size() < 6) return TRecordCheck::Malformed;
     const unsigned addressDigits = DigitOf(rest[5]);
     if (addressDigits == 0 || addressDigits > LongestExtTektronixAddress) return TRecordCheck::Malformed;
