@@ -485,9 +485,9 @@ TEST(FileReaders, ARecordCountThatDisagreesRefusesTheFile) {
         }
         ExpectRefusedEveryWay(path, c.refusal);
         ExpectSrecCatReadsAsWeDo(path, "-motorola", nullptr, dir);
-        const auto run = telvari::test::RunSrecCat({path, "-motorola", "-o", dir.File("out"), "-binary"},
-                                                   dir.File("errors"));
         if (telvari::test::HaveSrecCat()) {
+            const auto run = telvari::test::RunSrecCat({path, "-motorola", "-o", dir.File("out"), "-binary"},
+                                                       dir.File("errors"));
             EXPECT_NE(run.errors.find("data record count mismatch"), std::string::npos) << run.errors;
         }
     }
