@@ -1,9 +1,11 @@
 // What a load command does with a file without line breaks, such as an image
 // dump of zeros: detect its format and try it as a binary file, which is larger
-// than the memory. The argument is the file's size in MB; the time and the
-// growth of the process's peak memory should not grow with it. The zeros are a
-// sparse file, so that making it costs neither time nor memory. Files go to
-// $TELVARI_BENCH_DIR, or the temporary folder.
+// than the memory. The argument is the file's size in MB. Detection reads the
+// file to its end, since a record after the long line would make it a text
+// file, so the time grows with the size, no more than linearly; the growth of
+// the process's peak memory should not. The zeros are a sparse file, so that
+// making it costs neither time nor memory. Files go to $TELVARI_BENCH_DIR, or
+// the temporary folder.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <array>
 #include <optional>
+#include <string>
 
 #include "core/FileLoader.h"
 #include "core/RecordDecoders.h"
@@ -13,21 +15,24 @@ namespace {
 
 // What one line means to a detector.
 enum class TLineCheck {
-    Record,       // a record of the format: go on
-    Passed,       // a line the format passes over: go on
-    End,          // a record that ends the file
-    Malformed,    // not a record of the format
-    BadChecksum,  // a record of the format whose checksum does not match
+    Record,          // a record of the format: go on
+    End,             // a record that ends the file
+    Malformed,       // not a record of the format
+    BadChecksum,     // a record of the format whose checksum does not match
+    CountDisagrees,  // a record count that the records before it do not match
 };
 
-enum class TBreak { None, Malformed, BadChecksum };
+enum class TBreak { None, Malformed, BadChecksum, CountDisagrees };
 
 // A detector's verdict on a whole file: its code, or 0 and, when a line broke
-// the format, that line and how.
+// the format, that line and how; for a count that disagrees, what it counted
+// and how many records the file held.
 struct TDetection {
     int code = 0;
     TBreak broken = TBreak::None;
     std::size_t badLine = 0;
+    std::uint64_t counted = 0;
+    std::uint64_t held = 0;
 };
 
 // The code only ever rises: a file with a wider record kind anywhere needs the
@@ -46,7 +51,6 @@ TDetection Detect(TLineCursor& lines, bool skipBlank, int code, Check check) {
         if (skipBlank && line.empty()) continue;
         switch (check(line, code)) {
         case TLineCheck::Record:
-        case TLineCheck::Passed:
             break;
         case TLineCheck::End:
             return {code};
@@ -54,6 +58,8 @@ TDetection Detect(TLineCursor& lines, bool skipBlank, int code, Check check) {
             return {0, TBreak::Malformed, i};
         case TLineCheck::BadChecksum:
             return {0, TBreak::BadChecksum, i};
+        case TLineCheck::CountDisagrees:
+            return {0, TBreak::CountDisagrees, i};
         }
     }
     return {code};
@@ -62,23 +68,28 @@ TDetection Detect(TLineCursor& lines, bool skipBlank, int code, Check check) {
 using TDecode = TRecordCheck (*)(std::string_view, TRecordBytes&, TRecord&);
 
 // A line of a format with checksums: judged by the decoder that the readers
-// use too, the record's kind setting the code.
-template <TDecode Decode, void (*Code)(const TRecord&, int&)>
-TLineCheck RecordLine(std::string_view line, int& code) {
+// use too, the record's kind setting the code. `agrees` judges the record
+// against those before it.
+template <TDecode Decode, void (*Code)(const TRecord&, int&), class Agrees>
+TLineCheck RecordLine(std::string_view line, int& code, Agrees&& agrees) {
     TRecordBytes bytes;
     TRecord record;
     switch (Decode(line, bytes, record)) {
     case TRecordCheck::Valid:
         break;
-    case TRecordCheck::Passed:
-        return TLineCheck::Passed;
     case TRecordCheck::Malformed:
         return TLineCheck::Malformed;
     case TRecordCheck::BadChecksum:
         return TLineCheck::BadChecksum;
     }
+    if (!agrees(record)) return TLineCheck::CountDisagrees;
     Code(record, code);
     return record.ends ? TLineCheck::End : TLineCheck::Record;
+}
+
+template <TDecode Decode, void (*Code)(const TRecord&, int&)>
+TLineCheck RecordLine(std::string_view line, int& code) {
+    return RecordLine<Decode, Code>(line, code, [](const TRecord&) { return true; });
 }
 
 void IntelCode(const TRecord& record, int& code) {
@@ -113,6 +124,7 @@ void MotorolaCode(const TRecord& record, int& code) {
         break;
     default:
         // S5 and S6 are record counts, written by most tools; they store nothing.
+        Raise(code, 4);
         break;
     }
 }
@@ -122,7 +134,6 @@ void ExtTektronixCode(const TRecord&, int& code) { code = 7; }
 void TektronixCode(const TRecord&, int& code) { code = 8; }
 
 constexpr auto IntelLine = RecordLine<DecodeIntelRecord, IntelCode>;
-constexpr auto MotorolaLine = RecordLine<DecodeMotorolaRecord, MotorolaCode>;
 constexpr auto ExtTektronixLine = RecordLine<DecodeExtTektronixRecord, ExtTektronixCode>;
 constexpr auto TektronixLine = RecordLine<DecodeTektronixRecord, TektronixCode>;
 
@@ -154,7 +165,14 @@ TDetection DetectIntelHex(TLineCursor& lines) {
     return Detect(lines, true, 0, [](std::string_view line, int& code) { return IntelLine(line, code); });
 }
 TDetection DetectMotorola(TLineCursor& lines) {
-    return Detect(lines, true, 0, [](std::string_view line, int& code) { return MotorolaLine(line, code); });
+    TMotorolaDataCount count;
+    TDetection detection = Detect(lines, true, 0, [&](std::string_view line, int& code) {
+        return RecordLine<DecodeMotorolaRecord, MotorolaCode>(
+            line, code, [&](const TRecord& record) { return count.Agrees(record); });
+    });
+    detection.counted = count.Counted();
+    detection.held = count.Held();
+    return detection;
 }
 TDetection DetectExtTektronix(TLineCursor& lines) {
     return Detect(lines, true, 0, [](std::string_view line, int& code) { return ExtTektronixLine(line, code); });
@@ -164,7 +182,7 @@ TDetection DetectTektronix(TLineCursor& lines) {
 }
 TDetection DetectAtmelGeneric(TLineCursor& lines) {
     std::size_t length = 0;
-    return Detect(lines, true, 9, [&](std::string_view line, int& code) {
+    return Detect(lines, true, 0, [&](std::string_view line, int& code) {
         return AtmelGenericLine(line, length, code);
     });
 }
@@ -172,138 +190,81 @@ TDetection DetectAtmelBST(TLineCursor& lines) {
     return Detect(lines, false, 11, [](std::string_view line, int& code) { return AtmelBSTLine(line, code); });
 }
 
-// What a damaged file's first line still looks like: the format's mark and
-// hexadecimal text. Binary data rarely gives a whole line of that.
-bool HexAfter(std::string_view line, std::size_t markLength) {
-    return line.size() > markLength && AllHexDigits(line.substr(markLength));
+// Whether the line is a whole record of the format with its checksum right.
+template <TDecode Decode>
+bool HoldsRecord(std::string_view line) {
+    TRecordBytes bytes;
+    TRecord record;
+    return Decode(line, bytes, record) == TRecordCheck::Valid;
 }
 
-bool BeginsLikeIntelHex(std::string_view line) { return line.starts_with(':') && HexAfter(line, 1); }
-
-bool BeginsLikeMotorola(std::string_view line) {
-    // The record letter in lower case is no record for the detector, but the
-    // line is still an S-record that the operator would expect to load.
-    return (line.starts_with('S') || line.starts_with('s')) && HexAfter(line, 1) && line[1] <= '9';
+// The record letter in lower case is no record for the detector, but the line
+// is still an S-record that the operator would expect to load.
+bool HoldsMotorolaRecord(std::string_view line) {
+    if (!line.starts_with('s') || line.size() > LongestRecord) return HoldsRecord<DecodeMotorolaRecord>(line);
+    std::array<char, LongestRecord> upper;
+    std::copy(line.begin(), line.end(), upper.begin());
+    upper[0] = 'S';
+    return HoldsRecord<DecodeMotorolaRecord>(std::string_view(upper.data(), line.size()));
 }
 
-bool BeginsLikeExtTektronix(std::string_view line) { return line.starts_with('%') && HexAfter(line, 1); }
-
-bool BeginsLikeTektronix(std::string_view line) { return line.starts_with('/') && HexAfter(line, 1); }
-
-// Digits, one colon, digits: an address and its data, whatever their lengths.
-bool BeginsLikeAtmelGeneric(std::string_view line) {
-    const std::size_t colon = line.find(':');
-    return colon != 0 && colon != std::string_view::npos && AllHexDigits(line.substr(0, colon)) &&
-           HexAfter(line, colon + 1);
-}
-
-// A line of eight binary digits is a record already; any shorter run of them
-// is as likely an ASCII hexadecimal binary file.
-bool BeginsLikeAtmelBST(std::string_view) { return false; }
-
-// Checks one line on its own, as the first line of a file.
-template <TLineCheck (*Line)(std::string_view, int&)>
-TLineCheck LineAlone(std::string_view line) {
-    int code = 0;
-    return Line(line, code);
-}
-
-TLineCheck AtmelGenericLineAlone(std::string_view line) {
-    std::size_t length = 0;
-    int code = 0;
-    return AtmelGenericLine(line, length, code);
-}
-
-// The text formats in the order detection tries them.
+// The text formats in the order detection tries them. Those without checksums
+// hold no record that text could not hold by chance ("0012:FF", eight binary
+// digits): only a whole file of their lines is one of theirs.
 struct TTextFormat {
     const char* name;
     TDetection (*detect)(TLineCursor&);
-    TLineCheck (*checkLine)(std::string_view);
-    bool (*beginsLike)(std::string_view);
+    bool (*holdsRecord)(std::string_view);
 };
 
 constexpr std::array<TTextFormat, 6> TextFormats{{
-    {"Intel HEX", DetectIntelHex, LineAlone<IntelLine>, BeginsLikeIntelHex},
-    {"Motorola S-record", DetectMotorola, LineAlone<MotorolaLine>, BeginsLikeMotorola},
-    {"Extended Tektronix", DetectExtTektronix, LineAlone<ExtTektronixLine>, BeginsLikeExtTektronix},
-    {"Tektronix", DetectTektronix, LineAlone<TektronixLine>, BeginsLikeTektronix},
-    {"Atmel Generic", DetectAtmelGeneric, AtmelGenericLineAlone, BeginsLikeAtmelGeneric},
-    {"Atmel BST", DetectAtmelBST, LineAlone<AtmelBSTLine>, BeginsLikeAtmelBST},
+    {"Intel HEX", DetectIntelHex, HoldsRecord<DecodeIntelRecord>},
+    {"Motorola S-record", DetectMotorola, HoldsMotorolaRecord},
+    {"Extended Tektronix", DetectExtTektronix, HoldsRecord<DecodeExtTektronixRecord>},
+    {"Tektronix", DetectTektronix, HoldsRecord<DecodeTektronixRecord>},
+    {"Atmel Generic", DetectAtmelGeneric, nullptr},
+    {"Atmel BST", DetectAtmelBST, nullptr},
 }};
 
 using TVerdicts = std::array<TDetection, TextFormats.size()>;
 
-// Whether the line is a record of the format, its checksum aside. A line the
-// format passes over unread says nothing of the file's format.
-bool IsRecordOf(const TTextFormat& format, std::string_view line) {
-    switch (format.checkLine(line)) {
-    case TLineCheck::Record:
-    case TLineCheck::End:
-    case TLineCheck::BadChecksum:
-        return true;
-    case TLineCheck::Passed:
-    case TLineCheck::Malformed:
-        return false;
-    }
-    return false;
-}
-
-// Blanks before a record are no part of any format, but they do not make the
-// file binary either.
+// Blanks before a record are no part of any format, but the record is no less
+// one for them.
 std::string_view WithoutLeadingBlanks(std::string_view line) {
     while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
     return line;
 }
 
-// Printable ASCII and tabs: what the lines of every text format are made of,
-// and the end-of-file mark (Ctrl-Z) that old DOS editors put after the last one.
-bool IsTextLine(std::string_view line) {
-    constexpr char EndOfFileMark = '\x1A';
-    for (char c : line) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u < 0x20 && c != '\t' && c != EndOfFileMark) || u > 0x7E) return false;
-    }
-    return true;
-}
-
-// The first format, in detection order, that broke on the lines and has a
-// record in this line; the first line of a file counts for a format also when
-// it only begins like one of its records (truncated, indented, lower case).
-std::optional<std::size_t> FormatOfRecordIn(std::string_view line, bool first, const TVerdicts& verdicts) {
-    const std::string_view head = first ? WithoutLeadingBlanks(line) : line;
-    for (std::size_t f = 0; f < TextFormats.size(); ++f) {
-        const TTextFormat& format = TextFormats[f];
-        // A file of lines that a format passes over breaks no format.
-        if (verdicts[f].broken == TBreak::None) continue;
-        if (IsRecordOf(format, head) || (first && format.beginsLike(head))) return f;
-    }
-    return std::nullopt;
-}
-
-// The format of which lines that no format takes whole are a damaged file: that
-// of the earliest line holding one of its records, wherever it stands, since a
-// comment or title may come first. A file holding a character that no text
-// format holds is binary, however its lines begin. A line longer than any record
-// ends the search: the line reader gives no more than its first part.
-std::optional<std::size_t> DamagedFormat(TLineCursor& lines, const TVerdicts& verdicts) {
-    std::optional<std::size_t> damaged;
-    bool first = true;
+// The format of the earliest line that is a whole record of one, with its
+// checksum right, wherever it stands and whatever the other lines hold: a
+// comment, a title, a line of any length, characters of another alphabet, the
+// zeros after a save that power loss cut short. Nothing when no line is: the
+// file is then a binary image. Every line is looked at, however long the file.
+std::optional<std::size_t> FormatOfFirstRecord(TLineCursor& lines) {
     lines.Rewind();
     for (std::string_view line; lines.Next(line);) {
-        if (!IsTextLine(line)) return std::nullopt;
-        if (!line.empty()) {
-            if (!damaged) damaged = FormatOfRecordIn(line, first, verdicts);
-            first = false;
+        const std::string_view record = WithoutLeadingBlanks(line);
+        if (record.empty()) continue;
+        for (std::size_t f = 0; f < TextFormats.size(); ++f) {
+            if (TextFormats[f].holdsRecord && TextFormats[f].holdsRecord(record)) return f;
         }
-        if (line.size() > LongestRecord) break;
     }
-    return damaged;
+    return std::nullopt;
 }
 
 [[noreturn]] void RefuseDamagedFile(const TTextFormat& format, const TDetection& d) {
     const std::string line = std::to_string(d.badLine + 1);
     const std::string name = format.name;
-    if (d.broken == TBreak::BadChecksum) throw EFileLoader("Damaged " + name + " file: checksum error in line " + line);
+    switch (d.broken) {
+    case TBreak::BadChecksum:
+        throw EFileLoader("Damaged " + name + " file: checksum error in line " + line);
+    case TBreak::CountDisagrees:
+        throw EFileLoader("Damaged " + name + " file: line " + line + " counts " + std::to_string(d.counted) +
+                          " data records, the file holds " + std::to_string(d.held) + " before it");
+    case TBreak::None:
+    case TBreak::Malformed:
+        break;
+    }
     throw EFileLoader("Damaged " + name + " file: line " + line + " is not a valid record");
 }
 
@@ -321,11 +282,12 @@ int TFileLoader::DetectType(TLineCursor& lines) {
         verdicts[f] = TextFormats[f].detect(lines);
         if (verdicts[f].code != 0) return verdicts[f].code;
     }
-    // No format takes the file. A text file with records of a format is that
+    // No format takes the file. A file holding a record of a format is that
     // format damaged (a truncated line, a wrong count or checksum, a line that is
     // no record), and loading its text as a binary image would program the
-    // characters into the chip.
-    if (const std::optional<std::size_t> f = DamagedFormat(lines, verdicts))
+    // characters into the chip. A record of a format makes its detector take the
+    // file or break on one of its lines.
+    if (const std::optional<std::size_t> f = FormatOfFirstRecord(lines))
         RefuseDamagedFile(TextFormats[*f], verdicts[*f]);
     return ftUnknown;
 }

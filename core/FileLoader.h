@@ -66,13 +66,12 @@ class TFileLoader {
 public:
     // Raises EISPException "Cannot open file ..." when the file cannot be read,
     // and EFileLoader when it is no regular file (a device, a FIFO, a folder).
-    // A text file that no detector takes whole but that holds a record of a
-    // format in any line, or whose first non-blank line begins with the format's
-    // mark and is hexadecimal text otherwise, is damaged, not binary: raises
-    // EFileLoader naming the first line that breaks the format. A file holding a
-    // character that no text format holds (a control character other than a
-    // tab, a line break or the DOS end-of-file mark, a byte above 0x7E) is binary. A byte-order mark
-    // before the first line and blanks at line ends are not part of the lines.
+    // A file that no detector takes whole but that holds, on any line and
+    // whatever the other lines hold, a whole record of a format with checksums,
+    // its checksum right, is that format damaged: raises EFileLoader naming the
+    // first line that breaks the format. Any other file that no detector takes
+    // is 0, a binary image. A byte-order mark before the first line and blanks
+    // at line ends are not part of the lines.
     static int GetFileType(const std::string& fileName);
     static int GetFileType(const TLines& lines);
     static int GetFileType(TLineSpan lines);

@@ -86,9 +86,10 @@ int ReadAtmelBSTLines(THexList& image, TLineCursor& lines) {
 // format, or there is no record at all, and the image is then cleared again.
 // `place` gives where a record's data go, or nothing when it stores none (it
 // may be a base for the records after it); it fails the reading with -1 by
-// setting `read`. Once a record does not fit, the rest is only checked.
-template <TRecordCheck (*Decode)(std::string_view, TRecordBytes&, TRecord&), class Place>
-std::optional<int> ReadRecords(THexList& image, TLineCursor& lines, Place place) {
+// setting `read`. `agrees` judges a record against those before it, as
+// detection does. Once a record does not fit, the rest is only checked.
+template <TRecordCheck (*Decode)(std::string_view, TRecordBytes&, TRecord&), class Place, class Agrees>
+std::optional<int> ReadRecords(THexList& image, TLineCursor& lines, Place place, Agrees agrees) {
     Target target(image);
     int read = 0;
     bool anyRecord = false;
@@ -98,9 +99,7 @@ std::optional<int> ReadRecords(THexList& image, TLineCursor& lines, Place place)
     lines.Rewind();
     for (std::string_view line; lines.Next(line);) {
         if (line.empty()) continue;
-        const TRecordCheck check = Decode(line, bytes, record);
-        if (check == TRecordCheck::Passed) continue;
-        if (check != TRecordCheck::Valid) {
+        if (Decode(line, bytes, record) != TRecordCheck::Valid || !agrees(record)) {
             // Most files of other formats fail on their first line, before any store.
             if (stored) image.Clear();
             return std::nullopt;
@@ -115,6 +114,11 @@ std::optional<int> ReadRecords(THexList& image, TLineCursor& lines, Place place)
     }
     if (!anyRecord) return std::nullopt;
     return read;
+}
+
+template <TRecordCheck (*Decode)(std::string_view, TRecordBytes&, TRecord&), class Place>
+std::optional<int> ReadRecords(THexList& image, TLineCursor& lines, Place place) {
+    return ReadRecords<Decode>(image, lines, place, [](const TRecord&) { return true; });
 }
 
 std::optional<int> ReadIntelRecords(THexList& image, TLineCursor& lines) {
@@ -135,9 +139,13 @@ std::optional<int> ReadIntelRecords(THexList& image, TLineCursor& lines) {
 
 std::optional<int> ReadMotorolaRecords(THexList& image, TLineCursor& lines) {
     // S0 is a header and S5 and S6 are record counts.
-    return ReadRecords<DecodeMotorolaRecord>(image, lines, [](const TRecord& record, int&) {
-        return record.type >= 1 && record.type <= 3 ? std::optional(record.address) : std::nullopt;
-    });
+    TMotorolaDataCount count;
+    return ReadRecords<DecodeMotorolaRecord>(
+        image, lines,
+        [](const TRecord& record, int&) {
+            return record.type >= 1 && record.type <= 3 ? std::optional(record.address) : std::nullopt;
+        },
+        [&](const TRecord& record) { return count.Agrees(record); });
 }
 
 std::optional<int> ReadExtTektronixRecords(THexList& image, TLineCursor& lines) {

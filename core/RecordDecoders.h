@@ -15,7 +15,6 @@ namespace telvari::record {
 // What a line is to one format.
 enum class TRecordCheck {
     Valid,        // a record of the format
-    Passed,       // a line the format passes over unread (Extended Tektronix symbols)
     Malformed,    // no record of the format
     BadChecksum,  // a record of the format whose checksum does not match
 };
@@ -75,9 +74,14 @@ inline TRecordCheck DecodeMotorolaRecord(std::string_view line, TRecordBytes& by
     if (rest.size() % 2 != 0 || !DecodeHexBytes(rest, bytes.data(), sums)) return TRecordCheck::Malformed;
     const unsigned count = bytes[0];
     if (rest.size() / 2 != count + 1u || addressBytes == 0 || count < addressBytes + 1) return TRecordCheck::Malformed;
+    // A count record holds its count in the address field and nothing after it.
+    if (type - 5u < 2u && count != addressBytes + 1) return TRecordCheck::Malformed;
     if ((sums.bytes & 0xFF) != 0xFF) return TRecordCheck::BadChecksum;
-    std::uint64_t address = 0;
-    for (unsigned i = 1; i <= addressBytes; ++i) address = address << 8 | bytes[i];
+    // Two to four bytes, spelled out: a loop over them cost as much as the
+    // record's other checks together.
+    std::uint64_t address = static_cast<std::uint64_t>(bytes[1] << 8 | bytes[2]);
+    if (addressBytes >= 3) address = address << 8 | bytes[3];
+    if (addressBytes == 4) address = address << 8 | bytes[4];
     record.type = type;
     record.ends = type >= 7;
     record.address = address;
@@ -86,18 +90,85 @@ inline TRecordCheck DecodeMotorolaRecord(std::string_view line, TRecordBytes& by
     return TRecordCheck::Valid;
 }
 
+// S5 and S6 records give the number of S1, S2 and S3 records before them, kept
+// to the 16 or 24 bits of their field: a data record lost from the file shows
+// as a count that disagrees. Detection and reading keep one each.
+class TMotorolaDataCount {
+public:
+    // False for a count record that disagrees with the data records before it.
+    bool Agrees(const TRecord& record) {
+        held_ += record.type - 1u < 3u;
+        if (record.type != 5 && record.type != 6) return true;
+        counted_ = record.address;
+        return counted_ == (held_ & (record.type == 5 ? 0xFFFF : 0xFFFFFF));
+    }
+    // What the last count record said, and how many data records came before it.
+    std::uint64_t Counted() const { return counted_; }
+    std::uint64_t Held() const { return held_; }
+
+private:
+    std::uint64_t held_ = 0;
+    std::uint64_t counted_ = 0;
+};
+
+// The value of each character that an Extended Tektronix record may hold, as
+// its checksum counts it, or NotADigit: symbol records spell names with
+// letters, '$', '.' and '_'. The digits and the capitals A to F keep their
+// hexadecimal values.
+inline constexpr std::array<std::uint8_t, 256> ExtTektronixCharacters = [] {
+    std::array<std::uint8_t, 256> table{};
+    table.fill(NotADigit);
+    for (int c = '0'; c <= '9'; ++c) table[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - '0');
+    for (int c = 'A'; c <= 'Z'; ++c) table[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - 'A' + 10);
+    table['$'] = 36;
+    table['%'] = 37;
+    table['.'] = 38;
+    table['_'] = 39;
+    for (int c = 'a'; c <= 'z'; ++c) table[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - 'a' + 40);
+    return table;
+}();
+
+// A symbol record (type 3), after its '%': sections and symbols, which store
+// nothing, but whose length and checksum are checked as any record's, so that
+// a data record whose type digit was lost is not passed over. The checksum
+// counts every character but its own two by the format's character values.
+// Kept out of the data records' way: few files hold symbols.
+[[gnu::noinline]] inline TRecordCheck DecodeExtTektronixSymbols(std::string_view rest, TRecord& record) {
+    if (rest.size() < 6 || !AllHexDigits(rest.substr(0, 2)) || !AllHexDigits(rest.substr(3, 2)) ||
+        ByteAt(rest, 0) != rest.size())
+        return TRecordCheck::Malformed;
+    unsigned bad = 0;
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (i == 3 || i == 4) continue;
+        const unsigned value = ExtTektronixCharacters[static_cast<unsigned char>(rest[i])];
+        bad |= value;
+        sum += value;
+    }
+    if ((bad & 0x80) != 0) return TRecordCheck::Malformed;
+    if ((sum & 0xFF) != ByteAt(rest, 3)) return TRecordCheck::BadChecksum;
+    record = TRecord{3, false, 0, nullptr, 0};
+    return TRecordCheck::Valid;
+}
+
+// Addresses have 1 to 8 digits. The length digit 0 stands for 16, which no
+// 32-bit address needs; it and 9 to F make no record.
+inline constexpr unsigned LongestExtTektronixAddress = 8;
+
 // '%' length(2) type(1) checksum(2) address length(1) address data: the length
 // counts the characters after the '%', the checksum is the sum of the values of
 // every other digit. Data are digit pairs; a last single digit is dropped.
 inline TRecordCheck DecodeExtTektronixRecord(std::string_view line, TRecordBytes& bytes, TRecord& record) {
     if (line.size() < 6 || line[0] != '%') return TRecordCheck::Malformed;
-    if (line[3] == '3') return TRecordCheck::Passed;
-    if (line[3] != '6' && line[3] != '8') return TRecordCheck::Malformed;
     const std::string_view rest = line.substr(1);
-    // Length, type, checksum and address length come first; a digit that is not
-    // one makes the address run past the line.
-    if (rest.size() < 6 || rest.size() > 0xFF) return TRecordCheck::Malformed;
-    const std::size_t data = 6 + DigitOf(rest[5]);
+    if (rest.size() > 0xFF) return TRecordCheck::Malformed;
+    if (line[3] == '3') return DecodeExtTektronixSymbols(rest, record);
+    if (line[3] != '6' && line[3] != '8') return TRecordCheck::Malformed;
+    // Length, type, checksum and address length come first.
+    if (rest.size() < 6) return TRecordCheck::Malformed;
+    const unsigned addressDigits = DigitOf(rest[5]);
+    if (addressDigits == 0 || addressDigits > LongestExtTektronixAddress) return TRecordCheck::Malformed;
+    const std::size_t data = 6 + addressDigits;
     if (data > rest.size()) return TRecordCheck::Malformed;
     const std::size_t pairs = (rest.size() - data) / 2 * 2;
     unsigned lengthAndType = 0;

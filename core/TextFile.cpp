@@ -87,6 +87,15 @@ std::optional<std::string> ReadRegularFile(const std::string& path, std::uint64_
     return contents;
 }
 
+// Out of line, so that the short search that object-file lines take stays small
+// where it is inlined.
+const char* FindLineBreakFar(const char* p, const char* end) {
+    const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    const char* const stop = lf ? static_cast<const char*>(lf) : end;
+    const void* cr = std::memchr(p, '\r', static_cast<std::size_t>(stop - p));
+    return cr ? static_cast<const char*>(cr) : stop;
+}
+
 // Large enough that a file is read in few calls, small enough to stay in cache.
 constexpr std::size_t LineBufferSize = 64 * 1024;
 
@@ -189,7 +198,7 @@ bool TFileLines::SkipRestOfLine() {
     for (;;) {
         const char* const start = buffer_.get() + begin_;
         const char* const end = buffer_.get() + end_;
-        const char* const stop = FindLineBreak(start, end);
+        const char* const stop = FindLineBreakFar(start, end);
         if (stop != end && (stop + 1 != end || *stop == '\n' || offset_ == size_)) {
             const std::size_t skip = (*stop == '\r' && stop + 1 != end && stop[1] == '\n') ? 2 : 1;
             begin_ = static_cast<std::size_t>(stop - buffer_.get()) + skip;

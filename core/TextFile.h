@@ -33,6 +33,10 @@ public:
 // a larger one raises EFileTooLarge naming the path and its size, unread.
 std::optional<std::string> ReadRegularFile(const std::string& path, std::uint64_t sizeLimit);
 
+// As FindLineBreak, many characters at a time: for the rest of a line that has
+// run long already, or binary data, whose control characters are many.
+const char* FindLineBreakFar(const char* p, const char* end);
+
 // The first CR or LF from p on, or end. Eight characters are looked at a time:
 // object-file lines are short, and memchr's set-up costs more than the search.
 inline const char* FindLineBreak(const char* p, const char* end) {
@@ -52,7 +56,9 @@ inline const char* FindLineBreak(const char* p, const char* end) {
         }
         p += std::countr_zero(low) / 8;
         if (*p == '\n' || *p == '\r') return p;
-        ++p;
+        // Another control character: binary data, whose many would stop the
+        // search at every one of them.
+        return FindLineBreakFar(p + 1, end);
     }
     while (p != end && *p != '\n' && *p != '\r') ++p;
     return p;

@@ -94,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
     Tektronix, Detection,
     ::testing::Values(
         DetectCase{"ExtendedDataAndEnd", {"%176AC500000FFFFFFFFFF12", "%0E81E800000000"}, 7},
-        DetectCase{"ExtendedSymbolLinesPassedOver", {"%0C3AB-symbol-", "%176AC500000FFFFFFFFFF12"}, 7},
+        // A section name and a symbol's, as avr-objcopy writes them.
+        DetectCase{"ExtendedSymbolRecordsStoreNothing", {"%1131F5.text1102A0", "%143E75.text34main290"}, 7},
         DetectCase{"ExtendedTerminationStops", {"%0E81E800000000", "junk"}, 7},
         DetectCase{"ExtendedLengthDisagrees", {"%186AC500000FFFFFFFFFF12"}, 0},
         DetectCase{"ExtendedLowerCaseDigits", {"%176ac500000ffffffffff12", "%0e81e800000000"}, 7},
@@ -114,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DetectCase{"Generic16", {"000010:ABCD", "000011:1234"}, 9},
         DetectCase{"Generic8", {"0005:12", "0006:ab"}, 10},
-        DetectCase{"BlankLinesOnly", {"", ""}, 9},
+        DetectCase{"BlankLinesOnlyHoldNoRecord", {"", ""}, 0},
         DetectCase{"Generic8BlanksAtLineEnds", {"0005:12  ", "0006:ab\t"}, 10},
         DetectCase{"ColonMisplaced", {"00000:1ABCD"}, 0},
         DetectCase{"NotHex", {"0005:1G"}, 0},
@@ -138,8 +139,9 @@ class Refusal : public ::testing::TestWithParam<RefusalCase> {};
 
 }  // namespace
 
-// A file that begins with a record of a text format is that format, damaged:
-// loading its text as a binary image would program the characters.
+// A file that holds a whole record of a text format, its checksum right, is
+// that format, damaged: loading its text as a binary image would program the
+// characters.
 TEST_P(Refusal, NamesTheFirstLineThatBreaksTheFormatAndLeavesTheImage) {
     const RefusalCase& c = GetParam();
     try {
@@ -182,20 +184,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "Damaged Extended Tektronix file: line 2 is not a valid record"},
         RefusalCase{"MotorolaS2CountTooSmallForItsAddress", {"S104000012E9", "S2031234B6"},
                     "Damaged Motorola S-record file: line 2 is not a valid record"},
-        RefusalCase{"MotorolaS3CountTooSmallForItsAddress", {"S304000000FB"},
-                    "Damaged Motorola S-record file: line 1 is not a valid record"},
-        RefusalCase{"ExtendedTektronixAddressLongerThanLine", {"%0A60091234"},
-                    "Damaged Extended Tektronix file: line 1 is not a valid record"},
-        RefusalCase{"ExtendedTektronixWithoutAddressLength", {"%05600"},
-                    "Damaged Extended Tektronix file: line 1 is not a valid record"},
+        RefusalCase{"MotorolaS3CountTooSmallForItsAddress", {"S104000012E9", "S304000000FB"},
+                    "Damaged Motorola S-record file: line 2 is not a valid record"},
+        RefusalCase{"MotorolaCountRecordWithData", {"S104000012E9", "S5040001AB4F"},
+                    "Damaged Motorola S-record file: line 2 is not a valid record"},
+        RefusalCase{"ExtendedTektronixAddressLongerThanLine", {"%176AC500000FFFFFFFFFF12", "%0A60081234"},
+                    "Damaged Extended Tektronix file: line 2 is not a valid record"},
+        RefusalCase{"ExtendedTektronixWithoutAddressLength", {"%176AC500000FFFFFFFFFF12", "%05600"},
+                    "Damaged Extended Tektronix file: line 2 is not a valid record"},
         RefusalCase{"TektronixHeaderSumWrong", {"/00000606FFFFFFFFFF1299", "/00000607FFFFFFFFFF1299"},
                     "Damaged Tektronix file: checksum error in line 2"},
         RefusalCase{"TektronixNoDataWithDataSum", {"/000101023407", "/0000000001"},
-                    "Damaged Tektronix file: checksum error in line 2"},
-        RefusalCase{"AtmelGenericMixedLengths", {"000010:ABCD", "0005:12"},
-                    "Damaged Atmel Generic file: line 2 is not a valid record"},
-        RefusalCase{"AtmelBstBlankLine", {"00010010", "", "11111111"},
-                    "Damaged Atmel BST file: line 2 is not a valid record"}),
+                    "Damaged Tektronix file: checksum error in line 2"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A comment or title before the records is no record of the format; the
@@ -220,19 +220,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "Damaged Extended Tektronix file: line 1 is not a valid record"},
         RefusalCase{"TektronixAfterComment", {"# dump", "/00000606FFFFFFFFFF1299", "/00000000"},
                     "Damaged Tektronix file: line 1 is not a valid record"},
-        RefusalCase{"TektronixChecksumAfterComment", {"# dump", "/00000606FFFFFFFFFF1298"},
-                    "Damaged Tektronix file: line 1 is not a valid record"},
-        RefusalCase{"AtmelGenericAfterAddressWithoutData", {"0005:", "0006:AB"},
-                    "Damaged Atmel Generic file: line 1 is not a valid record"},
-        RefusalCase{"AtmelBstAfterTitle", {"bits:", "00010010", "11111111"},
-                    "Damaged Atmel BST file: line 1 is not a valid record"},
-        // The end-of-file mark of old DOS editors is text, not a binary byte.
-        RefusalCase{"AtmelGenericEndingInDosEndOfFileMark", {"0005:12", "0006:AB", "\x1A"},
-                    "Damaged Atmel Generic file: line 3 is not a valid record"}),
+        RefusalCase{"TektronixChecksumAfterComment", {"# dump", "/00000606FFFFFFFFFF1298", "/00000000"},
+                    "Damaged Tektronix file: line 1 is not a valid record"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A first line that no longer is a record still carries its format's mark and
-// hexadecimal digits; the file is that format, damaged.
+// A first line that no longer is a record, before one that still is: the file
+// is that format, damaged.
 INSTANTIATE_TEST_SUITE_P(
     DamagedFirstLines, Refusal,
     ::testing::Values(
@@ -247,12 +240,137 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"ExtendedTektronixTruncated", {"%176AC500000FFFFFFFF", "%0E81E800000000"},
                     "Damaged Extended Tektronix file: line 1 is not a valid record"},
         RefusalCase{"TektronixTruncated", {"/00000606FFFF", "/00000000"},
-                    "Damaged Tektronix file: line 1 is not a valid record"},
-        RefusalCase{"AtmelGenericTruncated", {"0005:1", "0006:AB"},
-                    "Damaged Atmel Generic file: line 1 is not a valid record"},
-        RefusalCase{"AtmelGenericAddressTooLong", {"00005:12", "00006:AB"},
-                    "Damaged Atmel Generic file: line 1 is not a valid record"}),
+                    "Damaged Tektronix file: line 1 is not a valid record"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A good file of each format with checksums, as records, and one record of it
+// whose checksum is wrong.
+struct ChecksumFormat {
+    const char* name;
+    const char* record;
+    const char* end;
+    const char* badChecksum;
+};
+
+constexpr ChecksumFormat ChecksumFormats[] = {
+    {"Intel HEX", ":0100000012ED", ":00000001FF", ":0100000012EE"},
+    {"Motorola S-record", "S104000012E9", "S9030000FC", "S104000012E8"},
+    {"Extended Tektronix", "%176AC500000FFFFFFFFFF12", "%0E81E800000000", "%176AC600000FFFFFFFFFF12"},
+    {"Tektronix", "/00000606FFFFFFFFFF1299", "/00000000", "/00000606FFFFFFFFFF1298"},
+};
+
+// What a file holds around the records of a format, and the line it is refused
+// for; 0 for a file that holds no valid record and is a binary image.
+struct Surroundings {
+    const char* name;
+    std::function<std::string(const ChecksumFormat&)> file;
+    std::size_t refusedLine;
+};
+
+std::string Lines(std::initializer_list<std::string> lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+// The file is no text format and loads byte for byte.
+void ExpectBinaryImage(const std::string& path, const std::string& bytes) {
+    EXPECT_EQ(TFileLoader::GetFileType(path), ftUnknown);
+    THexList image;
+    image.SetSize(4096);
+    ASSERT_EQ(TFileLoader::LoadBinary(path, image), 0);
+    for (std::size_t a = 0; a < bytes.size(); ++a)
+        ASSERT_EQ(image.GetValue(static_cast<std::uint32_t>(a)), static_cast<std::uint8_t>(bytes[a])) << a;
+}
+
+}  // namespace
+
+// One whole record with its checksum right makes a file its format, whatever
+// else the file holds: it is read as that format or refused as damaged. A file
+// without one is a binary image.
+TEST(FileDetection, AValidRecordAnywhereMakesTheFileItsFormat) {
+    const Surroundings cases[] = {
+        {"CommentLongerThanAnyRecord",
+         [](const ChecksumFormat& f) { return Lines({"; " + std::string(600, '-'), f.record, f.end}); }, 1},
+        {"LineLongerThanTheReadBuffer",
+         [](const ChecksumFormat& f) { return Lines({std::string(200000, '='), f.record, f.end}); }, 1},
+        {"Utf8Comment", [](const ChecksumFormat& f) { return Lines({"; für µC", f.record, f.end}); }, 1},
+        {"ByteOrderMarkOfAnotherEncoding",
+         [](const ChecksumFormat& f) { return "\xFF\xFE" + Lines({f.record, f.end}); }, 1},
+        {"CutShortAndPaddedWithZeros",
+         [](const ChecksumFormat& f) {
+             return Lines({f.record}) + std::string(f.end).substr(0, 5) + std::string(1000, '\0');
+         },
+         2},
+        {"ErasedBytesAfterTheRecords",
+         [](const ChecksumFormat& f) { return Lines({f.record}) + std::string(500, '\xFF'); }, 2},
+        {"IndentedRecord", [](const ChecksumFormat& f) { return Lines({std::string(" ") + f.record}); }, 1},
+        {"RecordsInBinaryData",
+         [](const ChecksumFormat& f) {
+             return std::string("\x0C\x94\x34\x00\r\n", 6) + Lines({f.record, f.end}) + std::string("\x94\x0E\0", 3);
+         },
+         1},
+        {"OnlyARecordWithAWrongChecksum",
+         [](const ChecksumFormat& f) { return Lines({"; für µC", f.badChecksum}); }, 0},
+        {"OnlyTheStartOfARecord",
+         [](const ChecksumFormat& f) { return std::string(f.record).substr(0, 6) + "\r" + std::string(600, '='); }, 0},
+    };
+    telvari::test::TempDir dir;
+    const std::string path = dir.File("file");
+    for (const ChecksumFormat& format : ChecksumFormats) {
+        for (const Surroundings& c : cases) {
+            SCOPED_TRACE(std::string(format.name) + " " + c.name);
+            const std::string bytes = c.file(format);
+            telvari::test::WriteBytes(path, bytes);
+            if (c.refusedLine == 0) {
+                ExpectBinaryImage(path, bytes);
+                continue;
+            }
+            try {
+                TFileLoader::GetFileType(path);
+                ADD_FAILURE() << "not refused";
+            } catch (const EFileLoader& e) {
+                EXPECT_EQ(e.what(), std::string("Damaged ") + format.name + " file: line " +
+                                        std::to_string(c.refusedLine) + " is not a valid record");
+            }
+        }
+    }
+}
+
+// Text that holds no valid record of a format is a binary image, loaded byte
+// for byte, however much of it looks like one: a record's mark and digits, an
+// Atmel generic line among others, a file whose Atmel lines are not all alike.
+// Formats without checksums have no record that text could not hold by chance,
+// so only a file made of their lines alone is theirs.
+TEST(FileDetection, TextWithoutAValidRecordIsABinaryImage) {
+    const std::string files[] = {
+        "12:30\r\nlunch\r\n",
+        "/abc\r\n",
+        "S1\r\nS2\r\n",
+        "%100\r\nof the time\r\n",
+        "Deadbeef:cafe\r\n",
+        "meeting at\r\n0012:FF\r\n",
+        "S1234\r" + std::string(600, '='),
+        "S1234\r" + std::string(500, '='),
+        ":10000000030A11\r\n",
+        "\r\n\r\n",
+        "0005:12\r\n0006:A\r\n",
+        "000010:ABCD\r\n0005:12\r\n",
+        "0005:12\r\n0006:AB\r\n\x1A",
+        "00010010\r\n\r\n11111111\r\n",
+        "bits:\r\n00010010\r\n",
+    };
+    telvari::test::TempDir dir;
+    const std::string path = dir.File("data.bin");
+    for (const std::string& bytes : files) {
+        SCOPED_TRACE(bytes.substr(0, 16));
+        telvari::test::WriteBytes(path, bytes);
+        EXPECT_EQ(TFileLoader::GetFileType(SplitLines(bytes)), ftUnknown);
+        ExpectBinaryImage(path, bytes);
+    }
+}
 
 TEST(FileDetection, FileLinesSplitAtCrLfOrCrlfAndKeepNul) {
     EXPECT_EQ(SplitLines("a\rb\nc\r\nd\r\n"), (TLines{"a", "b", "c", "d"}));
@@ -361,9 +479,10 @@ TEST(FileDetection, FileLinesReadInPiecesAreTheWholeFilesLines) {
     }
 }
 
-// A file without line breaks, such as an image dump, is judged by the first
-// part of its one line, which no record is as long as.
-TEST(FileDetection, AFileWithoutLineBreaksIsJudgedByItsFirstPart) {
+// A file without line breaks, such as an image dump, is one line longer than
+// any record and a binary image; the line reader holds no more of it than its
+// buffer, and a record after it still counts.
+TEST(FileDetection, AFileWithoutLineBreaksIsABinaryImage) {
     constexpr std::size_t Size = 4 * 1024 * 1024;
     std::string digitPairs;
     for (std::size_t i = 0; i < Size / 2; ++i) digitPairs += "1A";
@@ -376,7 +495,8 @@ TEST(FileDetection, AFileWithoutLineBreaksIsJudgedByItsFirstPart) {
         {"Erased", std::string(Size, '\xFF'), nullptr},
         {"Letters", std::string(Size, 'A'), nullptr},
         {"HexadecimalDigits", digitPairs, nullptr},
-        {"IntelMarkAndDigits", ":" + std::string(Size, '0'), "Damaged Intel HEX file: line 1 is not a valid record"},
+        {"IntelMarkAndDigits", ":" + std::string(Size, '0'), nullptr},
+        {"RecordAfterIt", std::string(Size, '\0') + "\n:00000001FF", "Damaged Intel HEX file: line 1 is not a valid record"},
     };
     telvari::test::TempDir dir;
     const std::string path = dir.File("dump.bin");

@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"AtmelGeneric16BeyondImage", {"000000:1234", "000004:5678"}, 8, -1, {{0, 0x34}, {1, 0x12}}},
         ReadCase{"AtmelGeneric8", {"0005:12", "000f:ab"}, 16, 0, {{5, 0x12}, {15, 0xAB}}},
         ReadCase{"AtmelBst", {"00010010", "11111111", "10000000"}, 16, 0, {{0, 0x12}, {2, 0x80}}},
-        ReadCase{"BlankLinesOnlyLoadNothing", {"", ""}, 16, 0, {}},
+        ReadCase{"BlankLinesOnlyAreNoFormat", {"", ""}, 16, -1, {}},
         ReadCase{"UnknownFormatReadsNothing", {"hello"}, 16, -1, {}},
         ReadCase{"NoLines", {}, 16, -1, {}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -218,6 +218,12 @@ std::uint8_t ExpectedByte(const std::string& name, std::uint32_t a) {
 void ExpectSrecCatImage(const std::string& name, const THexList& image) {
     for (std::uint32_t a = 0; a < image.GetSize(); ++a)
         ASSERT_EQ(image.GetValue(a), ExpectedByte(name, a)) << "address " << a;
+}
+
+std::string Lines(const TLines& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
 }
 
 // Replaces line `number` (counting from 1) of the text.
@@ -396,10 +402,186 @@ TEST(FileReaders, DamagedCopiesOfSrecCatFilesAreRefusedByLine) {
     }
 }
 
+namespace {
+
+// An S-record of the type with the address and data bytes given.
+std::string SRecord(int type, std::uint32_t address, int addressBytes, const std::vector<std::uint8_t>& data = {}) {
+    std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(addressBytes + data.size() + 1)};
+    for (int i = addressBytes - 1; i >= 0; --i) bytes.push_back(static_cast<std::uint8_t>(address >> (8 * i)));
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    unsigned sum = 0;
+    std::string line = "S" + std::to_string(type);
+    for (const std::uint8_t b : bytes) {
+        sum += b;
+        line += record::UpperDigits[b >> 4];
+        line += record::UpperDigits[b & 0xF];
+    }
+    const auto checksum = static_cast<std::uint8_t>(~sum);
+    return line + record::UpperDigits[checksum >> 4] + record::UpperDigits[checksum & 0xF];
+}
+
+// Where srec_cat is installed, it refuses the file exactly when we do, for a
+// count that disagrees, and otherwise reads the bytes we read.
+void ExpectSrecCatReadsAsWeDo(const std::string& path, const char* srecFormat, const THexList* ours,
+                              const TempDir& dir) {
+    if (!telvari::test::HaveSrecCat()) return;
+    const auto theirs = telvari::test::SrecCatImage(path, srecFormat, ours ? ours->GetSize() : 16, dir);
+    if (!ours) {
+        EXPECT_FALSE(theirs) << "srec_cat reads the file";
+        return;
+    }
+    ASSERT_TRUE(theirs) << "srec_cat refuses the file";
+    const auto values = ours->Values();
+    EXPECT_EQ(*theirs, std::string(values.begin(), values.end()));
+}
+
+}  // namespace
+
+// An S5 or S6 record, which srec_cat writes by default, gives the number of S1,
+// S2 and S3 records before it in 16 or 24 bits: a file that lost a data record
+// is refused at the count, not loaded with the record's bytes left erased.
+TEST(FileReaders, ARecordCountThatDisagreesRefusesTheFile) {
+    const std::string s19 = ReadBytes(DataFile("pattern.s19"));
+    std::string lostLine;
+    for (const auto& line : SplitLines(s19)) {
+        if (line != SplitLines(s19).at(2)) lostLine += line + "\n";
+    }
+    // 65537 data records: the S5 count of 1 is their number in 16 bits.
+    std::string wrapped;
+    for (std::uint32_t a = 0; a <= 0x10000; ++a) wrapped += SRecord(a < 0x10000 ? 1 : 2, a, a < 0x10000 ? 2 : 3, {0x5A}) + "\n";
+    const struct {
+        const char* name;
+        std::string text;
+        std::uint32_t size;
+        const char* refusal;
+    } cases[] = {
+        {"AsSrecCatWroteIt", s19, 0x2000, nullptr},
+        {"ADataRecordLost", lostLine, 0x2000,
+         "Damaged Motorola S-record file: line 4 counts 3 data records, the file holds 2 before it"},
+        {"CountTooSmall", Lines({SRecord(1, 0, 2, {1}), SRecord(1, 1, 2, {2}), SRecord(5, 1, 2), SRecord(9, 0, 2)}), 16,
+         "Damaged Motorola S-record file: line 3 counts 1 data records, the file holds 2 before it"},
+        {"CountsAsTheFileGoes",
+         Lines({SRecord(5, 0, 2), SRecord(1, 0, 2, {1}), SRecord(5, 1, 2), SRecord(2, 1, 3, {2}), SRecord(6, 2, 3)}), 16,
+         nullptr},
+        {"CountBeforeItsRecord", Lines({SRecord(5, 1, 2), SRecord(1, 0, 2, {1})}), 16,
+         "Damaged Motorola S-record file: line 1 counts 1 data records, the file holds 0 before it"},
+        {"S6CountTooLarge", Lines({SRecord(1, 0, 2, {1}), SRecord(6, 2, 3), SRecord(9, 0, 2)}), 16,
+         "Damaged Motorola S-record file: line 2 counts 2 data records, the file holds 1 before it"},
+        {"CountOnly", Lines({SRecord(5, 0, 2)}), 16, nullptr},
+        {"CountIn16Bits", wrapped + SRecord(5, 1, 2) + "\n", 0x10001, nullptr},
+    };
+    TempDir dir;
+    const std::string path = dir.File("counted.s19");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(path, c.text);
+        THexList image;
+        image.SetSize(c.size);
+        if (!c.refusal) {
+            EXPECT_GT(TFileLoader::GetFileType(path), 0);
+            EXPECT_EQ(TFileLoader::LoadFromFile(path, image), 0);
+            ExpectSrecCatReadsAsWeDo(path, "-motorola", &image, dir);
+            continue;
+        }
+        ExpectRefusedEveryWay(path, c.refusal);
+        ExpectSrecCatReadsAsWeDo(path, "-motorola", nullptr, dir);
+        if (telvari::test::HaveSrecCat()) {
+            const auto run = telvari::test::RunSrecCat({path, "-motorola", "-o", dir.File("out"), "-binary"},
+                                                       dir.File("errors"));
+            EXPECT_NE(run.errors.find("data record count mismatch"), std::string::npos) << run.errors;
+        }
+    }
+}
+
+namespace {
+
+// The line with its Extended Tektronix checksum made right for its characters.
+std::string WithExtTektronixChecksum(std::string line) {
+    unsigned sum = 0;
+    for (std::size_t i = 1; i < line.size(); ++i) {
+        if (i != 4 && i != 5) sum += record::DigitValue(line[i]);
+    }
+    line[4] = record::UpperDigits[(sum >> 4) & 0xF];
+    line[5] = record::UpperDigits[sum & 0xF];
+    return line;
+}
+
+}  // namespace
+
+// Every Extended Tektronix record is checked for its length and checksum, the
+// symbol records that store nothing too. counter.tek is avr-objcopy -O tekhex
+// of an avr-gcc program, with its section and symbol records; counter.bin is
+// avr-objcopy -O binary of the same program. srec_cat reads no symbol records:
+// where a case does without them, it refuses what we refuse.
+TEST(FileReaders, ExtendedTektronixRecordsAreAllChecked) {
+    const std::string tek = ReadBytes(DataFile("counter.tek"));
+    const std::string bin = ReadBytes(DataFile("counter.bin"));
+    TempDir dir;
+    {
+        const std::string path = dir.File("counter.tek");
+        WriteBytes(path, tek);
+        THexList image;
+        image.SetSize(1024);
+        EXPECT_EQ(TFileLoader::GetFileType(path), ftExtTektronix);
+        ASSERT_EQ(TFileLoader::LoadFromFile(path, image), 0);
+        for (std::uint32_t a = 0; a < image.GetSize(); ++a)
+            ASSERT_EQ(image.GetValue(a), a < bin.size() ? static_cast<std::uint8_t>(bin[a]) : 0xFF) << a;
+    }
+    TLines withoutSymbols;
+    for (const auto& line : SplitLines(tek)) {
+        if (line[3] != '3') withoutSymbols.push_back(line);
+    }
+    const TLines pattern = SplitLines(ReadBytes(DataFile("pattern.xtek")));
+    const auto changed = [](TLines lines, std::size_t number, const std::string& line) {
+        lines.at(number - 1) = line;
+        return lines;
+    };
+    const std::size_t mainLine = 37;
+    const std::string mainSymbol = SplitLines(tek).at(mainLine - 1);
+    ASSERT_EQ(mainSymbol, "%143E75.text34main290");
+    const struct {
+        const char* name;
+        TLines lines;
+        const char* refusal;
+        // Whether the file holds only records that srec_cat reads.
+        bool srecCatCompares;
+    } cases[] = {
+        {"SymbolNameChanged", changed(SplitLines(tek), mainLine, "%143E75.text34mair290"),
+         "Damaged Extended Tektronix file: checksum error in line 37", false},
+        {"SymbolRecordCutShort", changed(SplitLines(tek), mainLine, "%143E75.text34main29"),
+         "Damaged Extended Tektronix file: line 37 is not a valid record", false},
+        {"SymbolOfAnotherAlphabet",
+         changed(SplitLines(tek), mainLine, WithExtTektronixChecksum("%143E75.text34ma-n290")),
+         "Damaged Extended Tektronix file: line 37 is not a valid record", false},
+        // Its checksum begins with 3, which then reads as the type digit.
+        {"DataRecordLostItsTypeDigit", changed(withoutSymbols, 3, "%48" + withoutSymbols.at(2).substr(4)),
+         "Damaged Extended Tektronix file: line 3 is not a valid record", true},
+        {"AddressLengthZero", changed(pattern, 1, WithExtTektronixChecksum("%4E6EA0" + pattern.at(0).substr(7))),
+         "Damaged Extended Tektronix file: line 1 is not a valid record", true},
+        {"AddressLengthNine", changed(pattern, 1, WithExtTektronixChecksum("%4E6EA9" + pattern.at(0).substr(7))),
+         "Damaged Extended Tektronix file: line 1 is not a valid record", true},
+        {"AddressLengthEight", pattern, nullptr, true},
+        {"WithoutSymbols", withoutSymbols, nullptr, true},
+    };
+    const std::string path = dir.File("changed.tek");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(path, Lines(c.lines));
+        THexList image;
+        image.SetSize(0x2000);
+        if (c.refusal) {
+            ExpectRefusedEveryWay(path, c.refusal);
+        } else {
+            EXPECT_EQ(TFileLoader::LoadFromFile(path, image), 0);
+        }
+        if (c.srecCatCompares) ExpectSrecCatReadsAsWeDo(path, "-tektronix-extended", c.refusal ? nullptr : &image, dir);
+    }
+}
+
 // Line breaks and record characters turn up in any binary file, and the first
-// bytes of a saved image may well spell a record; but a file holding bytes that
-// no text format holds is binary. blink.bin is avr-objcopy -O binary of a small
-// avr-gcc program.
+// bytes of a saved image may well spell the start of a record; but only a whole
+// record with its checksum right makes a file a text format. blink.bin is
+// avr-objcopy -O binary of a small avr-gcc program.
 TEST(FileReaders, BinaryFilesAreStillBinary) {
     std::mt19937 random(7);
     std::string noise(4096, '\0');
@@ -412,15 +594,13 @@ TEST(FileReaders, BinaryFilesAreStillBinary) {
         "%\r\n" + noise,
         "0005:\x94\n" + noise,
         std::string(":0100000012ED\0\r\n", 16) + noise,
-        "S\x0C\x94\x34\x00\n:00000001FF\n" + noise,
+        "S\x0C\x94\x34\x00\n:00000001FE\n" + noise,
         // EEPROM images: text of the program's own, then erased bytes.
         "S1234\r" + erased,
         ":1F\r" + erased,
         "%12AB\r" + erased,
         "/0010\r" + erased,
         "12:34\r" + erased,
-        ":0100000012ED\r\n" + erased,
-        "S104000012E9\r\nS104000134E8\r\n" + std::string(500, '\0'),
     };
     TempDir dir;
     const std::string path = dir.File("image.bin");
