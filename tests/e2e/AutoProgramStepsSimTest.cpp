@@ -37,6 +37,18 @@ const TMaker Tpi = Powered<sim::TTpiFirmware, sim::TpiTargetSpecFromDevice>;
 const TMaker Jtag = Powered<sim::TJtagFirmware, sim::JtagTargetSpecFromDevice>;
 const TMaker Updi = Powered<sim::TUpdiFirmware, sim::UpdiTargetSpecFromDevice>;
 
+// A device, the kind that programs it and its target.
+struct TDeviceOnBus {
+    const char* Kind;
+    std::uint16_t Mask;
+    const char* Device;
+    TMaker Make;
+};
+const TDeviceOnBus Atmega328{"MORVEX ISP", 4, "ATmega328", Isp};
+const TDeviceOnBus Attiny10{"MORVEX TPI", 1024, "ATtiny10", Tpi};
+const TDeviceOnBus Atmega128{"MORVEX JTAG", 1, "ATmega128", Jtag};
+const TDeviceOnBus Attiny1614{"MORVEX UPDI", 256, "ATtiny1614", Updi};
+
 // Auto-program options kept from work with another device, used with a device
 // that lacks some of their steps: what the options dialog offers and what F5 runs
 // must agree.
@@ -47,16 +59,16 @@ protected:
         ResetAVRJTAG();
     }
     // The operator picks the kind with the device's target on the bus.
-    void Select(const char* kind, std::uint16_t mask, const std::string& deviceName, const TMaker& make) {
-        if (window->Project->Device->Name == deviceName) return;
-        const TTarget target = make(*DeviceList().FindByName(deviceName));
+    void Select(const TDeviceOnBus& chosen) {
+        if (window->Project->Device->Name == chosen.Device) return;
+        const TTarget target = chosen.Make(*DeviceList().FindByName(chosen.Device));
         bus.Device(0).Firmware = target.Firmware;
         power = target.Power;
         // The kind connects with its first device and offers to swap to the one found.
-        if (DeviceList().FirstForMode(mask)->Name != deviceName) prompter.ExpectSwap(true, false);
-        window->HardwareSelector()->setCurrentText(kind);
+        if (DeviceList().FirstForMode(chosen.Mask)->Name != chosen.Device) prompter.ExpectSwap(true, false);
+        window->HardwareSelector()->setCurrentText(chosen.Kind);
         emit window->HardwareSelector()->activated(window->HardwareSelector()->currentIndex());
-        ASSERT_EQ(window->Project->Device->Name, deviceName);
+        ASSERT_EQ(window->Project->Device->Name, chosen.Device);
         ASSERT_EQ(window->LampName(), "greenled1.jpg") << LastLine().toStdString();
     }
     void Store(const std::set<int>& items) {
@@ -72,21 +84,18 @@ TEST_F(AutoProgramStepsSim, StepsTheDeviceLacksAreNeitherOfferedNorRun) {
     // devices keep their lock in a fuse and calibrate their oscillator themselves;
     // the ATtiny10 has no EEPROM.
     const struct {
-        const char* Kind;
-        std::uint16_t Mask;
-        const char* Device;
-        TMaker Make;
+        TDeviceOnBus Target;
         std::set<int> NotOffered;
         std::set<int> NotRun;
     } cases[] = {
-        {"MORVEX ISP", 4, "ATmega328", Isp, {apUserRow, apBootRow}, {}},
-        {"MORVEX TPI", 1024, "ATtiny10", Tpi, {apUserRow, apBootRow}, {apReadEEPROM, apProgramEEPROM, apVerifyEEPROM}},
-        {"MORVEX JTAG", 1, "ATmega128", Jtag, {apUserRow, apBootRow}, {}},
-        {"MORVEX UPDI", 256, "ATtiny1614", Updi, {apCalibration, apBootRow, apLockBits}, {}},
+        {Atmega328, {apUserRow, apBootRow}, {}},
+        {Attiny10, {apUserRow, apBootRow}, {apReadEEPROM, apProgramEEPROM, apVerifyEEPROM}},
+        {Atmega128, {apUserRow, apBootRow}, {}},
+        {Attiny1614, {apCalibration, apBootRow, apLockBits}, {}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Device);
-        Select(c.Kind, c.Mask, c.Device, c.Make);
+        SCOPED_TRACE(c.Target.Device);
+        Select(c.Target);
         std::set<int> lacking = c.NotOffered;
         lacking.insert(c.NotRun.begin(), c.NotRun.end());
         // Something to program, so that a step that does run has no empty image to stop at.
@@ -136,7 +145,7 @@ TEST_F(AutoProgramStepsSim, ReloadsPassOverTheMemoriesTheDeviceLacks) {
     WriteBytes(user, ":0200000055AAFF\r\n:00000001FF\r\n");
     WriteBytes(boot, ":02000000A55AFF\r\n:00000001FF\r\n");
     WriteBytes(flash, ":10000000000102030405060708090A0B0C0D0E0F78\r\n:00000001FF\r\n");
-    Select("MORVEX UPDI", 256, "AVR16EB32", Updi);
+    Select({"MORVEX UPDI", 256, "AVR16EB32", Updi});
     load("LoadUser", user);
     load("LoadBootrow", boot);
 
@@ -147,23 +156,20 @@ TEST_F(AutoProgramStepsSim, ReloadsPassOverTheMemoriesTheDeviceLacks) {
     // By their data sheets: the rows belong to UPDI devices, the Boot Row only to
     // some of those, and the ATtiny10 has no EEPROM.
     const struct {
-        const char* Kind;
-        std::uint16_t Mask;
-        const char* Device;
-        TMaker Make;
+        TDeviceOnBus Target;
         std::set<TMemory> Lacking;
         // The ISP connection finds a faster speed than the one the AVR EB chose, and says so.
         bool SpeedAnnounced;
     } cases[] = {
-        {"MORVEX ISP", 4, "ATmega328", Isp, {TMemory::UserRow, TMemory::BootRow}, true},
-        {"MORVEX TPI", 1024, "ATtiny10", Tpi, {TMemory::EEPROM, TMemory::UserRow, TMemory::BootRow}, false},
-        {"MORVEX JTAG", 1, "ATmega128", Jtag, {TMemory::UserRow, TMemory::BootRow}, false},
-        {"MORVEX UPDI", 256, "ATtiny1614", Updi, {TMemory::BootRow}, false},
+        {Atmega328, {TMemory::UserRow, TMemory::BootRow}, true},
+        {Attiny10, {TMemory::EEPROM, TMemory::UserRow, TMemory::BootRow}, false},
+        {Atmega128, {TMemory::UserRow, TMemory::BootRow}, false},
+        {Attiny1614, {TMemory::BootRow}, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Device);
+        SCOPED_TRACE(c.Target.Device);
         if (c.SpeedAnnounced) prompter.Expect(TKind::Message);
-        Select(c.Kind, c.Mask, c.Device, c.Make);
+        Select(c.Target);
         load("LoadFlash", flash);
         ASSERT_EQ(window->UserRowFileName, user) << "the User Row file is no longer remembered";
         // Every memory but the EEPROM has a file now.
