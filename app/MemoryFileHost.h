@@ -45,11 +45,17 @@ public:
     virtual std::optional<TSaveChoice> AskSaveFile(const std::string& title, const std::string& fileName) = 0;
     virtual std::vector<std::string> StatusLines() = 0;
 
+    // The selected device has the memory: the rule that offers the memory's
+    // reload command.
+    virtual bool HasMemory(TMemoryKind kind) = 0;
+
     // Shows the memory's hex view before its file is chosen.
     virtual void ShowMemoryView(TMemoryKind kind) = 0;
     // Redraws the memory's hex view from its start, bringing its tab to the
     // front when asked.
     virtual void RefreshMemoryView(TMemoryKind kind, bool bringToFront) = 0;
+    // Redraws the memory's hex view where it stands, after its image changed.
+    virtual void RepaintMemoryView(TMemoryKind kind) = 0;
 };
 
 }  // namespace telvari

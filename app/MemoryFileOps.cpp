@@ -60,13 +60,13 @@ bool TMemoryFileOps::LoadChosenFile(TMemoryKind kind, const std::string& file) {
             host_.EndOp(texts.LoadedPrefix + TFileLoader::FileTypeName(type) + ")", "");
         } else {
             host_.FailOp(texts.ReaderFailure, "");
-            image.MarkAllFailed();
+            MarkFailed(kind);
         }
     } else {
         if (TFileLoader::LoadBinary(file, image) != 0) {
             // Nothing was read, so the caption, the names and the project stay as they were.
             host_.FailOp(BinaryTooLarge, "");
-            image.MarkAllFailed();
+            MarkFailed(kind);
             return false;
         }
         loaded = true;
@@ -84,9 +84,16 @@ void TMemoryFileOps::FilledFromFile(TMemoryKind kind) {
     ForgetElfFile(kind);
 }
 
-void TMemoryFileOps::FilledFromElf(TMemoryKind kind) {
+void TMemoryFileOps::FilledFromElf(TMemoryKind kind) { ForgetFile(kind); }
+
+void TMemoryFileOps::ForgetFile(TMemoryKind kind) {
     MemoryImage(host_.Project(), kind).FileName.clear();
     host_.RememberedFileName(kind).clear();
+}
+
+void TMemoryFileOps::MarkFailed(TMemoryKind kind) {
+    MemoryImage(host_.Project(), kind).MarkAllFailed();
+    host_.RepaintMemoryView(kind);
 }
 
 bool TMemoryFileOps::Named(TMemoryKind kind) {
@@ -96,7 +103,7 @@ bool TMemoryFileOps::Named(TMemoryKind kind) {
 bool TMemoryFileOps::ReloadFiles(std::initializer_list<TMemoryKind> kinds) {
     if (!host_.ElfFileName().empty()) return host_.ReloadElfFile();
     for (const TMemoryKind kind : kinds)
-        if (!Reload(kind) && Named(kind)) return false;
+        if (host_.HasMemory(kind) && !Reload(kind) && Named(kind)) return false;
     return true;
 }
 
@@ -122,7 +129,7 @@ bool TMemoryFileOps::Reload(TMemoryKind kind) {
     if (TFileLoader::GetFileType(name) <= 0) {
         if (TFileLoader::LoadBinary(name, image) != 0) {
             host_.FailOp(BinaryTooLarge, "");
-            image.MarkAllFailed();
+            MarkFailed(kind);
             return false;
         }
         host_.EndOp(BinaryLoaded, "");

@@ -31,9 +31,17 @@ public:
     // The memory was filled from the ELF or combined file: no file of its own
     // holds its data any more.
     void FilledFromElf(TMemoryKind kind);
+    // No file of the memory's own is known any more, neither to its image nor as
+    // the remembered name; a project load starts from here, so that no name of the
+    // project before it survives.
+    void ForgetFile(TMemoryKind kind);
     // Reloads these memories from where they came from; a memory that came from
-    // no file keeps its data. False, reported red, when a file did not load.
+    // no file keeps its data, and one the device lacks is passed over, as its
+    // reload command is not offered. False, reported red, when a file did not load.
     bool ReloadFiles(std::initializer_list<TMemoryKind> kinds);
+    // A load that was refused: every byte of the memory is marked failed, and its
+    // view shows it at once.
+    void MarkFailed(TMemoryKind kind);
 
 private:
     bool LoadChosenFile(TMemoryKind kind, const std::string& file);

@@ -3,6 +3,7 @@
 #include <array>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ public:
     std::string saveDialogName;
     std::vector<std::string> statusLines;
     std::vector<std::pair<TMemoryKind, bool>> refreshed;
+    std::vector<TMemoryKind> repainted;
+    std::set<TMemoryKind> lacking;
 
     RecordingHost() { project.SetDevice(*DeviceList().FindByName("ATmega328")); }
 
@@ -60,7 +63,9 @@ public:
     }
     std::vector<std::string> StatusLines() override { return statusLines; }
     void ShowMemoryView(TMemoryKind) override {}
+    bool HasMemory(TMemoryKind kind) override { return !lacking.contains(kind); }
     void RefreshMemoryView(TMemoryKind kind, bool front) override { refreshed.emplace_back(kind, front); }
+    void RepaintMemoryView(TMemoryKind kind) override { repainted.push_back(kind); }
 
     std::string LastStatus() const { return status.empty() ? "" : status.back(); }
 };
@@ -182,6 +187,7 @@ TEST_F(MemoryFileOpsTest, BinaryFileMustFitTheImage) {
     EXPECT_EQ(host.LastStatus(), "fail:File Load - Warning: file larger than device");
     EXPECT_EQ(eeprom.GetValue(0), 0x01) << "contents kept";
     EXPECT_EQ(eeprom.GetStatus(0), ps_failed);
+    EXPECT_EQ(host.repainted, std::vector<TMemoryKind>{TMemoryKind::EEPROM}) << "the view shows no failed byte";
     EXPECT_EQ(eeprom.FileName, fits);
     EXPECT_EQ(host.remembered[TMemoryKind::EEPROM], fits);
     EXPECT_EQ(host.caption, "EEPROM: fits.bin");

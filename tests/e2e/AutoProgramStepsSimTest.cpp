@@ -6,7 +6,7 @@
 
 #include "app/AutoProgramOptions.h"
 #include "core/Device.h"
-#include "e2e/WindowSimFixture.h"
+#include "e2e/PlugAndProgSim.h"
 #include "programmers/jtag/AvrJtag.h"
 #include "sim/jtag/JtagFirmware.h"
 #include "sim/tpi/TpiFirmware.h"
@@ -18,38 +18,57 @@
 namespace telvari::test {
 namespace {
 
-using TMaker = std::function<std::shared_ptr<sim::TFirmwareModel>(const TDevice&)>;
+// The kind's simulated firmware with a target of the device, and its power.
+struct TTarget {
+    std::shared_ptr<sim::TFirmwareModel> Firmware;
+    std::function<void(bool)> Power;
+};
+using TMaker = std::function<TTarget(const TDevice&)>;
 
 // A powered target of the device behind the kind's simulated firmware.
 template <typename TFirmware, auto Spec>
-std::shared_ptr<sim::TFirmwareModel> Powered(const TDevice& device) {
+TTarget Powered(const TDevice& device) {
     auto firmware = std::make_shared<TFirmware>(Spec(device));
     firmware->SetSelfPowered(true);
-    return firmware;
+    return {firmware, [firmware](bool on) { firmware->SetSelfPowered(on); }};
 }
 const TMaker Isp = Powered<sim::TIspFirmware, sim::TargetSpecFromDevice>;
 const TMaker Tpi = Powered<sim::TTpiFirmware, sim::TpiTargetSpecFromDevice>;
 const TMaker Jtag = Powered<sim::TJtagFirmware, sim::JtagTargetSpecFromDevice>;
 const TMaker Updi = Powered<sim::TUpdiFirmware, sim::UpdiTargetSpecFromDevice>;
 
+// A device, the kind that programs it and its target.
+struct TDeviceOnBus {
+    const char* Kind;
+    std::uint16_t Mask;
+    const char* Device;
+    TMaker Make;
+};
+const TDeviceOnBus Atmega328{"MORVEX ISP", 4, "ATmega328", Isp};
+const TDeviceOnBus Attiny10{"MORVEX TPI", 1024, "ATtiny10", Tpi};
+const TDeviceOnBus Atmega128{"MORVEX JTAG", 1, "ATmega128", Jtag};
+const TDeviceOnBus Attiny1614{"MORVEX UPDI", 256, "ATtiny1614", Updi};
+
 // Auto-program options kept from work with another device, used with a device
 // that lacks some of their steps: what the options dialog offers and what F5 runs
 // must agree.
-class AutoProgramStepsSim : public WindowSim {
+class AutoProgramStepsSim : public PlugAndProgSim {
 protected:
     void TearDown() override {
-        WindowSim::TearDown();
+        PlugAndProgSim::TearDown();
         ResetAVRJTAG();
     }
     // The operator picks the kind with the device's target on the bus.
-    void Select(const char* kind, std::uint16_t mask, const std::string& deviceName, const TMaker& make) {
-        if (window->Project->Device->Name == deviceName) return;
-        bus.Device(0).Firmware = make(*DeviceList().FindByName(deviceName));
+    void Select(const TDeviceOnBus& chosen) {
+        if (window->Project->Device->Name == chosen.Device) return;
+        const TTarget target = chosen.Make(*DeviceList().FindByName(chosen.Device));
+        bus.Device(0).Firmware = target.Firmware;
+        power = target.Power;
         // The kind connects with its first device and offers to swap to the one found.
-        if (DeviceList().FirstForMode(mask)->Name != deviceName) prompter.ExpectSwap(true, false);
-        window->HardwareSelector()->setCurrentText(kind);
+        if (DeviceList().FirstForMode(chosen.Mask)->Name != chosen.Device) prompter.ExpectSwap(true, false);
+        window->HardwareSelector()->setCurrentText(chosen.Kind);
         emit window->HardwareSelector()->activated(window->HardwareSelector()->currentIndex());
-        ASSERT_EQ(window->Project->Device->Name, deviceName);
+        ASSERT_EQ(window->Project->Device->Name, chosen.Device);
         ASSERT_EQ(window->LampName(), "greenled1.jpg") << LastLine().toStdString();
     }
     void Store(const std::set<int>& items) {
@@ -65,21 +84,18 @@ TEST_F(AutoProgramStepsSim, StepsTheDeviceLacksAreNeitherOfferedNorRun) {
     // devices keep their lock in a fuse and calibrate their oscillator themselves;
     // the ATtiny10 has no EEPROM.
     const struct {
-        const char* Kind;
-        std::uint16_t Mask;
-        const char* Device;
-        TMaker Make;
+        TDeviceOnBus Target;
         std::set<int> NotOffered;
         std::set<int> NotRun;
     } cases[] = {
-        {"MORVEX ISP", 4, "ATmega328", Isp, {apUserRow, apBootRow}, {}},
-        {"MORVEX TPI", 1024, "ATtiny10", Tpi, {apUserRow, apBootRow}, {apReadEEPROM, apProgramEEPROM, apVerifyEEPROM}},
-        {"MORVEX JTAG", 1, "ATmega128", Jtag, {apUserRow, apBootRow}, {}},
-        {"MORVEX UPDI", 256, "ATtiny1614", Updi, {apCalibration, apBootRow, apLockBits}, {}},
+        {Atmega328, {apUserRow, apBootRow}, {}},
+        {Attiny10, {apUserRow, apBootRow}, {apReadEEPROM, apProgramEEPROM, apVerifyEEPROM}},
+        {Atmega128, {apUserRow, apBootRow}, {}},
+        {Attiny1614, {apCalibration, apBootRow, apLockBits}, {}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Device);
-        Select(c.Kind, c.Mask, c.Device, c.Make);
+        SCOPED_TRACE(c.Target.Device);
+        Select(c.Target);
         std::set<int> lacking = c.NotOffered;
         lacking.insert(c.NotRun.begin(), c.NotRun.end());
         // Something to program, so that a step that does run has no empty image to stop at.
@@ -110,6 +126,70 @@ TEST_F(AutoProgramStepsSim, StepsTheDeviceLacksAreNeitherOfferedNorRun) {
         EXPECT_EQ(lines.first(), "Auto Programming Device");
         EXPECT_TRUE(lines.back().startsWith("Auto Program: Complete (")) << lines.join("\n").toStdString();
         EXPECT_EQ(lines.size(), 2) << lines.join("\n").toStdString();
+    }
+}
+
+// The User Row and Boot Row files of a UPDI device stay remembered when the
+// kind or device changes. A device without the row neither offers its reload nor
+// reloads it in F5 or F8, which go on to program the Flash file loaded since.
+TEST_F(AutoProgramStepsSim, ReloadsPassOverTheMemoriesTheDeviceLacks) {
+    using TKind = TScriptedPrompter::TKind;
+    const auto load = [this](const char* action, const std::string& file) {
+        prompter.ExpectFile(TKind::OpenFile, QString::fromStdString(file));
+        window->Action(action)->trigger();
+        ASSERT_EQ(window->LampName(), "greenled1.jpg") << action << ": " << LastLine().toStdString();
+    };
+    const std::string user = dir.File("user.hex");
+    const std::string boot = dir.File("boot.hex");
+    const std::string flash = dir.File("flash.hex");
+    WriteBytes(user, ":0200000055AAFF\r\n:00000001FF\r\n");
+    WriteBytes(boot, ":02000000A55AFF\r\n:00000001FF\r\n");
+    WriteBytes(flash, ":10000000000102030405060708090A0B0C0D0E0F78\r\n:00000001FF\r\n");
+    Select({"MORVEX UPDI", 256, "AVR16EB32", Updi});
+    load("LoadUser", user);
+    load("LoadBootrow", boot);
+
+    const std::pair<TMemory, const char*> reloads[] = {{TMemory::Flash, "ReloadFlash"},
+                                                       {TMemory::EEPROM, "ReloadEEPROM"},
+                                                       {TMemory::UserRow, "reloaduser"},
+                                                       {TMemory::BootRow, "ReloadBootrow"}};
+    // By their data sheets: the rows belong to UPDI devices, the Boot Row only to
+    // some of those, and the ATtiny10 has no EEPROM.
+    const struct {
+        TDeviceOnBus Target;
+        std::set<TMemory> Lacking;
+        // The ISP connection finds a faster speed than the one the AVR EB chose, and says so.
+        bool SpeedAnnounced;
+    } cases[] = {
+        {Atmega328, {TMemory::UserRow, TMemory::BootRow}, true},
+        {Attiny10, {TMemory::EEPROM, TMemory::UserRow, TMemory::BootRow}, false},
+        {Atmega128, {TMemory::UserRow, TMemory::BootRow}, false},
+        {Attiny1614, {TMemory::BootRow}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Target.Device);
+        if (c.SpeedAnnounced) prompter.Expect(TKind::Message);
+        Select(c.Target);
+        load("LoadFlash", flash);
+        ASSERT_EQ(window->UserRowFileName, user) << "the User Row file is no longer remembered";
+        // Every memory but the EEPROM has a file now.
+        window->UpdateActions();
+        for (const auto& [memory, action] : reloads)
+            EXPECT_EQ(window->Action(action)->isEnabled(), memory != TMemory::EEPROM && !c.Lacking.contains(memory))
+                << action;
+
+        Store({apReloadFiles, apErase, apProgramFlash, apVerifyFlash});
+        int first = window->StatusList()->count();
+        window->Action("AutoProgram")->trigger();
+        EXPECT_TRUE(LastLine().startsWith("Auto Program: Complete (")) << LinesFrom(first).join("\n").toStdString();
+        EXPECT_EQ(window->Image(TMemory::Flash).GetValue(15), 0x0F);
+
+        polls = 0;
+        first = window->StatusList()->count();
+        Run(1);
+        EXPECT_EQ(LinesFrom(first).filter("Auto Program: Complete (").size(), 1)
+            << LinesFrom(first).join("\n").toStdString();
+        EXPECT_TRUE(LinesFrom(first).filter("Warning").isEmpty()) << LinesFrom(first).join("\n").toStdString();
     }
 }
 

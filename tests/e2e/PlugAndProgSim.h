@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <fstream>
+#include <functional>
 
 #include "app/AutoProgramOptions.h"
 #include "e2e/WindowSimFixture.h"
@@ -24,6 +25,7 @@ protected:
         const auto path = dir.Path() / "board.hex";
         std::ofstream(path) << ":10000000000102030405060708090A0B0C0D0E0F78\n:00000001FF\n";
         window->FlashFileName = path.string();
+        power = [this](bool on) { firmware->SetSelfPowered(on); };
     }
     void Choose(std::initializer_list<int> items) {
         for (const int item : items) window->Settings->SetValue("AUTOPROGRAM", std::to_string(item), true, 1);
@@ -56,7 +58,7 @@ protected:
         if (State() == "Unplug ISP cable to program a target") {
             if (plugged) unplugged.push_back(TargetFlash()[1]);
             plugged = false;
-            firmware->SetSelfPowered(false);
+            power(false);
             return;
         }
         // The driver's waits run the operator too; one board per request.
@@ -72,7 +74,7 @@ protected:
         --boardsLeft;
         plugged = true;
         std::fill(TargetFlash().begin(), TargetFlash().end(), 0x00);
-        firmware->SetSelfPowered(true);
+        power(true);
     }
 
     int boardsLeft = 0;
@@ -82,6 +84,9 @@ protected:
     bool closeWhenDone = false;
     // Flash byte 1 of each board as it was pulled out.
     std::vector<std::uint8_t> unplugged;
+    // Powers the board on the bus, or takes its power away: the ATmega328's, unless
+    // a test puts another target there.
+    std::function<void(bool)> power;
 };
 
 }  // namespace telvari::test

@@ -1,5 +1,6 @@
 #include <QByteArray>
 
+#include "app/AutoProgramOptions.h"
 #include "core/Device.h"
 #include "core/IniFile.h"
 #include "e2e/WindowSimFixture.h"
@@ -229,6 +230,70 @@ TEST_F(ProjectSim, NegativeSerialNumbersLoadAsTheir32BitValues) {
     EXPECT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
     EXPECT_EQ(window->SerialNum->Values().CurrentSerial, 0x80000000u);
     EXPECT_EQ(window->SerialNum->Values().SerialLocation, 0xFFFFFFFFu);
+}
+
+// A project sets every memory's file from its own keys. The User Row file of the
+// project opened before it is neither reloaded by F5 nor saved into it: not when
+// its key is empty, nor when its kind reads no such key and the operator goes back
+// to the UPDI kind afterwards.
+TEST_F(ProjectSim, NoMemoryFileOfTheProjectOpenedBeforeSurvives) {
+    auto updi = std::make_shared<sim::TUpdiFirmware>(
+        sim::UpdiTargetSpecFromDevice(*DeviceList().FindByName("ATtiny1614")));
+    updi->SetSelfPowered(true);
+    const std::string user = dir.File("user.hex");
+    WriteBytes(user, ":0200000055AAFF\r\n:00000001FF\r\n");
+    const std::string withUserRow = dir.File("a.prj");
+    WriteBytes(withUserRow, "[CONFIG]\r\nHARDWARE=MORVEX UPDI\r\nDEVICE=ATtiny1614\r\nFLASHFILE=" + board +
+                                "\r\nUSERFILE=" + user + "\r\n");
+    const struct {
+        const char* Name;
+        std::string Keys;
+        bool Isp;
+    } cases[] = {
+        {"UPDI without a User Row file", "HARDWARE=MORVEX UPDI\r\nDEVICE=ATtiny1614\r\nFLASHFILE=" + board, false},
+        {"ISP, whose kind reads no User Row file",
+         "HARDWARE=MORVEX ISP\r\nDEVICE=ATmega328\r\nFLASHFILE=" + board + "\r\nUSERFILE=" + user, true},
+    };
+    // The target of the project's kind is on the bus; another kind than the
+    // current one is confirmed.
+    const auto open = [this](const std::string& file, const std::string& kind) {
+        prompter.ExpectFile(TKind::OpenFile, QString::fromStdString(file));
+        if (window->Programmer->HardwareName != kind) prompter.Expect(TKind::OkCancel);
+        window->Action("LoadWorkSpace")->trigger();
+        ASSERT_EQ(window->LampName(), "greenled1.jpg") << file << ": " << window->StatusText;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::fill(updi->Target().UserRow().begin(), updi->Target().UserRow().end(), 0xFF);
+        bus.Device(0).Firmware = updi;
+        open(withUserRow, "MORVEX UPDI");
+        ASSERT_EQ(window->Image(TMemory::UserRow).GetValue(1), 0xAA);
+
+        WriteBytes(project, "[CONFIG]\r\n" + c.Keys + "\r\n");
+        if (c.Isp) bus.Device(0).Firmware = firmware;
+        open(project, c.Isp ? "MORVEX ISP" : "MORVEX UPDI");
+        if (c.Isp) {
+            // Back to the UPDI kind by the selector; it starts with its first device
+            // and swaps to the one it finds.
+            bus.Device(0).Firmware = updi;
+            prompter.ExpectSwap(true, false);
+            window->HardwareSelector()->setCurrentText("MORVEX UPDI");
+            emit window->HardwareSelector()->activated(window->HardwareSelector()->currentIndex());
+            ASSERT_EQ(window->Project->Device->Name, "ATtiny1614");
+        }
+        EXPECT_EQ(window->Image(TMemory::UserRow).FileName, "");
+        EXPECT_EQ(window->UserRowFileName, "");
+
+        for (int i = 0; i < AutoProgramItemCount; ++i)
+            window->Settings->SetValue("AUTOPROGRAM", std::to_string(i), i == apReloadFiles || i == apUserRow, 1);
+        window->Settings->SetValue("PROJECT", "Version", 2, 1);
+        window->Action("AutoProgram")->trigger();
+        EXPECT_EQ(window->LampName(), "redled1.jpg") << window->StatusText;
+        EXPECT_EQ(updi->Target().UserRow()[1], 0xFF) << "the other project's User Row file reached the target";
+
+        Choose("SaveWorkspace", TKind::SaveFile, project);
+        EXPECT_EQ(Saved("USERFILE"), "");
+    }
 }
 
 }  // namespace

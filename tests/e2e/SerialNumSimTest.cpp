@@ -1,10 +1,17 @@
 #include <QAction>
+#include <QDir>
 #include <QRadioButton>
+#include <QTest>
+#include <functional>
 
+#include "app/AutoProgramOptions.h"
 #include "app/SerialNumbering.h"
-#include "e2e/WindowSimFixture.h"
+#include "core/IniFile.h"
+#include "e2e/PlugAndProgSim.h"
+#include "ui/dialogs/FileDialogOperator.h"
 #include "ui/dialogs/SerialNum.h"
 #include "ui/hexview/HexEdit.h"
+#include "ui/window/QtPrompter.h"
 
 namespace telvari::test {
 namespace {
@@ -34,6 +41,132 @@ TEST_F(WindowSim, SerialNumberValuesAreKeptInTheProgrammerKindsSettings) {
     EXPECT_EQ(loaded.Mode, snFlash);
     EXPECT_EQ(loaded.Size, 2);
     EXPECT_TRUE(dialog.ModeButton(snFlash)->isChecked());
+}
+
+// A project that numbers its boards in the Flash from 0x30, opened from the
+// command line, run in production and then left: the window is closed, or another
+// project is opened, with the program's own question box and file dialogs.
+class SerialNumProjectSim : public PlugAndProgSim {
+protected:
+    // The dialogs open in the test's folder, where the operator types the names.
+    void SetUp() override {
+        PlugAndProgSim::SetUp();
+        previousFolder_ = QDir::currentPath();
+        QDir::setCurrent(QString::fromStdString(dir.Path().string()));
+    }
+    void TearDown() override {
+        PlugAndProgSim::TearDown();
+        QDir::setCurrent(previousFolder_);
+    }
+    // The program starts anew with these arguments, shown, once the last run has ended.
+    void Restart(const QStringList& arguments) {
+        if (window->isVisible())
+            window->close();
+        else if (window->Programmer)
+            window->Deinitialize();
+        window.reset();
+        window = std::make_unique<TMainWindow>(qtPrompter, dir.Path());
+        qtPrompter.SetParent(window.get());
+        window->RunCommand([&] { window->Initialize(arguments); });
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void WriteProject(std::initializer_list<int> items) {
+        std::string text = "[CONFIG]\r\nHARDWARE=MORVEX ISP\r\nDEVICE=ATmega328\r\nFLASHFILE=" + dir.File("board.hex") +
+                           "\r\nSERIALNUMBER=48\r\nSERIALLOC=32766\r\nSERIALMODE=1\r\nSERIALSIZE=0\r\n[AUTOPROGRAM]\r\n";
+        for (int i = 0; i < AutoProgramItemCount; ++i)
+            text += std::to_string(i) + (std::find(items.begin(), items.end(), i) != items.end() ? "=True\r\n" : "=False\r\n");
+        WriteBytes(project, text + "[PROJECT]\r\nVersion=2\r\n");
+    }
+    std::string SavedSerial() const {
+        const std::string* value = TIniFile::ReadFrom(project).Find("CONFIG", "SERIALNUMBER");
+        return value ? *value : "(none)";
+    }
+    QString Question() const { return QString::fromStdString("Do you want to save Project " + project + "?"); }
+
+    const std::string project = dir.File("board.prj");
+    const std::string other = dir.File("other.prj");
+    TQtPrompter qtPrompter;
+    FileDialogOperator operatorHand;
+
+private:
+    QString previousFolder_;
+};
+
+// Every advance of the number, and its take-back after a failure, is a change of
+// the project: leaving it asks to save, and the saved project counts on from the
+// last number given.
+TEST_F(SerialNumProjectSim, LeavingAProjectAfterProductionOffersToSaveItsCount) {
+    WriteBytes(other, "[CONFIG]\r\nHARDWARE=MORVEX ISP\r\nDEVICE=ATmega328\r\n");
+    const std::initializer_list<int> programmed = {apReloadFiles, apErase, apSerialNumber, apProgramFlash, apVerifyFlash};
+    const struct {
+        const char* Name;
+        std::initializer_list<int> Items;
+        std::function<void()> Produce;
+        int Saved;
+    } productions[] = {
+        {"one board by F5", programmed, [this] { window->Action("AutoProgram")->trigger(); }, 49},
+        {"three boards by F8", programmed,
+         [this] {
+             polls = 0;
+             Run(3);
+         },
+         51},
+        // Without an erase the board's zeros fail the verify, which takes the number back.
+        {"a board failing F5", {apReloadFiles, apSerialNumber, apProgramFlash, apVerifyFlash},
+         [this] {
+             std::fill(TargetFlash().begin(), TargetFlash().end(), 0x00);
+             window->Action("AutoProgram")->trigger();
+             EXPECT_EQ(window->LampName(), "redled1.jpg");
+         },
+         48},
+    };
+    const struct {
+        const char* Name;
+        std::function<void()> Leave;
+    } leavings[] = {
+        {"closing the window",
+         [this] {
+             window->close();
+             EXPECT_FALSE(window->isVisible());
+         }},
+        {"opening another project",
+         [this] {
+             operatorHand.Answers.push_front({-1, "other.prj"});
+             window->Action("LoadWorkSpace")->trigger();
+             EXPECT_EQ(window->ProjectFileName, other);
+         }},
+    };
+    for (const auto& production : productions) {
+        for (const auto& leaving : leavings) {
+            SCOPED_TRACE(std::string(production.Name) + ", then " + leaving.Name);
+            WriteProject(production.Items);
+            Restart({QString::fromStdString(project)});
+            ASSERT_EQ(window->ProjectFileName, project);
+            production.Produce();
+
+            operatorHand.Boxes.push_back({Question(), true});
+            operatorHand.Answers.push_back({-1, "board.prj", true});
+            leaving.Leave();
+            EXPECT_TRUE(operatorHand.Boxes.empty()) << "leaving the project did not offer to save it";
+            operatorHand.Boxes.clear();
+            operatorHand.Answers.clear();
+            EXPECT_EQ(SavedSerial(), std::to_string(production.Saved));
+
+            // The next day the project starts where it was lef
+            Restart({QString::fromStdString(project)});
+            for (int i = 0; i < AutoProgramItemCount; ++i)
+                window->Settings->SetValue("AUTOPROGRAM", std::to_string(i),
+                                           std::find(programmed.begin(), programmed.end(), i) != programmed.end(), 1);
+            firmware->SetSelfPowered(true);
+            window->Action("AutoProgram")->trigger();
+            EXPECT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
+            EXPECT_EQ(TargetFlash()[0x7FFE], 0x00);
+            EXPECT_EQ(TargetFlash()[0x7FFF], production.Saved + 1);
+            operatorHand.Boxes.push_back({Question(), false});
+            window->close();
+        }
+    }
 }
 
 }  // namespace

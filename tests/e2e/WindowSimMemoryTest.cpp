@@ -2,12 +2,14 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScreen>
 #include <QTest>
 #include <functional>
 #include <utility>
 
 #include "e2e/WindowSimFixture.h"
 #include "programmers/isp/SmartUSB.h"
+#include "ui/hexview/HexWindow.h"
 
 namespace telvari::test {
 namespace {
@@ -165,6 +167,76 @@ TEST_F(WindowSim, AbortEndsTheWaitForASilentProgrammerAtOnce) {
     window->Action("ReadFlash")->trigger();
     EXPECT_TRUE(LastLine().startsWith("Flash: Read Complete - ")) << LastLine().toStdString();
     EXPECT_EQ(window->Project->Flash.GetValue(0x100), 0x5A);
+}
+
+// A load refused before anything is read (a binary file one byte larger than the
+// memory) marks every byte failed, and the shown view turns red at once: it keeps
+// no green of the verify before it. Each memory, by its load and by its reload.
+TEST_F(WindowSim, ARefusedBinaryLoadShowsEveryByteFailedAtOnce) {
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    // The digit colours the screen shows in the view's byte pane, as far as the
+    // window has painted it: text on the white ground blends the colour into white.
+    const auto shown = [this](TMemory memory) {
+        QCoreApplication::processEvents();
+        const THexWindow* view = window->Viewer(memory);
+        const QImage screen = window->screen()->grabWindow(window->winId()).toImage();
+        const QPoint origin = view->viewport()->mapTo(window.get(), QPoint(0, 0));
+        const int left = 4 + 9 * view->CharWidth();
+        const int right = 4 + 57 * view->CharWidth();
+        const int bottom = std::min(view->viewport()->height(), 4 + 4 * view->LineHeight());
+        std::pair<int, int> greenRed{0, 0};
+        for (int y = 4; y < bottom; ++y)
+            for (int x = left; x < right; ++x) {
+                const QColor c = screen.pixelColor(origin + QPoint(x, y));
+                if (c.green() > c.red() + 60 && c.red() == c.blue()) ++greenRed.first;
+                if (c.red() > c.green() + 60 && c.green() == c.blue()) ++greenRed.second;
+            }
+        return greenRed;
+    };
+    const std::string fits = dir.File("fits.bin");
+    const std::string large = dir.File("large.bin");
+    const struct {
+        const char* Name;
+        TMemory Memory;
+        const char* Load;
+        const char* Program;
+        const char* Verify;
+        const char* Reload;
+        bool ByReload;
+    } cases[] = {
+        {"Flash load", TMemory::Flash, "LoadFlash", "ProgramFlash", "VerifyFlash", "ReloadFlash", false},
+        {"Flash reload", TMemory::Flash, "LoadFlash", "ProgramFlash", "VerifyFlash", "ReloadFlash", true},
+        {"EEPROM load", TMemory::EEPROM, "LoadEEPROM", "ProgramEEPROM", "Verifyeeprom", "ReloadEEPROM", false},
+        {"EEPROM reload", TMemory::EEPROM, "LoadEEPROM", "ProgramEEPROM", "Verifyeeprom", "ReloadEEPROM", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string bytes;
+        for (int i = 0; i < 64; ++i) bytes += static_cast<char>(i * 5 + 1);
+        WriteBytes(fits, bytes);
+        prompter.ExpectFile(TScriptedPrompter::TKind::OpenFile, QString::fromStdString(fits));
+        window->Action(c.Load)->trigger();
+        for (const char* action : {"DeviceErase", c.Program, c.Verify}) window->Action(action)->trigger();
+        ASSERT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
+        window->ShowTab(window->Tab(c.Memory));
+        ASSERT_GT(shown(c.Memory).first, 0) << "the verify shows no green";
+
+        const std::string tooLarge(window->Image(c.Memory).GetSize() + 1, '\x5A');
+        if (c.ByReload) {
+            WriteBytes(fits, tooLarge);
+            window->Action(c.Reload)->trigger();
+        } else {
+            WriteBytes(large, tooLarge);
+            prompter.ExpectFile(TScriptedPrompter::TKind::OpenFile, QString::fromStdString(large));
+            window->Action(c.Load)->trigger();
+        }
+        EXPECT_EQ(LastLine(), "File Load - Warning: file larger than device");
+        EXPECT_EQ(window->Image(c.Memory).GetStatus(0), ps_failed);
+        const auto [green, red] = shown(c.Memory);
+        EXPECT_EQ(green, 0) << "the view still shows the verify's green";
+        EXPECT_GT(red, 0) << "the view shows no failed byte";
+    }
 }
 
 }  // namespace

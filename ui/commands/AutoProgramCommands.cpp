@@ -186,9 +186,7 @@ void TAutoProgramCommands::AutoProgramoptionsExecute() {
     // The choices belong to the open project, also when the dialog is not confirmed.
     struct TMarkProject {
         TMainWindow& Window;
-        ~TMarkProject() {
-            if (!Window.ProjectFileName.empty()) Window.ProjectModified = true;
-        }
+        ~TMarkProject() { Window.MarkProjectModified(); }
     } mark{w};
     dialog.LoadOptions(*w.Settings);
     OfferDeviceItems(w, dialog);
@@ -204,9 +202,10 @@ void TAutoProgramCommands::HoldSession(bool held) {
 bool TAutoProgramCommands::ReloadFiles() {
     TMainWindow& w = window_;
     TVorlaProject& project = *w.Project;
+    // A User Row file kept from a UPDI device is no file of a device without one.
     const bool anyName = !project.Flash.FileName.empty() || !w.FlashFileName.empty() ||
                          !project.EEPROM.FileName.empty() || !w.EEPROMFileName.empty() || !w.ElfFileName.empty() ||
-                         !project.UserRow.FileName.empty();
+                         (w.FileCommands->HasMemory(TMemoryKind::UserRow) && !project.UserRow.FileName.empty());
     if (!anyName) {
         w.FailOp("File Reloading - Warning: no filenames saved ");
         return false;

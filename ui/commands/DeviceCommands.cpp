@@ -225,7 +225,7 @@ void TMainWindow::DeviceCommands() {
     }
     OnTriggered("ViewFuses", [this] {
         tabs_->setCurrentWidget(fuseTab_);
-        if (!ProjectFileName.empty()) ProjectModified = true;
+        MarkProjectModified();
     });
     SetCheckedRule("ViewFuses", [this] { return tabs_->currentWidget() == fuseTab_; });
 }

@@ -48,8 +48,8 @@ void TFileCommands::ConnectActions() {
     const auto named = [&w](TMemory memory, const std::string& remembered) {
         return w.Project && (!w.Image(memory).FileName.empty() || !remembered.empty());
     };
-    const auto tabWithFile = [&w](TMemory memory) {
-        return w.TabEnabled(w.Tab(memory)) && w.Project && !w.Image(memory).FileName.empty();
+    const auto tabWithFile = [this, &w](TMemoryKind kind) {
+        return HasMemory(kind) && w.Project && !w.Image(WindowMemory(kind)).FileName.empty();
     };
 
     const std::pair<const char*, TMemoryKind> loads[] = {{"LoadFlash", TMemoryKind::Flash},
@@ -73,12 +73,16 @@ void TFileCommands::ConnectActions() {
     w.SetEnabledRule("LoadEEPROM", [=] { return hasEeprom() && operate(); });
     w.SetEnabledRule("LoadUser", [=] { return hasEeprom() && updi() && operate(); });
     w.SetEnabledRule("LoadBootrow", [=, &w] { return w.Project && w.Project->BootRow.GetSize() != 0 && updi() && operate(); });
-    w.SetEnabledRule("ReloadFlash", [=, &w] { return named(TMemory::Flash, w.FlashFileName) && w.ElfFileName.empty() && idle(); });
-    w.SetEnabledRule("ReloadEEPROM", [=, &w] {
-        return named(TMemory::EEPROM, w.EEPROMFileName) && hasEeprom() && w.ElfFileName.empty() && operate();
+    w.SetEnabledRule("ReloadFlash", [=, this, &w] {
+        return named(TMemory::Flash, w.FlashFileName) && HasMemory(TMemoryKind::Flash) && w.ElfFileName.empty() &&
+               idle();
     });
-    w.SetEnabledRule("reloaduser", [=] { return tabWithFile(TMemory::UserRow) && operate(); });
-    w.SetEnabledRule("ReloadBootrow", [=] { return tabWithFile(TMemory::BootRow) && operate(); });
+    w.SetEnabledRule("ReloadEEPROM", [=, this, &w] {
+        return named(TMemory::EEPROM, w.EEPROMFileName) && HasMemory(TMemoryKind::EEPROM) && w.ElfFileName.empty() &&
+               operate();
+    });
+    w.SetEnabledRule("reloaduser", [=] { return tabWithFile(TMemoryKind::UserRow) && operate(); });
+    w.SetEnabledRule("ReloadBootrow", [=] { return tabWithFile(TMemoryKind::BootRow) && operate(); });
     w.SetEnabledRule("SaveFlash", idle);
     w.SetEnabledRule("SaveEEPROM", [=] { return hasEeprom() && operate(); });
     w.SetEnabledRule("userrowsave", [=, &w] { return w.TabEnabled(w.Tab(TMemory::UserRow)) && operate(); });
@@ -128,7 +132,7 @@ bool TFileCommands::ReloadElfFile() { return window_.ElfCommands->LoadElfFile();
 
 const std::string& TFileCommands::ProjectFileName() { return window_.ProjectFileName; }
 
-void TFileCommands::SetProjectModified() { window_.ProjectModified = true; }
+void TFileCommands::SetProjectModified() { window_.MarkProjectModified(); }
 
 std::optional<std::string> TFileCommands::AskLoadFile(TMemoryKind kind, const std::string& title) {
     const bool eeprom = kind == TMemoryKind::EEPROM;
@@ -174,6 +178,8 @@ std::vector<std::string> TFileCommands::StatusLines() {
     return lines;
 }
 
+bool TFileCommands::HasMemory(TMemoryKind kind) { return window_.TabEnabled(window_.Tab(WindowMemory(kind))); }
+
 void TFileCommands::ShowMemoryView(TMemoryKind kind) { window_.ShowTab(window_.Tab(WindowMemory(kind))); }
 
 void TFileCommands::RefreshMemoryView(TMemoryKind kind, bool bringToFront) {
@@ -182,5 +188,7 @@ void TFileCommands::RefreshMemoryView(TMemoryKind kind, bool bringToFront) {
     window_.ResetView(memory);
     window_.RepaintView(memory);
 }
+
+void TFileCommands::RepaintMemoryView(TMemoryKind kind) { window_.RepaintView(WindowMemory(kind)); }
 
 }  // namespace telvari

@@ -28,7 +28,12 @@ public:
     // records it, and every reload of auto program and plug-and-program goes by it.
     void FilledFromFile(TMemoryKind kind) { ops_.FilledFromFile(kind); }
     void FilledFromElf(TMemoryKind kind) { ops_.FilledFromElf(kind); }
+    void ForgetFile(TMemoryKind kind) { ops_.ForgetFile(kind); }
     bool ReloadFiles(std::initializer_list<TMemoryKind> kinds) { return ops_.ReloadFiles(kinds); }
+    void MarkFailed(TMemoryKind kind) { ops_.MarkFailed(kind); }
+    // The device has the memory: its tab is enabled. The reload commands are
+    // offered by it, and the reloads of auto program and plug-and-program follow it.
+    bool HasMemory(TMemoryKind kind) override;
 
     bool LoadFlashExecute() { return Load(TMemoryKind::Flash); }
     bool LoadEEPROMExecute() { return Load(TMemoryKind::EEPROM); }
@@ -73,6 +78,7 @@ private:
     std::vector<std::string> StatusLines() override;
     void ShowMemoryView(TMemoryKind kind) override;
     void RefreshMemoryView(TMemoryKind kind, bool bringToFront) override;
+    void RepaintMemoryView(TMemoryKind kind) override;
 
     std::optional<std::string> AskSave(TDialogState& dialog, const QString& title, const QString& filter);
 

@@ -64,6 +64,8 @@ void TProjectCommands::LoadWorkSpaceExecute() {
     int filterIndex = 1;
     const QString file = w.Prompter().OpenFileName("Loading Project", ProjectFilter, filterIndex, {});
     if (file.isEmpty()) return;
+    // The load replaces what the open project holds, its serial count among it.
+    w.OfferToSaveProject();
     w.StartOp("Loading Workspace");
     try {
         LoadProject(file.toStdString());

@@ -132,6 +132,10 @@ void TProjectCommands::LoadProject(const std::string& fileName) {
     if (!DeviceList().FindByNameAndMode(deviceName, w.Programmer->GetHardwareId()))
         unknownDevice = "Project device not found: " + deviceName;
 
+    // Every memory's file comes from this project: a key that is empty, or that the
+    // device or kind does not read, leaves the memory without one, rather than with
+    // the file of the project before, which a reload or a save would use unseen.
+    for (const TMemoryStep& step : MemorySteps) w.FileCommands->ForgetFile(step.Kind);
     // An ELF or combined hex file stands for all four memory files. Its load ends red
     // on any failure; that status is the collected failure, as a memory file's is.
     w.ElfFileName = settings.GetString("CONFIG", "ELFFILENAME", "");
@@ -178,7 +182,7 @@ void TProjectCommands::LoadMemoryFiles(std::string& pendingError) {
                 if (TFileLoader::LoadBinary(file, image) != 0) {
                     // Nothing was read, so the caption, the name and the page stay as they were.
                     pendingError = "File Load - Warning: file larger than device";
-                    image.MarkAllFailed();
+                    w.FileCommands->MarkFailed(step.Kind);
                     continue;
                 }
                 w.EndOp("File Load: File loaded (as a Binary file)");
@@ -186,7 +190,7 @@ void TProjectCommands::LoadMemoryFiles(std::string& pendingError) {
                 w.EndOp(step.TextLoaded + TFileLoader::FileTypeName(type) + ")");
             } else {
                 pendingError = step.TextFailure;
-                image.MarkAllFailed();
+                w.FileCommands->MarkFailed(step.Kind);
             }
             w.SetCaptionInfo((binary ? step.BinaryCaption : step.TextCaption) + NamePart(image.FileName));
             w.FileCommands->FilledFromFile(step.Kind);
@@ -196,7 +200,7 @@ void TProjectCommands::LoadMemoryFiles(std::string& pendingError) {
             // A file that cannot be opened or read is one of the collected failures; the
             // other memories still load.
             pendingError = step.CannotOpen;
-            image.MarkAllFailed();
+            w.FileCommands->MarkFailed(step.Kind);
         }
     }
 }

@@ -191,6 +191,8 @@ std::string TSerialNum::IncrementSerialNumber() {
     }
     heCurrentSerial->SetValue(next.CurrentSerial);
     Button2Click();
+    // The project keeps the count: saved, it goes on from here next time.
+    window_.MarkProjectModified();
     return {};
 }
 
@@ -199,6 +201,7 @@ void TSerialNum::RollBackSerialNumber() {
     if (!number) return;
     heCurrentSerial->SetValue(*number);
     Button2Click();
+    window_.MarkProjectModified();
 }
 
 QRadioButton* TSerialNum::ModeButton(int index) const { return qobject_cast<QRadioButton*>(modes_->button(index)); }

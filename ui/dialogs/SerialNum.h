@@ -47,11 +47,13 @@ public:
     void Button3Click();
 
     // The increment step of auto program and plug-and-program: the next number
-    // written as OK writes it. When the next number cannot be written the number
-    // stays, nothing is written, and the reason, shown to the operator, comes back;
-    // empty when it was written.
+    // written as OK writes it, and the open project marked modified, as it keeps
+    // the number. When the next number cannot be written the number stays, nothing
+    // is written, and the reason, shown to the operator, comes back; empty when it
+    // was written.
     std::string IncrementSerialNumber();
-    // Takes an increment back: the number lowered by one and written again.
+    // Takes an increment back: the number lowered by one and written again, the
+    // open project marked modified.
     void RollBackSerialNumber();
 
     QRadioButton* ModeButton(int index) const;

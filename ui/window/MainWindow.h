@@ -287,6 +287,14 @@ public:
     // Hands the hosted classic editor's values to the programmer.
     void StoreFuseEditorValues();
 
+    // ---- the open project -------------------------------------------------------------------
+    // A change the open project keeps (a memory file, the auto-program options, a
+    // serial number counted on or taken back); nothing while no project is open.
+    void MarkProjectModified();
+    // When the open project was modified: asks whether to save it, and saves it on
+    // Yes. Before the window closes and before another project is opened.
+    void OfferToSaveProject();
+
     // ---- start-up and shutdown -----------------------------------------------------------
     // The deferred start-up; the window posts it to itself when first shown.
     void Initialize(const QStringList& arguments);

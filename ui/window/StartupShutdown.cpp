@@ -181,6 +181,18 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+void TMainWindow::MarkProjectModified() {
+    if (!ProjectFileName.empty()) ProjectModified = true;
+}
+
+void TMainWindow::OfferToSaveProject() {
+    if (!ProjectFileName.empty() && ProjectModified &&
+        prompter_.AskYesNo(TMessageIcon::Information,
+                           QString::fromStdString("Do you want to save Project " + ProjectFileName + "?")) &&
+        SaveProjectSettings)
+        SaveProjectSettings();
+}
+
 void TMainWindow::Deinitialize() {
     const auto guarded = [this](const char* failure, const std::function<void()>& step) {
         try {
@@ -200,13 +212,7 @@ void TMainWindow::Deinitialize() {
             Programmer->CloseProgrammer();
         });
     }
-    guarded("Error Saving Project File\n\rPermissions problem writing file in Deinit", [this] {
-        if (!ProjectFileName.empty() && ProjectModified &&
-            prompter_.AskYesNo(TMessageIcon::Information,
-                               QString::fromStdString("Do you want to save Project " + ProjectFileName + "?")) &&
-            SaveProjectSettings)
-            SaveProjectSettings();
-    });
+    guarded("Error Saving Project File\n\rPermissions problem writing file in Deinit", [this] { OfferToSaveProject(); });
     guarded("Error Saving Global Settings\n\rPermissions problem writing to registry in Deinit", [this] {
         const auto release = [this] {
             if (Programmer) {

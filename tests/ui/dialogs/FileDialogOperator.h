@@ -21,7 +21,8 @@ namespace telvari::test {
 // Works the program's real file dialogs (Qt's own, not the desktop's) as an
 // operator does: picks the file type by its place in the list, types a name over
 // whatever the name box holds and presses Enter. A dialog without a scripted answer
-// fails the test and is cancelled; so is a question the answer does not expect.
+// fails the test and is cancelled; so is a question the answer does not expect,
+// unless it is the next of the scripted question boxes.
 class FileDialogOperator : public QObject {
 public:
     struct Answer {
@@ -40,7 +41,15 @@ public:
         QStringList Types;
     };
 
+    // A question box of the program's own, not one a file dialog asks: the text it
+    // must show and whether the operator presses Yes.
+    struct Box {
+        QString Text;
+        bool Yes;
+    };
+
     std::deque<Answer> Answers;
+    std::deque<Box> Boxes;
     std::vector<Seen> Dialogs;
     // The texts of the questions the dialogs asked.
     QStringList Questions;
@@ -55,12 +64,21 @@ public:
         connect(&questionTimer_, &QTimer::timeout, this, &FileDialogOperator::AnswerQuestion);
         questionTimer_.start(0);
     }
-    ~FileDialogOperator() override { EXPECT_TRUE(Answers.empty()) << "a scripted file dialog did not open"; }
+    ~FileDialogOperator() override {
+        EXPECT_TRUE(Answers.empty()) << "a scripted file dialog did not open";
+        EXPECT_TRUE(Boxes.empty()) << "a scripted question box did not open";
+    }
 
 private:
     void AnswerQuestion() {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box) return;
+        if (!reply_ && !Boxes.empty() && box->text() == Boxes.front().Text) {
+            const bool yes = Boxes.front().Yes;
+            Boxes.pop_front();
+            QTest::mouseClick(box->button(yes ? QMessageBox::Yes : QMessageBox::No), Qt::LeftButton);
+            return;
+        }
         Questions << box->text();
         if (!reply_) {
             ADD_FAILURE() << "the file dialog asked: " << box->text().toStdString();
