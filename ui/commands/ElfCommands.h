@@ -36,6 +36,10 @@ private:
 
     TLoadResult LoadElf();
     bool CheckFuseCount(const TCombinedSplit& split, const std::string& converted);
+    // Whether the file's fuse section, which must be there, holds a UPDI device's fuses.
+    bool UpdiFuseSection(const TCombinedSplit& split) const;
+    // The six-digit signature text the file names; empty when it names none.
+    static std::string FileSignature(const TCombinedSplit& split);
     // False when the operator asked for the file's device and no kind programs it;
     // the operation has then ended red.
     bool CheckSignature(const TCombinedSplit& split);
