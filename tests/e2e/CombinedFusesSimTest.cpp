@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QByteArray>
 #include <algorithm>
+#include <cctype>
 #include <functional>
 
 #include "core/Device.h"
@@ -27,7 +28,8 @@ std::string Hex(int value) {
 }
 
 // The bytes of a combined file's fuse and lock sections in file order: the fuses
-// the device has (classic: low, high, extended; UPDI: FUSE0 to FUSE8), then the lock.
+// the device has (classic: low, high, extended; UPDI: FUSE0 to FUSE8), then the
+// lock, which comes last also because a UPDI lock of 0xFF locks the chip.
 struct TLayout {
     const char* Name;
     const char* Kind;
@@ -69,17 +71,8 @@ void PrintTo(const TLayout& layout, std::ostream* os) { *os << layout.Name; }
 // A combined file saved from the editor, with the editor changed afterwards and
 // the file loaded again, on the window with the simulated programmer of the
 // layout's kind.
-class CombinedFusesSim : public WindowSim, public ::testing::WithParamInterface<TLayout> {
+class CombinedFusesSim : public ElfWindowSim, public ::testing::WithParamInterface<TLayout> {
 protected:
-    void SetUp() override {
-        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dir.File("data home")));
-        WindowSim::SetUp();
-    }
-    void TearDown() override {
-        WindowSim::TearDown();
-        qunsetenv("XDG_DATA_HOME");
-    }
-
     const TLayout& Layout() const { return GetParam(); }
     bool Updi() const { return Layout().Kind == std::string("MORVEX UPDI"); }
 
@@ -260,7 +253,9 @@ TEST_P(CombinedFusesSim, EveryByteSavedComesBackAndReachesTheChip) {
         SetEditor(saved);
         const TBytes shown = EditorBytes();
         for (std::size_t i = 0; i < shown.size(); ++i) {
-            if (i != p) ASSERT_EQ(shown[i], saved[i]) << layout.Positions[i];
+            if (i != p) {
+                ASSERT_EQ(shown[i], saved[i]) << layout.Positions[i];
+            }
         }
         const bool neverErased = std::ranges::any_of(
             layout.NeverErased, [&](const char* position) { return position == std::string(layout.Positions[p]); });
@@ -283,8 +278,6 @@ TEST_P(CombinedFusesSim, EveryByteSavedComesBackAndReachesTheChip) {
         SpoilTargetFuses(layout.Other);
         ProgramFuses();
         EXPECT_EQ(TargetBytes(), Programmed(shown));
-        // A UPDI chip locked by the file's lock is left for the last position.
-        if (Updi() && TargetBytes().back() == 1) break;
     }
 }
 

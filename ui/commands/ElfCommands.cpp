@@ -94,6 +94,24 @@ private:
     std::string folder_;
 };
 
+// Holds the selection back from connecting for as long as it lives, and gives the
+// flag back as it found it, also when the selection fails.
+class TSkipConnect {
+public:
+    explicit TSkipConnect(TMainWindow& window) : window_(window), enclosing_(window.SkipConnect) {
+        window_.SkipConnect = true;
+    }
+    ~TSkipConnect() { window_.SkipConnect = enclosing_; }
+    TSkipConnect(const TSkipConnect&) = delete;
+    TSkipConnect& operator=(const TSkipConnect&) = delete;
+    // Whether whoever set the flag before connects afterwards.
+    bool Enclosing() const { return enclosing_; }
+
+private:
+    TMainWindow& window_;
+    bool enclosing_;
+};
+
 std::string JoinLines(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += line + "\r\n";
@@ -165,9 +183,20 @@ TElfCommands::TLoadResult TElfCommands::LoadElf() {
     }
     TCombinedSplit split = SplitCombinedHex(lines);
     if (!CheckFuseCount(split, converted)) return TLoadResult::Refused;
-    if (!CheckSignature(split)) return TLoadResult::Refused;
+    const TDeviceCheck device = CheckSignature(split);
+    if (device == TDeviceCheck::Refused) return TLoadResult::Refused;
     ApplyFuses(split);
-    return LoadMemories(split) ? TLoadResult::Loaded : TLoadResult::LoadedWithFailures;
+    const std::string failures = LoadMemories(split);
+    // The new device's programmer is opened once the file's content is in place,
+    // as a selection opens it; its failure ends the load as a selection's ends.
+    if (device == TDeviceCheck::ChangedToConnect) window_.OpenAndConnect();
+    if (!failures.empty()) {
+        // The memories that loaded keep their data, but the set is not the file's.
+        window_.FailOp(PartlyLoaded, failures + "Bad data or file larger than memory");
+        return TLoadResult::LoadedWithFailures;
+    }
+    window_.EndOp("ELF File Loaded", " ");
+    return TLoadResult::Loaded;
 }
 
 bool TElfCommands::Updi() const { return window_.Programmer && window_.Programmer->HardwareName == UpdiKind; }
@@ -211,24 +240,27 @@ std::string TElfCommands::FileSignature(const TCombinedSplit& split) {
     return signature;
 }
 
-bool TElfCommands::CheckSignature(const TCombinedSplit& split) {
+TElfCommands::TDeviceCheck TElfCommands::CheckSignature(const TCombinedSplit& split) {
     const std::string signature = FileSignature(split);
-    if (signature.empty() || !window_.Project->Device) return true;
+    if (signature.empty() || !window_.Project->Device) return TDeviceCheck::Kept;
     const TDevice& device = *window_.Project->Device;
-    if (device.GetSignatureText().find(signature) != std::string::npos) return true;
+    if (device.GetSignatureText().find(signature) != std::string::npos) return TDeviceCheck::Kept;
     const std::string name = window_.DeviceNameFromSignature(signature);
     const std::string question = "ELF FILE LOAD\rDevice ID in ELF file is " + name + "\r" +
                                  "This Does Not Match Selected Device " + device.Name + "\r" +
                                  "Do you want to change device?";
-    if (!window_.Prompter().AskYesNo(TMessageIcon::Warning, QString::fromStdString(question))) return true;
+    if (!window_.Prompter().AskYesNo(TMessageIcon::Warning, QString::fromStdString(question)))
+        return TDeviceCheck::Kept;
     const std::string elf = window_.ElfFileName;
-    window_.SkipConnect = true;
+    // The selection does not connect in the middle of the load. A project that
+    // loads the file holds the flag already, and connects once it is loaded.
+    const TSkipConnect skip(window_);
     // A device that JTAG programs as well as ISP is changed to with the JTAG kind.
     const bool changed = window_.ChangeToDevice(name, true);
     window_.ElfFileName = elf;
-    window_.SkipConnect = false;
-    if (changed) window_.EndOp("Device Changed to " + name);
-    return changed;
+    if (!changed) return TDeviceCheck::Refused;
+    window_.EndOp("Device Changed to " + name);
+    return skip.Enclosing() ? TDeviceCheck::Changed : TDeviceCheck::ChangedToConnect;
 }
 
 void TElfCommands::ApplyFuses(const TCombinedSplit& split) {
@@ -302,7 +334,7 @@ void TElfCommands::ApplyClassicFuses(const TCombinedSplit& split) {
     }
 }
 
-bool TElfCommands::LoadMemories(TCombinedSplit& split) {
+std::string TElfCommands::LoadMemories(TCombinedSplit& split) {
     const std::string folder = AppDataFolder();
     const TempFilesRemover remover(folder);
     std::string failures;
@@ -335,13 +367,7 @@ bool TElfCommands::LoadMemories(TCombinedSplit& split) {
             window_.ShowTab(tab);
         }
     }
-    if (!failures.empty()) {
-        // The memories that loaded keep their data, but the set is not the file's.
-        window_.FailOp(PartlyLoaded, failures + "Bad data or file larger than memory");
-        return false;
-    }
-    window_.EndOp("ELF File Loaded", " ");
-    return true;
+    return failures;
 }
 
 bool TElfCommands::SaveAllExecute() {

@@ -385,7 +385,8 @@ TEST_F(ElfCommandsTest, ForeignSignatureOffersTheMatchingDevice) {
     EXPECT_EQ(window->Project->Device->Name, "ATmega328");
     EXPECT_EQ(window->Programmer->HardwareName, "MORVEX ISP");
     EXPECT_EQ(window->ElfFileName, file);
-    EXPECT_FALSE(window->SkipConnect);
+    // Given back as the fixture set it, for selections that do not connect.
+    EXPECT_TRUE(window->SkipConnect);
     EXPECT_EQ(window->Project->Flash.GetValue(0), 0x55);
 }
 
@@ -407,7 +408,7 @@ TEST_F(ElfCommandsTest, ForeignSignatureOfNoKindsDeviceEndsTheLoadRed) {
         EXPECT_EQ(window->LampName(), "redled1.jpg");
         EXPECT_EQ(window->Project->Device->Name, "ATmega328");
         EXPECT_EQ(window->Project->Flash.GetValue(0), 0xFF);
-        EXPECT_FALSE(window->SkipConnect);
+        EXPECT_TRUE(window->SkipConnect);
     }
 }
 
