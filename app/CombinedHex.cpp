@@ -1,5 +1,6 @@
 #include "app/CombinedHex.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace telvari {
@@ -21,14 +22,23 @@ std::string AddressRecord(unsigned upper) {
     return ":02000004" + Hex4(upper) + Hex2(0u - (6u + (upper >> 8) + upper));
 }
 
-// Writes the bytes as a scratch image the size of the fuse and lock sections.
+// One data record of the bytes at that address; addresses are taken modulo 64 KiB.
+std::string DataRecord(unsigned address, const std::uint8_t* bytes, std::size_t count) {
+    address &= 0xFFFF;
+    unsigned sum = static_cast<unsigned>(count) + (address >> 8) + address;
+    std::string record = ":" + Hex2(static_cast<unsigned>(count)) + Hex4(address) + "00";
+    for (std::size_t i = 0; i < count; ++i) {
+        sum += bytes[i];
+        record += Hex2(bytes[i]);
+    }
+    return record + Hex2(0u - sum);
+}
+
 void AppendSection(std::vector<std::string>& lines, const char* marker, const std::vector<std::uint8_t>& bytes) {
-    THexList scratch;
-    scratch.SetSize(255);
-    for (std::size_t i = 0; i < bytes.size() && i < scratch.GetSize(); ++i)
-        scratch.SetValue(static_cast<std::uint32_t>(i), bytes[i]);
     lines.emplace_back(marker);
-    HexListToIntelHex(scratch, lines);
+    for (std::size_t at = 0; at < bytes.size(); at += LineSize)
+        lines.push_back(DataRecord(static_cast<unsigned>(at), bytes.data() + at,
+                                   std::min<std::size_t>(LineSize, bytes.size() - at)));
 }
 
 bool IsMarker(const std::string& line) {
@@ -75,15 +85,9 @@ void HexListToIntelHex(const THexList& image, std::vector<std::string>& lines) {
         int k = LineSize - 1;
         while (k >= 0 && (base + k >= image.GetSize() || image.GetValue(base + k) == 0xFF)) --k;
         if (k < 0) continue;
-        const unsigned address = base & 0xFFFF;
-        unsigned sum = static_cast<unsigned>(k + 1) + (address >> 8) + address;
-        std::string record = ":" + Hex2(k + 1) + Hex4(address) + "00";
-        for (int i = 0; i <= k; ++i) {
-            const std::uint8_t value = image.GetValue(base + i);
-            sum += value;
-            record += Hex2(value);
-        }
-        lines.push_back(record + Hex2(0u - sum));
+        std::uint8_t bytes[LineSize];
+        for (int i = 0; i <= k; ++i) bytes[i] = image.GetValue(base + i);
+        lines.push_back(DataRecord(base, bytes, static_cast<std::size_t>(k + 1)));
     }
 }
 
@@ -121,20 +125,26 @@ TCombinedSplit SplitCombinedHex(const std::vector<std::string>& lines) {
             current = &split.BootRow;
         } else {
             // A single-record section. Its data record is the next line; a section
-            // written with nothing but 0xFF has none, and the marker that follows
-            // then belongs to the next section.
+            // that an earlier version wrote with nothing but 0xFF has none, and the
+            // marker that follows then belongs to the next section.
             current = nullptr;
-            std::optional<std::string>& record = line == CombinedMarker::Fuses  ? split.FuseRecord
-                                                 : line == CombinedMarker::Lock ? split.LockRecord
-                                                                                : split.SignatureRecord;
-            if (i + 1 < lines.size() && IsDataRecord(lines[i + 1])) record = lines[++i];
+            std::optional<TByteSection>& section = line == CombinedMarker::Fuses  ? split.Fuses
+                                                   : line == CombinedMarker::Lock ? split.Lock
+                                                                                  : split.Signature;
+            section.emplace();
+            if (i + 1 < lines.size() && IsDataRecord(lines[i + 1])) section->Record = lines[++i];
         }
     }
     return split;
 }
 
-int RecordLength(const std::string& record) { return HexValue(record, 1); }
+int TByteSection::Count() const { return Record.empty() ? 0 : HexValue(Record, 1); }
 
-int RecordByte(const std::string& record, std::size_t index) { return HexValue(record, 9 + 2 * index); }
+int TByteSection::Byte(std::size_t index) const {
+    const int count = Count();
+    if (count < 0) return -1;
+    if (index >= static_cast<std::size_t>(count)) return 0xFF;
+    return HexValue(Record, 9 + 2 * index);
+}
 
 }  // namespace telvari

@@ -26,8 +26,10 @@ inline constexpr const char* End = ":00000001FF";
 // at each 64 KiB boundary.
 void HexListToIntelHex(const THexList& image, std::vector<std::string>& lines);
 
-// What a combined hex file holds besides the memories. Byte lists are written
-// from offset 0 of their section; 0xFF bytes at their ends give no data.
+// What a combined hex file holds besides the memories. The fuse, lock and
+// signature sections are written byte for byte from offset 0, 0xFF included, as
+// the AVR toolchain writes them: a record cut at its last byte other than 0xFF
+// could not tell a fuse left out from one that is 0xFF.
 struct TCombinedContent {
     const THexList* Flash = nullptr;
     const THexList* EEPROM = nullptr;
@@ -41,24 +43,33 @@ struct TCombinedContent {
 
 std::vector<std::string> CombinedHexLines(const TCombinedContent& content);
 
+// A section of single bytes (fuses, lock, signature), present once its marker
+// is in the file; the data record that follows the marker gives its bytes from
+// offset 0.
+struct TByteSection {
+    // Empty when the marker is followed by no data record.
+    std::string Record;
+
+    // The record's length field: 0 without a record, -1 when unreadable.
+    int Count() const;
+    // The byte at that offset. Past the end of the record it is 0xFF: files of
+    // earlier versions left out the 0xFF bytes at the end of a section, and a
+    // section of nothing but 0xFF as a marker alone. -1 where the record is unreadable.
+    int Byte(std::size_t index) const;
+};
+
 // A combined hex file split at its section markers. The memory lists hold the
-// records of their section without an end record; the single-record sections keep
-// their data record as written.
+// records of their section without an end record.
 struct TCombinedSplit {
     std::vector<std::string> Flash;
     std::vector<std::string> EEPROM;
     std::vector<std::string> UserRow;
     std::vector<std::string> BootRow;
-    std::optional<std::string> FuseRecord;
-    std::optional<std::string> LockRecord;
-    std::optional<std::string> SignatureRecord;
+    std::optional<TByteSection> Fuses;
+    std::optional<TByteSection> Lock;
+    std::optional<TByteSection> Signature;
 };
 
 TCombinedSplit SplitCombinedHex(const std::vector<std::string>& lines);
-
-// The record length of a data record (characters 2-3); -1 when unreadable.
-int RecordLength(const std::string& record);
-// The data byte at that index; -1 when the record is shorter or not hex there.
-int RecordByte(const std::string& record, std::size_t index);
 
 }  // namespace telvari

@@ -32,18 +32,9 @@ void ClickCheckBox(QCheckBox* box) {
 }
 
 // The window on the simulated programmer, whose target can be any device that
-// any kind reaches. The ELF loader's temporary files go to the test's folder.
-class DeviceChangeSim : public WindowSim {
+// any kind reaches.
+class DeviceChangeSim : public ElfWindowSim {
 protected:
-    void SetUp() override {
-        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dir.File("data home")));
-        WindowSim::SetUp();
-    }
-    void TearDown() override {
-        WindowSim::TearDown();
-        qunsetenv("XDG_DATA_HOME");
-    }
-
     void Attach(const std::string& device) { bus.Device(0).Firmware = sim::MakeLinkFirmware(device); }
     std::shared_ptr<sim::TUpdiFirmware> AttachUpdi(const std::string& device) {
         auto updi = std::make_shared<sim::TUpdiFirmware>(sim::UpdiTargetSpecFromDevice(*DeviceList().FindByName(device)));
@@ -160,6 +151,15 @@ void LoadElf(DeviceChangeRoutes& t, const std::string& mmcu) {
     t.Trigger("LoadElf");
 }
 
+// A combined hex file with one Flash byte and the signature of its device.
+void LoadCombined(DeviceChangeRoutes& t, const char* signatureRecord) {
+    t.Elf = t.File("signature.hex");
+    WriteBytes(t.Elf, std::string(":0100000055AA\r\n:02000004008476\r\n") + signatureRecord + "\r\n:00000001FF\r\n");
+    t.Prompter().ExpectFile(TKind::OpenFile, QString::fromStdString(t.Elf));
+    t.Prompter().Expect(TKind::YesNo, true);
+    t.Trigger("LoadElf");
+}
+
 const TRoute Routes[] = {
     // The ATtiny2313 is given the slow speed 5; the connect then searches the
     // speed the target answers at.
@@ -199,6 +199,13 @@ const TRoute Routes[] = {
     // No kind but TPI programs the ATtiny10.
     {"ElfSignatureTpi", "ATtiny10", [](auto& t) { LoadElf(t, "attiny10"); }, "MORVEX TPI", "ATtiny10",
      "Low Fuse: 0xFF, Ext Fuse: Nil, High Fuse: Nil, Lock Bits: 0xFF", ""},
+    // A device that JTAG programs is changed to with that kind.
+    {"ElfSignatureJtag", "ATmega128", [](auto& t) { LoadElf(t, "atmega128"); }, "MORVEX JTAG", "ATmega128",
+     "Low Fuse: 0xE1, Ext Fuse: 0xFD, High Fuse: 0x99, Lock Bits: 0xFF", ""},
+    {"CombinedSignature", "ATmega8", [](auto& t) { LoadCombined(t, ":0300000007931E45"); }, "MORVEX ISP",
+     "ATmega8", Atmega8Fuses, ""},
+    {"CombinedSignatureUpdi", "ATtiny1614", [](auto& t) { LoadCombined(t, ":0300000022941E29"); }, "MORVEX UPDI",
+     "ATtiny1614", "0x0000020000F6070000C5", ""},
 };
 
 TEST_P(DeviceChangeRoutes, EndsInTheNewDevicesOwnState) {
@@ -237,10 +244,83 @@ TEST_P(DeviceChangeRoutes, EndsInTheNewDevicesOwnState) {
     if (route.Speed >= 0) {
         EXPECT_EQ(window->Settings->GetInt(route.Kind, "SCKSLOWDOWN", -1), route.Speed);
     }
+
+    // The new device's programmer is open and its target connected: a command
+    // reaches the chip.
+    Trigger("ReadFuses");
+    EXPECT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
+    EXPECT_EQ(window->StatusText.rfind("Fuses: Read ", 0), 0u) << window->StatusText;
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, DeviceChangeRoutes, ::testing::ValuesIn(Routes),
                          [](const ::testing::TestParamInfo<TRoute>& info) { return std::string(info.param.Name); });
+
+// The firmware of the programmer, counting how often the host opens or resets it.
+class TCountingFirmware final : public sim::TFirmwareModel {
+public:
+    explicit TCountingFirmware(std::shared_ptr<sim::TFirmwareModel> inner) : inner_(std::move(inner)) {}
+    void OnWrite(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& reply) override {
+        inner_->OnWrite(data, reply);
+    }
+    void OnReset() override {
+        ++Resets;
+        inner_->OnReset();
+    }
+    int Resets = 0;
+
+private:
+    std::shared_ptr<sim::TFirmwareModel> inner_;
+};
+
+// A project whose combined file names another device: the file changes the
+// device in the middle of the load, and the project connects the new device's
+// programmer at its end, as Reset does: once.
+TEST_F(DeviceChangeSim, AProjectWhoseFileChangesTheDeviceConnectsItOnce) {
+    auto counting = std::make_shared<TCountingFirmware>(sim::MakeLinkFirmware("ATmega8"));
+    bus.Device(0).Firmware = counting;
+    const std::string combined = dir.File("mega8.hex");
+    WriteBytes(combined, ":0100000055AA\r\n:02000004008476\r\n:0300000007931E45\r\n:00000001FF\r\n");
+    const std::string project = dir.File("mega8.prj");
+    WriteBytes(project, "[CONFIG]\r\nHARDWARE=MORVEX ISP\r\nDEVICE=ATmega328\r\nELFFILENAME=" + combined + "\r\n");
+    prompter.ExpectFile(TKind::OpenFile, QString::fromStdString(project));
+    prompter.Expect(TKind::YesNo, true);
+    Trigger("LoadWorkSpace");
+    EXPECT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
+    ASSERT_EQ(window->Project->Device->Name, "ATmega8");
+    EXPECT_EQ(window->Project->Flash.GetValue(0), 0x55);
+    const int projectResets = counting->Resets;
+
+    counting->Resets = 0;
+    Trigger("ResetIt");
+    ASSERT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
+    EXPECT_EQ(projectResets, counting->Resets);
+    Trigger("ReadFuses");
+    EXPECT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
+}
+
+// A file's device whose target does not answer: the file is loaded, and the
+// connect ends the load red as it ends a selection; Reset retries.
+TEST_F(DeviceChangeSim, AFileWhoseDeviceDoesNotAnswerIsLoadedAndEndsRed) {
+    auto isp = std::make_shared<sim::TIspFirmware>(sim::TargetSpecFromDevice(*DeviceList().FindByName("ATmega8")));
+    isp->SetSelfPowered(true);
+    isp->Target().SetAbsent(true);
+    bus.Device(0).Firmware = isp;
+    const std::string file = dir.File("mega8.hex");
+    WriteBytes(file, ":0100000055AA\r\n:02000004008476\r\n:0300000007931E45\r\n:00000001FF\r\n");
+    prompter.ExpectFile(TKind::OpenFile, QString::fromStdString(file));
+    prompter.Expect(TKind::YesNo, true);
+    Trigger("LoadElf");
+    EXPECT_EQ(window->LampName(), "redled1.jpg");
+    EXPECT_EQ(window->StatusText, "Target device not responding, check power, leads & ISP speed in Setup: MORVEX ISP");
+    EXPECT_FALSE(window->Busy());
+    EXPECT_EQ(window->Project->Device->Name, "ATmega8");
+    EXPECT_EQ(window->Project->Flash.GetValue(0), 0x55);
+    EXPECT_EQ(window->ElfFileName, file);
+
+    isp->Target().SetAbsent(false);
+    Trigger("ResetIt");
+    EXPECT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
+}
 
 // A device the programmer kind does not program is reported: offered as a swap
 // it would fall back to the kind's first device, whose connect finds it again.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QByteArray>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -69,6 +70,20 @@ protected:
     std::shared_ptr<sim::TIspFirmware> firmware;
     TScriptedPrompter prompter;
     std::unique_ptr<TMainWindow> window;
+};
+
+// The window on the simulated programmer, with the ELF loader's temporary files
+// in the test's folder rather than the user's.
+class ElfWindowSim : public WindowSim {
+protected:
+    void SetUp() override {
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dir.File("data home")));
+        WindowSim::SetUp();
+    }
+    void TearDown() override {
+        WindowSim::TearDown();
+        qunsetenv("XDG_DATA_HOME");
+    }
 };
 
 }  // namespace telvari::test

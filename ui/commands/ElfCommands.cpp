@@ -94,6 +94,24 @@ private:
     std::string folder_;
 };
 
+// Holds the selection back from connecting for as long as it lives, and gives the
+// flag back as it found it, also when the selection fails.
+class TSkipConnect {
+public:
+    explicit TSkipConnect(TMainWindow& window) : window_(window), enclosing_(window.SkipConnect) {
+        window_.SkipConnect = true;
+    }
+    ~TSkipConnect() { window_.SkipConnect = enclosing_; }
+    TSkipConnect(const TSkipConnect&) = delete;
+    TSkipConnect& operator=(const TSkipConnect&) = delete;
+    // Whether whoever set the flag before connects afterwards.
+    bool Enclosing() const { return enclosing_; }
+
+private:
+    TMainWindow& window_;
+    bool enclosing_;
+};
+
 std::string JoinLines(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += line + "\r\n";
@@ -165,20 +183,31 @@ TElfCommands::TLoadResult TElfCommands::LoadElf() {
     }
     TCombinedSplit split = SplitCombinedHex(lines);
     if (!CheckFuseCount(split, converted)) return TLoadResult::Refused;
-    if (!CheckSignature(split)) return TLoadResult::Refused;
+    const TDeviceCheck device = CheckSignature(split);
+    if (device == TDeviceCheck::Refused) return TLoadResult::Refused;
     ApplyFuses(split);
-    return LoadMemories(split) ? TLoadResult::Loaded : TLoadResult::LoadedWithFailures;
+    const std::string failures = LoadMemories(split);
+    // The new device's programmer is opened once the file's content is in place,
+    // as a selection opens it; its failure ends the load as a selection's ends.
+    if (device == TDeviceCheck::ChangedToConnect) window_.OpenAndConnect();
+    if (!failures.empty()) {
+        // The memories that loaded keep their data, but the set is not the file's.
+        window_.FailOp(PartlyLoaded, failures + "Bad data or file larger than memory");
+        return TLoadResult::LoadedWithFailures;
+    }
+    window_.EndOp("ELF File Loaded", " ");
+    return TLoadResult::Loaded;
 }
 
 bool TElfCommands::Updi() const { return window_.Programmer && window_.Programmer->HardwareName == UpdiKind; }
 
 bool TElfCommands::CheckFuseCount(const TCombinedSplit& split, const std::string& converted) {
-    if (!split.FuseRecord) return true;
-    const int count = RecordLength(*split.FuseRecord);
+    if (!split.Fuses) return true;
+    const bool updiFuses = UpdiFuseSection(split);
     std::string message;
-    if (Updi() && count != static_cast<int>(UpdiFileFuses)) {
+    if (Updi() && !updiFuses) {
         message = "ELF FILE LOAD\rNot enough Fuses in " + window_.ElfFileName + "\r" + "Should be 9 on AVR UPDI Device";
-    } else if (!Updi() && count == static_cast<int>(UpdiFileFuses)) {
+    } else if (!Updi() && updiFuses) {
         message = "ELF FILE LOAD\rToo many Fuses in " + window_.ElfFileName + "\r" +
                   "This ELF File is for AVR UPDI Device";
     } else {
@@ -189,29 +218,49 @@ bool TElfCommands::CheckFuseCount(const TCombinedSplit& split, const std::string
     return false;
 }
 
-bool TElfCommands::CheckSignature(const TCombinedSplit& split) {
-    if (!split.SignatureRecord || !window_.Project->Device) return true;
+bool TElfCommands::UpdiFuseSection(const TCombinedSplit& split) const {
+    const int count = split.Fuses->Count();
+    if (count == static_cast<int>(UpdiFileFuses)) return true;
+    if (count < 0 || count > static_cast<int>(UpdiFileFuses)) return false;
+    // Earlier versions left out the 0xFF bytes at the end of the section, so a UPDI
+    // device's fuses may be as short as a classic device's one to three.
+    const std::string signature = FileSignature(split);
+    return !signature.empty() && DeviceList().Exists(window_.DeviceNameFromSignature(signature), ModeUpdi);
+}
+
+std::string TElfCommands::FileSignature(const TCombinedSplit& split) {
+    // A signature the record does not hold whole names no device.
+    if (!split.Signature || split.Signature->Count() < 3) return {};
     std::string signature;
     for (std::size_t index : {2, 1, 0}) {
-        const int value = RecordByte(*split.SignatureRecord, index);
-        if (value < 0) return true;
+        const int value = split.Signature->Byte(index);
+        if (value < 0) return {};
         signature += HexText(value);
     }
+    return signature;
+}
+
+TElfCommands::TDeviceCheck TElfCommands::CheckSignature(const TCombinedSplit& split) {
+    const std::string signature = FileSignature(split);
+    if (signature.empty() || !window_.Project->Device) return TDeviceCheck::Kept;
     const TDevice& device = *window_.Project->Device;
-    if (device.GetSignatureText().find(signature) != std::string::npos) return true;
+    if (device.GetSignatureText().find(signature) != std::string::npos) return TDeviceCheck::Kept;
     const std::string name = window_.DeviceNameFromSignature(signature);
     const std::string question = "ELF FILE LOAD\rDevice ID in ELF file is " + name + "\r" +
                                  "This Does Not Match Selected Device " + device.Name + "\r" +
                                  "Do you want to change device?";
-    if (!window_.Prompter().AskYesNo(TMessageIcon::Warning, QString::fromStdString(question))) return true;
+    if (!window_.Prompter().AskYesNo(TMessageIcon::Warning, QString::fromStdString(question)))
+        return TDeviceCheck::Kept;
     const std::string elf = window_.ElfFileName;
-    window_.SkipConnect = true;
+    // The selection does not connect in the middle of the load. A project that
+    // loads the file holds the flag already, and connects once it is loaded.
+    const TSkipConnect skip(window_);
     // A device that JTAG programs as well as ISP is changed to with the JTAG kind.
     const bool changed = window_.ChangeToDevice(name, true);
     window_.ElfFileName = elf;
-    window_.SkipConnect = false;
-    if (changed) window_.EndOp("Device Changed to " + name);
-    return changed;
+    if (!changed) return TDeviceCheck::Refused;
+    window_.EndOp("Device Changed to " + name);
+    return skip.Enclosing() ? TDeviceCheck::Changed : TDeviceCheck::ChangedToConnect;
 }
 
 void TElfCommands::ApplyFuses(const TCombinedSplit& split) {
@@ -221,9 +270,9 @@ void TElfCommands::ApplyFuses(const TCombinedSplit& split) {
     }
     auto* form = qobject_cast<TUpdiFusesForm*>(window_.UpdiFuseForm);
     if (!form) return;
-    if (split.FuseRecord) {
+    if (split.Fuses) {
         for (std::size_t i = 0; i < UpdiFileFuses; ++i) {
-            const int value = RecordByte(*split.FuseRecord, i);
+            const int value = split.Fuses->Byte(i);
             if (value >= 0) form->SetFuseText(i, HexText(value));
         }
         form->RefreshControls();
@@ -231,8 +280,8 @@ void TElfCommands::ApplyFuses(const TCombinedSplit& split) {
     // Only the lock takes its default from a file without a lock section: the fuses
     // the operator set stay unless the file carries its own.
     int lock = UpdiUnlocked;
-    if (split.LockRecord) {
-        lock = RecordByte(*split.LockRecord, 0);
+    if (split.Lock) {
+        lock = split.Lock->Byte(0);
         if (lock < 0) return;
         if (lock == UpdiUnlockedAlt) lock = UpdiUnlocked;
     }
@@ -254,14 +303,13 @@ void TElfCommands::ApplyClassicFuses(const TCombinedSplit& split) {
         settings.SetValue("CONFIG", ident, bits, 1);
         return bits;
     };
-    const int count = split.FuseRecord ? RecordLength(*split.FuseRecord) : 0;
-    if (count >= 1 && count <= 3) {
-        // Fuses the file leaves out keep the values the editor and settings hold.
-        const auto fuse = [&](int index) { return index < count ? RecordByte(*split.FuseRecord, index) : -1; };
-        const int low = fuse(0);
-        const int high = fuse(1);
-        const int ext = fuse(2);
-        if (low >= 0) {
+    // Any other length is no classic device's fuse section and leaves the fuses as they are.
+    const int count = split.Fuses ? split.Fuses->Count() : -1;
+    if (count >= 0 && count <= 3) {
+        const int low = split.Fuses->Byte(0);
+        const int high = split.Fuses->Byte(1);
+        const int ext = split.Fuses->Byte(2);
+        if (low >= 0 && (count > 0 || device->HasFeature(mask, HasLowFuse))) {
             const std::string bits = store("FUSES", low);
             if (form && device->HasFeature(mask, HasLowFuse)) SetFormLowFuseBits(*form, bits);
         }
@@ -275,8 +323,8 @@ void TElfCommands::ApplyClassicFuses(const TCombinedSplit& split) {
         }
         if (form) form->myClick();
     }
-    if (split.LockRecord) {
-        const int value = RecordByte(*split.LockRecord, 0);
+    if (split.Lock) {
+        const int value = split.Lock->Byte(0);
         if (value < 0) return;
         const std::string bits = store("LOCKBITS", value == 0x5C ? 0xC5 : value);
         if (form && device->HasFeature(mask, HasLockBits)) {
@@ -286,7 +334,7 @@ void TElfCommands::ApplyClassicFuses(const TCombinedSplit& split) {
     }
 }
 
-bool TElfCommands::LoadMemories(TCombinedSplit& split) {
+std::string TElfCommands::LoadMemories(TCombinedSplit& split) {
     const std::string folder = AppDataFolder();
     const TempFilesRemover remover(folder);
     std::string failures;
@@ -319,13 +367,7 @@ bool TElfCommands::LoadMemories(TCombinedSplit& split) {
             window_.ShowTab(tab);
         }
     }
-    if (!failures.empty()) {
-        // The memories that loaded keep their data, but the set is not the file's.
-        window_.FailOp(PartlyLoaded, failures + "Bad data or file larger than memory");
-        return false;
-    }
-    window_.EndOp("ELF File Loaded", " ");
-    return true;
+    return failures;
 }
 
 bool TElfCommands::SaveAllExecute() {
@@ -359,14 +401,20 @@ void TElfCommands::SaveCombinedHex(const std::string& fileName) {
             TUpdiFuseValues fuses;
             form->UpdiFusesToRecord(fuses);
             window_.Programmer->UpdiFuses = fuses;
-            content.Fuses.assign(fuses.Fuse.begin(), fuses.Fuse.begin() + 10);
+            // FUSE9 is no fuse of these devices and always 0xFF: the section holds the
+            // nine bytes the toolchain writes for them.
+            content.Fuses.assign(fuses.Fuse.begin(), fuses.Fuse.begin() + UpdiFileFuses);
             content.Lock.assign(device->HasFeature(mask, LockRepeated) ? 4 : 1, fuses[UpdiLockFuse]);
         }
     } else if (auto* form = qobject_cast<TClassicFuseForm*>(window_.FuseForm); form && device) {
-        content.Fuses.assign(3, 0xFF);
-        if (device->HasFeature(mask, HasLowFuse)) content.Fuses[0] = BinStrToByte(form->GetLowFuse());
-        if (device->HasFeature(mask, HasHighFuse)) content.Fuses[1] = BinStrToByte(form->GetHighFuse());
-        if (device->HasFeature(mask, HasExtFuse)) content.Fuses[2] = BinStrToByte(form->GetExtFuse());
+        // Low, high and extended fuse at offsets 0 to 2, up to the last one the device has.
+        const bool low = device->HasFeature(mask, HasLowFuse);
+        const bool high = device->HasFeature(mask, HasHighFuse);
+        const bool ext = device->HasFeature(mask, HasExtFuse);
+        content.Fuses.assign(ext ? 3 : high ? 2 : low ? 1 : 0, 0xFF);
+        if (low) content.Fuses[0] = BinStrToByte(form->GetLowFuse());
+        if (high) content.Fuses[1] = BinStrToByte(form->GetHighFuse());
+        if (ext) content.Fuses[2] = BinStrToByte(form->GetExtFuse());
         content.Lock = {form->GetLockByte()};
     }
     if (device && !device->Signatures.empty() && device->Signatures.front().size() >= 6) {

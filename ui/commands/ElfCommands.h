@@ -33,15 +33,24 @@ public:
 
 private:
     enum class TLoadResult { Refused, Loaded, LoadedWithFailures };
+    // What the file's signature did to the selected device: kept it; changed it,
+    // with the connect left to the load or to the project that loads the file;
+    // or asked for a device that no kind programs.
+    enum class TDeviceCheck { Kept, ChangedToConnect, Changed, Refused };
 
     TLoadResult LoadElf();
     bool CheckFuseCount(const TCombinedSplit& split, const std::string& converted);
-    // False when the operator asked for the file's device and no kind programs it;
-    // the operation has then ended red.
-    bool CheckSignature(const TCombinedSplit& split);
+    // Whether the file's fuse section, which must be there, holds a UPDI device's fuses.
+    bool UpdiFuseSection(const TCombinedSplit& split) const;
+    // The six-digit signature text the file names; empty when it names none.
+    static std::string FileSignature(const TCombinedSplit& split);
+    // Refused when the operator asked for the file's device and no kind programs
+    // it; the operation has then ended red.
+    TDeviceCheck CheckSignature(const TCombinedSplit& split);
     void ApplyFuses(const TCombinedSplit& split);
     void ApplyClassicFuses(const TCombinedSplit& split);
-    bool LoadMemories(TCombinedSplit& split);
+    // The failure texts of the memories that did not load; empty when all did.
+    std::string LoadMemories(TCombinedSplit& split);
     bool Updi() const;
 
     TMainWindow& window_;

@@ -123,7 +123,6 @@ void TProjectCommands::LoadProject(const std::string& fileName) {
     }
     const std::string deviceName = settings.GetString("CONFIG", "DEVICE", "");
     w.ChangeDevice(deviceName, hardware);
-    w.SkipConnect = false;
     w.KeepOldProgrammer = false;
     w.ProjectFileName = fileName;
     // The kind's first device stands in for a device the list does not hold; the
@@ -152,6 +151,9 @@ void TProjectCommands::LoadProject(const std::string& fileName) {
     w.FlashTabShow();
     w.Programmer->SaveSettings();
 
+    // Held until here, so that an ELF file that changes the device leaves the
+    // connect to this one.
+    w.SkipConnect = false;
     try {
         w.Programmer->OpenProgrammer();
         std::string sig;

@@ -241,6 +241,10 @@ public:
 
     // ---- selection ----------------------------------------------------------------------
     void SelectHardwareAndDevice(const std::string& deviceName, const std::string& hardwareName);
+    // The selection's last step, which SkipConnect holds back: opens the programmer
+    // and connects the target. A load that changed the device runs it once the
+    // load is done.
+    void OpenAndConnect();
     // Every explicit change of device or kind (the selectors, Quick Find, the swap
     // question, a project, an ELF signature) goes through here, so that each ends
     // in the same state: the new editor shows the device's factory fuses, not the

@@ -169,12 +169,14 @@ void TMainWindow::SelectHardwareAndDevice(const std::string& deviceName, const s
     noFusesLabel_->setVisible(!FuseForm && !UpdiFuseForm);
     UpdateActions();
 
-    if (!SkipConnect) {
-        Programmer->OpenProgrammer();
-        label12v_->setText("   ");
-        std::string sig;
-        Programmer->ConnectTargetEx(true, sig);
-    }
+    if (!SkipConnect) OpenAndConnect();
+}
+
+void TMainWindow::OpenAndConnect() {
+    Programmer->OpenProgrammer();
+    label12v_->setText("   ");
+    std::string sig;
+    Programmer->ConnectTargetEx(true, sig);
 }
 
 void TMainWindow::ChangeDevice(const std::string& deviceName, const std::string& hardwareName) {

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <deque>
+#include <functional>
 #include <filesystem>
 
 #include "core/Settings.h"
@@ -199,6 +200,87 @@ TEST_F(ElfCommandsTest, FuseCountMustFitTheProgrammerKind) {
     EXPECT_EQ(window->ElfFileName, file);
 }
 
+// Earlier versions cut the fuse and lock sections at their last byte other than
+// 0xFF, down to a marker alone. What they left out is 0xFF; the file's signature
+// tells a UPDI device's fuses cut short from a classic device's one to three.
+TEST_F(ElfCommandsTest, SectionsCutShortByEarlierVersionsReadTheirLeftOutBytesAsErased) {
+    const std::string fuses = ":02000004008278\r\n";
+    const std::string lock = ":02000004008377\r\n";
+    const std::string tiny1614 = ":02000004008476\r\n:0300000022941E29\r\n";
+    const std::string mega328 = ":02000004008476\r\n:030000000F951E3B\r\n";
+    // FUSE0 to FUSE7 of an ATtiny1614, FUSE8 left out.
+    const std::string updiCut = ":080000000000020000F60700F9\r\n";
+    const char* const notEnough = "Not enough Fuses";
+    const char* const tooMany = "Too many Fuses";
+    const struct {
+        const char* Name;
+        const char* Device;
+        const char* Kind;
+        std::string Sections;
+        const char* Refusal;
+        std::function<void()> Check;
+    } cases[] = {
+        {"UPDI, FUSE8 left out", "ATtiny1614", "MORVEX UPDI", fuses + updiCut + lock + ":01000000C53A\r\n" + tiny1614,
+         nullptr,
+         [&] {
+             EXPECT_EQ(UpdiForm().FuseText(5), "F6");
+             EXPECT_EQ(UpdiForm().FuseText(7), "00");
+             EXPECT_EQ(UpdiForm().FuseText(8), "FF");
+             EXPECT_EQ(UpdiForm().FuseText(10), "C5");
+         }},
+        {"UPDI, every fuse and the lock left out", "ATtiny1614", "MORVEX UPDI", fuses + lock + tiny1614, nullptr,
+         [&] {
+             for (std::size_t i : {3, 4, 7, 8}) EXPECT_EQ(UpdiForm().FuseText(i), "FF") << "FUSE" << i;
+             // 0xFF is no unlocked value: the file's device was locked.
+             EXPECT_EQ(UpdiForm().FuseText(10), "FF");
+             EXPECT_EQ(Programmer().UpdiFuses[UpdiLockFuse], 0xFF);
+         }},
+        {"UPDI, a classic device's three fuses", "ATtiny1614", "MORVEX UPDI", fuses + ":03000000E2D9FD45\r\n" + mega328,
+         notEnough, [] {}},
+        {"ISP, a UPDI device's fuses cut short", "ATmega328", "MORVEX ISP", fuses + updiCut + tiny1614, tooMany, [] {}},
+        {"ISP, a UPDI device's fuses cut to three", "ATmega328", "MORVEX ISP",
+         fuses + ":03000000000002FB\r\n" + tiny1614, tooMany, [] {}},
+        {"ISP, extended fuse and lock left out", "ATmega328", "MORVEX ISP",
+         fuses + ":02000000E2D943\r\n" + lock + mega328, nullptr,
+         [&] {
+             EXPECT_EQ(Setting("FUSES"), "11100010");
+             EXPECT_EQ(Setting("HIGHFUSES"), "11011001");
+             EXPECT_EQ(Setting("EXTFUSES"), "11111111");
+             EXPECT_EQ(Classic().GetExtFuse(), "11111111");
+             EXPECT_EQ(Setting("LOCKBITS"), "11111111");
+             EXPECT_EQ(Classic().GetLockByte(), 0xFF);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Select(c.Device, c.Kind);
+        // Bytes other than the file's, as the operator may have left them.
+        if (std::string(c.Kind) == "MORVEX UPDI") {
+            for (std::size_t i : {3, 4, 7, 8}) UpdiForm().SetFuseText(i, "04");
+            UpdiForm().SetFuseText(10, "3A");
+            UpdiForm().RefreshControls();
+        } else {
+            SetFormExtFuseBits(Classic(), "11111101");
+            SetFormLockBits(Classic(), "11111100", "");
+        }
+        const std::string file = dir.File("earlier.hex");
+        WriteBytes(file, c.Sections + ":00000001FF\r\n");
+        elfPrompter.Messages.clear();
+        const bool loaded = Load(file);
+        if (c.Refusal) {
+            EXPECT_FALSE(loaded);
+            ASSERT_EQ(elfPrompter.Messages.size(), 1u);
+            EXPECT_NE(elfPrompter.Messages[0].toStdString().find(c.Refusal), std::string::npos)
+                << elfPrompter.Messages[0].toStdString();
+            EXPECT_EQ(Status(), "Error: Wrong Number of fuses in ELF file");
+            continue;
+        }
+        EXPECT_TRUE(loaded) << Status();
+        EXPECT_TRUE(elfPrompter.Messages.empty());
+        c.Check();
+    }
+}
+
 TEST_F(ElfCommandsTest, UpdiFusesAndLockFromCombinedFile) {
     Select("ATtiny1614", "MORVEX UPDI");
     const std::string file = dir.File("updi.hex");
@@ -303,7 +385,8 @@ TEST_F(ElfCommandsTest, ForeignSignatureOffersTheMatchingDevice) {
     EXPECT_EQ(window->Project->Device->Name, "ATmega328");
     EXPECT_EQ(window->Programmer->HardwareName, "MORVEX ISP");
     EXPECT_EQ(window->ElfFileName, file);
-    EXPECT_FALSE(window->SkipConnect);
+    // Given back as the fixture set it, for selections that do not connect.
+    EXPECT_TRUE(window->SkipConnect);
     EXPECT_EQ(window->Project->Flash.GetValue(0), 0x55);
 }
 
@@ -325,7 +408,7 @@ TEST_F(ElfCommandsTest, ForeignSignatureOfNoKindsDeviceEndsTheLoadRed) {
         EXPECT_EQ(window->LampName(), "redled1.jpg");
         EXPECT_EQ(window->Project->Device->Name, "ATmega328");
         EXPECT_EQ(window->Project->Flash.GetValue(0), 0xFF);
-        EXPECT_FALSE(window->SkipConnect);
+        EXPECT_TRUE(window->SkipConnect);
     }
 }
 
