@@ -6,9 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-
-#include "programmers/timing/Clock.h"
+#include <chrono>
+#include <thread>
 
 extern char** environ;
 
@@ -16,7 +17,7 @@ namespace telvari {
 
 namespace {
 
-constexpr std::int64_t PollMicroseconds = 10000;
+constexpr std::chrono::milliseconds PollInterval{10};
 
 // The child's status once it has ended; none while it runs.
 bool Reaped(pid_t pid, int& status) {
@@ -66,16 +67,19 @@ TProcessResult ExecuteAndWait(const std::string& program, const std::vector<std:
     TProcessResult result;
     result.Started = true;
     int status = 0;
-    const std::int64_t deadline = Clock().NowMicroseconds() + timeLimitMs * 1000;
+    // The child runs in real time whatever clock the rest of the process keeps, so
+    // its limit is measured and waited for on the steady clock.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeLimitMs);
     while (!Reaped(pid, status)) {
-        if (Clock().NowMicroseconds() >= deadline) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
             kill(pid, SIGKILL);
             while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }
             result.TimedOut = true;
             return result;
         }
-        Clock().WaitMicroseconds(PollMicroseconds);
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(PollInterval, deadline - now));
     }
     if (status != -1 && WIFEXITED(status)) result.ExitCode = WEXITSTATUS(status);
     return result;

@@ -25,8 +25,8 @@ inline constexpr std::int64_t DefaultProcessTimeLimitMs = 300000;
 // path and gets the arguments as they are: no shell sees them, so names with
 // blanks or shell characters stay one argument each. It reads nothing, its output
 // is dropped, it inherits no open files, and it runs in the caller's current
-// folder. Time is read from the process clock, so a test on the virtual clock
-// reaches the limit without waiting.
+// folder. The limit is real time, also where the process runs on a virtual clock:
+// the program runs at its own pace, which no virtual clock speeds up.
 TProcessResult ExecuteAndWait(const std::string& program, const std::vector<std::string>& arguments,
                               std::int64_t timeLimitMs = DefaultProcessTimeLimitMs);
 

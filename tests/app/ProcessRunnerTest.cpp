@@ -33,18 +33,31 @@ TEST(ProcessRunner, ReportsStartAndExitCode) {
     }
 }
 
-TEST(ProcessRunner, ProgramStillRunningAtTheLimitIsEnded) {
-    // On the virtual clock the limit passes at once; the sleeper has to be killed
-    // for the call to return.
-    TVirtualClock clock;
+// The limit is real time: a virtual clock that races ahead, as the window tests
+// keep, neither ends a program that is well within it nor spares one past it.
+TEST(ProcessRunner, LimitIsRealTimeWhateverTheProcessClock) {
+    struct Case {
+        const char* seconds;
+        std::int64_t limitMs;
+        bool timedOut;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"30", 200, true, -1},
+        {"0.2", DefaultProcessTimeLimitMs, false, 0},
+    };
+    // Each reading moves the clock on by more than the whole default limit.
+    TVirtualClock clock(1000000000);
     SetClock(&clock);
-    const TProcessResult result = ExecuteAndWait("sleep", {"600"}, 50);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("sleep ") + c.seconds);
+        const TProcessResult result = ExecuteAndWait("sleep", {c.seconds}, c.limitMs);
+        EXPECT_TRUE(result.Started);
+        EXPECT_EQ(result.TimedOut, c.timedOut);
+        EXPECT_EQ(result.ExitCode, c.exitCode);
+        EXPECT_EQ(result.Succeeded(), !c.timedOut);
+    }
     SetClock(nullptr);
-    EXPECT_TRUE(result.Started);
-    EXPECT_TRUE(result.TimedOut);
-    EXPECT_EQ(result.ExitCode, -1);
-    EXPECT_FALSE(result.Succeeded());
-    EXPECT_GE(clock.Peek(), 50000);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "fuses/forms/UpdiFusesForm.h"
 #include "programmers/protocol/Hardware.h"
 #include "programmers/protocol/ProgrammerGlobals.h"
+#include "programmers/timing/Clock.h"
 #include "ui/commands/AvrToolchain.h"
 #include "ui/commands/CommandsScriptedPrompter.h"
 #include "ui/commands/ElfCommands.h"
@@ -59,11 +60,15 @@ public:
 
 class ProjectFilesTest : public ::testing::Test {
 protected:
+    // Operations end with their elapsed time, which holds the wait after the old
+    // programmer is closed: on the real clock a busy machine makes it read 00:01.
+    TVirtualClock clock;
     TempDir dir;
     ProjectPrompter prompter;
     std::unique_ptr<TMainWindow> window;
 
     void SetUp() override {
+        SetClock(&clock);
         QtTestApp();
         ResetHardwareRegistry();
         ProjectFakeProgrammer::ConnectError.clear();
@@ -79,6 +84,7 @@ protected:
     void TearDown() override {
         window.reset();
         ResetHardwareRegistry();
+        SetClock(nullptr);
     }
 
     void Select(const char* device, const char* kind) {
