@@ -1,4 +1,5 @@
 #include <QByteArray>
+#include <functional>
 
 #include "app/AutoProgramOptions.h"
 #include "core/Device.h"
@@ -44,11 +45,12 @@ protected:
         return value ? *value : "(none)";
     }
     // A new start of the program with the argument on its command line.
-    void StartWith(const std::string& argument) {
+    void StartWith(const std::string& argument) { Restart({QString::fromStdString(argument)}); }
+    void Restart(const QStringList& arguments) {
         window->Deinitialize();
         window.reset();
         window = std::make_unique<TMainWindow>(prompter, dir.Path());
-        window->RunCommand([&] { window->Initialize({QString::fromStdString(argument)}); });
+        window->RunCommand([&] { window->Initialize(arguments); });
     }
     std::uint8_t Flash(std::uint32_t address) { return window->Image(TMemory::Flash).GetValue(address); }
     std::string Hint() const { return window->HintLabel()->text().toStdString(); }
@@ -126,6 +128,74 @@ TEST_F(ProjectSim, ACommandLineProjectWhoseCombinedFileFailsEndsRed) {
             EXPECT_EQ(Hint(), file.Hint);
             EXPECT_EQ(window->ProjectFileName, project);
             EXPECT_FALSE(window->Busy());
+        }
+    }
+}
+
+// A project whose ELF or combined file names another device than the project's:
+// the file changes the device in the middle of the load, and the project stays
+// open under its name on every way of opening it. A change made afterwards is
+// offered to be saved into that file when the window closes, and is saved there.
+TEST_F(ProjectSim, AProjectWhoseFileChangesTheDeviceStaysOpenUnderItsName) {
+    auto mega8 = std::make_shared<sim::TIspFirmware>(sim::TargetSpecFromDevice(*DeviceList().FindByName("ATmega8")));
+    mega8->SetSelfPowered(true);
+    bus.Device(0).Firmware = mega8;
+    // Flash bytes 55 AA, and the ATmega8's signature 1E 93 07 stored last byte first.
+    const std::string signatureHex = dir.File("mega8.hex");
+    WriteBytes(signatureHex, ":0200000055AAFF\r\n:02000004008476\r\n:0300000007931E45\r\n:00000001FF\r\n");
+    std::vector<std::string> files = {signatureHex};
+    if (HaveAvrToolchain()) {
+        const std::string elf =
+            BuildAvrElf(dir, "mega8.elf", std::string("#include <avr/signature.h>\n") + AvrIdleMain, "atmega8");
+        ASSERT_FALSE(elf.empty());
+        files.push_back(elf);
+    }
+    const struct {
+        const char* Name;
+        std::function<void()> Open;
+    } routes[] = {
+        {"the File menu",
+         [this] {
+             // A window closed before starts again without a project.
+             if (!window->Programmer) Restart({});
+             prompter.ExpectFile(TKind::OpenFile, QString::fromStdString(project));
+             prompter.Expect(TKind::YesNo, true);
+             window->Action("LoadWorkSpace")->trigger();
+         }},
+        {"PROJECT= on the command line",
+         [this] {
+             prompter.Expect(TKind::YesNo, true);
+             StartWith("PROJECT=" + project);
+         }},
+        {"the project's path on the command line",
+         [this] {
+             prompter.Expect(TKind::YesNo, true);
+             StartWith(project);
+         }},
+    };
+    for (const std::string& file : files) {
+        for (const auto& route : routes) {
+            SCOPED_TRACE(file + " through " + route.Name);
+            WriteProject("ELFFILENAME=" + file + "\r\n");
+            route.Open();
+            ASSERT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
+            ASSERT_EQ(window->Project->Device->Name, "ATmega8");
+            EXPECT_NE(Flash(0), 0xFF);
+            EXPECT_EQ(window->ProjectFileName, project);
+            EXPECT_TRUE(window->windowTitle().endsWith(" - Project: board.prj")) << window->windowTitle().toStdString();
+
+            // The operator changes the auto-program options and closes the window.
+            prompter.ExpectDialog([](QDialog&) { return QDialog::Rejected; });
+            window->Action("AutoProgramOptions")->trigger();
+            prompter.Expect(TKind::YesNo, true);
+            prompter.ExpectFile(TKind::SaveFile, QString::fromStdString(project));
+            const std::size_t shown = prompter.Shown.size();
+            window->close();
+            ASSERT_EQ(prompter.Shown.size(), shown + 2);
+            EXPECT_EQ(prompter.Shown[shown].Text.toStdString(), "Do you want to save Project " + project + "?");
+            EXPECT_EQ(prompter.Shown[shown + 1].Preset.toStdString(), project);
+            EXPECT_EQ(Saved("DEVICE"), "ATmega8");
+            EXPECT_EQ(Saved("ELFFILENAME"), file);
         }
     }
 }

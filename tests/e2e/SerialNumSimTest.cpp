@@ -79,7 +79,8 @@ protected:
         WriteBytes(project, text + "[PROJECT]\r\nVersion=2\r\n");
     }
     std::string SavedSerial() const {
-        const std::string* value = TIniFile::ReadFrom(project).Find("CONFIG", "SERIALNUMBER");
+        const TIniFile ini = TIniFile::ReadFrom(project);
+        const std::string* value = ini.Find("CONFIG", "SERIALNUMBER");
         return value ? *value : "(none)";
     }
     QString Question() const { return QString::fromStdString("Do you want to save Project " + project + "?"); }

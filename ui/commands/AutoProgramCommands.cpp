@@ -144,17 +144,20 @@ void TAutoProgramCommands::AutoProgramExecute() {
 
 bool TAutoProgramCommands::Run() {
     TMainWindow& w = window_;
-    TISPProgrammer& programmer = *w.Programmer;
-    programmer.AllowLocked = true;
-    w.StartOp("Auto Programming Device");
-    if (w.ReconnectBeforeAutoProgram) {
-        w.ReconnectBeforeAutoProgram = false;
-        if (programmer.IsOpen) programmer.CloseProgrammer();
-        programmer.OpenProgrammer();
-        std::string sig;
-        programmer.ConnectTargetEx(true, sig);
-    } else {
-        programmer.ConnectTarget();
+    {
+        // The programmer the run begins with, which the reload step may replace.
+        TISPProgrammer& programmer = *w.Programmer;
+        programmer.AllowLocked = true;
+        w.StartOp("Auto Programming Device");
+        if (w.ReconnectBeforeAutoProgram) {
+            w.ReconnectBeforeAutoProgram = false;
+            if (programmer.IsOpen) programmer.CloseProgrammer();
+            programmer.OpenProgrammer();
+            std::string sig;
+            programmer.ConnectTargetEx(true, sig);
+        } else {
+            programmer.ConnectTarget();
+        }
     }
 
     TAutoProgramDialog dialog(w.Prompter(), &w);
@@ -162,15 +165,20 @@ bool TAutoProgramCommands::Run() {
     HoldSession(true);
     dialog.SetChecks(LoadAutoProgramOptionsByVersion(*w.Settings));
     ++w.DevicesProgrammed;
-    const TAutoProgramChecks checks = ChooseAutoProgramSteps(w, dialog);
+    TAutoProgramChecks checks = ChooseAutoProgramSteps(w, dialog);
     w.CheckAbort();
-    if (checks[apReloadFiles] && !ReloadFiles()) return false;
+    if (checks[apReloadFiles]) {
+        if (!ReloadFiles()) return false;
+        // The reload may have changed the device: the steps are those of the one
+        // selected now.
+        checks = AutoProgramSteps(dialog.Checks(), *w.Project->Device, w.Programmer->GetHardwareId());
+    }
     if (checks[apFusesFirst] && !ProgramFusesFirst()) return false;
     if (!RunSteps(checks)) return false;
     w.CheckAbort();
 
     release.Release();
-    if (ProgrammerGlobals().LinkType == LinkUsbJtag) programmer.LeaveProgMode();
+    if (ProgrammerGlobals().LinkType == LinkUsbJtag) w.Programmer->LeaveProgMode();
     w.AutoProgramRunning = false;
     w.SerialIncremented = false;
     w.ShowTotalTime = true;
@@ -210,7 +218,21 @@ bool TAutoProgramCommands::ReloadFiles() {
         w.FailOp("File Reloading - Warning: no filenames saved ");
         return false;
     }
-    return w.FileCommands->ReloadFiles({TMemoryKind::Flash, TMemoryKind::EEPROM, TMemoryKind::UserRow});
+    const std::uint32_t programmers = w.ProgrammersMade();
+    bool reloaded = false;
+    {
+        // An ELF or combined file that names another device replaces the
+        // programmer; the run connects the new one itself, as it connected the
+        // one it began with, so that a locked device connects as well.
+        const TMainWindow::TSkipConnect skip(w);
+        reloaded = w.FileCommands->ReloadFiles({TMemoryKind::Flash, TMemoryKind::EEPROM, TMemoryKind::UserRow});
+    }
+    if (w.ProgrammersMade() != programmers) {
+        w.Programmer->AllowLocked = true;
+        w.OpenAndConnect();
+        HoldSession(true);
+    }
+    return reloaded;
 }
 
 bool TAutoProgramCommands::ProgramFusesFirst() {

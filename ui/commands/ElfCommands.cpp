@@ -94,24 +94,6 @@ private:
     std::string folder_;
 };
 
-// Holds the selection back from connecting for as long as it lives, and gives the
-// flag back as it found it, also when the selection fails.
-class TSkipConnect {
-public:
-    explicit TSkipConnect(TMainWindow& window) : window_(window), enclosing_(window.SkipConnect) {
-        window_.SkipConnect = true;
-    }
-    ~TSkipConnect() { window_.SkipConnect = enclosing_; }
-    TSkipConnect(const TSkipConnect&) = delete;
-    TSkipConnect& operator=(const TSkipConnect&) = delete;
-    // Whether whoever set the flag before connects afterwards.
-    bool Enclosing() const { return enclosing_; }
-
-private:
-    TMainWindow& window_;
-    bool enclosing_;
-};
-
 std::string JoinLines(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += line + "\r\n";
@@ -254,7 +236,7 @@ TElfCommands::TDeviceCheck TElfCommands::CheckSignature(const TCombinedSplit& sp
     const std::string elf = window_.ElfFileName;
     // The selection does not connect in the middle of the load. A project that
     // loads the file holds the flag already, and connects once it is loaded.
-    const TSkipConnect skip(window_);
+    const TMainWindow::TSkipConnect skip(window_);
     // A device that JTAG programs as well as ISP is changed to with the JTAG kind.
     const bool changed = window_.ChangeToDevice(name, true);
     window_.ElfFileName = elf;

@@ -142,6 +142,9 @@ void TProjectCommands::LoadProject(const std::string& fileName) {
         LoadMemoryFiles(pendingError);
     else if (!w.ElfCommands->LoadElfFile())
         pendingError = w.StatusText;
+    // A file that names another device changes it, and the selection closes the
+    // open project; this one stays open under its name however its load ends.
+    w.ProjectFileName = fileName;
 
     w.Programmer->LoadSettings();
     LoadFuses();

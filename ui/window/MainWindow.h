@@ -245,6 +245,28 @@ public:
     // and connects the target. A load that changed the device runs it once the
     // load is done.
     void OpenAndConnect();
+    // Holds the selection back from connecting for as long as it lives, and gives
+    // the flag back as it found it, also when the selection fails.
+    class TSkipConnect {
+    public:
+        explicit TSkipConnect(TMainWindow& window) : window_(window), enclosing_(window.SkipConnect) {
+            window_.SkipConnect = true;
+        }
+        ~TSkipConnect() { window_.SkipConnect = enclosing_; }
+        TSkipConnect(const TSkipConnect&) = delete;
+        TSkipConnect& operator=(const TSkipConnect&) = delete;
+        // Whether whoever set the flag before connects afterwards.
+        bool Enclosing() const { return enclosing_; }
+
+    private:
+        TMainWindow& window_;
+        bool enclosing_;
+    };
+    // Programmers the selections made; a command that goes on with the programmer
+    // after a step that may change the device compares it around the step to learn
+    // whether the step replaced the programmer. The address cannot tell: the new
+    // programmer may take the place the old one was freed from.
+    std::uint32_t ProgrammersMade() const { return programmersMade_; }
     // Every explicit change of device or kind (the selectors, Quick Find, the swap
     // question, a project, an ELF signature) goes through here, so that each ends
     // in the same state: the new editor shows the device's factory fuses, not the
@@ -347,6 +369,7 @@ private:
     std::unique_ptr<TFusePrompts> fusePrompts_;
     bool busy_ = false;
     std::uint32_t failedOps_ = 0;
+    std::uint32_t programmersMade_ = 0;
     int holds_ = 0;
     bool unlockDeferred_ = false;
     bool abortEnabled_ = true;

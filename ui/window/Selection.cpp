@@ -83,6 +83,7 @@ void TMainWindow::SelectHardwareAndDevice(const std::string& deviceName, const s
         programmer->HardwareName = hw;
         Settings->SetValue("ENVIRONMENT", "LASTHARDWARE", hw, 1);
         Programmer = std::move(programmer);
+        ++programmersMade_;
         Programmer->SetHost(&Host());
         Programmer->SetSettings(Settings.get());
         FillSelector(deviceSelector_, DeviceList().NamesForMode(Programmer->GetHardwareId()));

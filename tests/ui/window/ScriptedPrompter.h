@@ -43,6 +43,8 @@ public:
         TKind Kind;
         QString Text;
         QString Caption;
+        // The name a file dialog was opened with.
+        QString Preset = {};
     };
 
     void Expect(TKind kind, bool yes = true) { steps_.push_back({kind, yes, {}, false, {}}); }
@@ -63,12 +65,12 @@ public:
     bool AskOkCancel(TMessageIcon, const QString& text, const QString& caption) override {
         return Next(TKind::OkCancel, text, caption).Yes;
     }
-    QString OpenFileName(const QString& title, const QString&, int&, const QString&) override {
-        return Next(TKind::OpenFile, title, {}).Text;
+    QString OpenFileName(const QString& title, const QString&, int&, const QString& preset) override {
+        return Next(TKind::OpenFile, title, {}, preset).Text;
     }
-    QString SaveFileName(const QString& title, const QString& filter, int& filterIndex, const QString&,
+    QString SaveFileName(const QString& title, const QString& filter, int& filterIndex, const QString& preset,
                          const QString& defaultSuffix) override {
-        return WithSaveSuffix(Next(TKind::SaveFile, title, {}).Text, filter, filterIndex, defaultSuffix);
+        return WithSaveSuffix(Next(TKind::SaveFile, title, {}, preset).Text, filter, filterIndex, defaultSuffix);
     }
     bool InputQuery(const QString& caption, const QString& prompt, QString& value) override {
         const TStep step = Next(TKind::Input, prompt, caption);
@@ -85,8 +87,8 @@ public:
     }
 
 private:
-    TStep Next(TKind kind, const QString& text, const QString& caption) {
-        Shown.push_back({kind, text, caption});
+    TStep Next(TKind kind, const QString& text, const QString& caption, const QString& preset = {}) {
+        Shown.push_back({kind, text, caption, preset});
         if (steps_.empty() || steps_.front().Kind != kind) {
             ADD_FAILURE() << "Unexpected prompt: " << text.toStdString();
             return {kind, false, {}, false, {}};
