@@ -41,15 +41,17 @@ void Raise(int& code, int to) {
     if (code < to) code = to;
 }
 
-// Runs check(line, code) over the lines in order until a line ends or breaks
-// the format.
-template <class Check>
-TDetection Detect(TLineCursor& lines, bool skipBlank, int code, Check check) {
+// Runs over the lines in order until a line ends or breaks the format:
+// next(line, check, code) gives each line and its check, which may set the
+// code, or false after the last line.
+template <class Next>
+TDetection Detect(TLineCursor& lines, bool skipBlank, int code, Next next) {
     lines.Rewind();
     std::string_view line;
-    for (std::size_t i = 0; lines.Next(line); ++i) {
+    TLineCheck check = TLineCheck::Malformed;
+    for (std::size_t i = 0; next(line, check, code); ++i) {
         if (skipBlank && line.empty()) continue;
-        switch (check(line, code)) {
+        switch (check) {
         case TLineCheck::Record:
             break;
         case TLineCheck::End:
@@ -65,31 +67,32 @@ TDetection Detect(TLineCursor& lines, bool skipBlank, int code, Check check) {
     return {code};
 }
 
-using TDecode = TRecordCheck (*)(std::string_view, TRecordBytes&, TRecord&);
-
-// A line of a format with checksums: judged by the decoder that the readers
-// use too, the record's kind setting the code. `agrees` judges the record
-// against those before it.
-template <TDecode Decode, void (*Code)(const TRecord&, int&), class Agrees>
-TLineCheck RecordLine(std::string_view line, int& code, Agrees&& agrees) {
+// The next line of a format with checksums, judged by the decoder that the
+// readers use too, the record's kind setting the code. `agrees` judges the
+// record against those before it.
+template <class Format, void (*Code)(const TRecord&, int&), class Agrees>
+bool NextRecordLine(TLineCursor& lines, std::string_view& line, TLineCheck& check, int& code, Agrees&& agrees) {
     TRecordBytes bytes;
     TRecord record;
-    switch (Decode(line, bytes, record)) {
+    TRecordCheck decoded = TRecordCheck::Malformed;
+    if (!NextRecord<Format>(lines, line, bytes, record, decoded)) return false;
+    switch (decoded) {
     case TRecordCheck::Valid:
         break;
     case TRecordCheck::Malformed:
-        return TLineCheck::Malformed;
+        check = TLineCheck::Malformed;
+        return true;
     case TRecordCheck::BadChecksum:
-        return TLineCheck::BadChecksum;
+        check = TLineCheck::BadChecksum;
+        return true;
     }
-    if (!agrees(record)) return TLineCheck::CountDisagrees;
+    if (!agrees(record)) {
+        check = TLineCheck::CountDisagrees;
+        return true;
+    }
     Code(record, code);
-    return record.ends ? TLineCheck::End : TLineCheck::Record;
-}
-
-template <TDecode Decode, void (*Code)(const TRecord&, int&)>
-TLineCheck RecordLine(std::string_view line, int& code) {
-    return RecordLine<Decode, Code>(line, code, [](const TRecord&) { return true; });
+    check = record.ends ? TLineCheck::End : TLineCheck::Record;
+    return true;
 }
 
 void IntelCode(const TRecord& record, int& code) {
@@ -133,97 +136,89 @@ void ExtTektronixCode(const TRecord&, int& code) { code = 7; }
 
 void TektronixCode(const TRecord&, int& code) { code = 8; }
 
-constexpr auto IntelLine = RecordLine<DecodeIntelRecord, IntelCode>;
-constexpr auto ExtTektronixLine = RecordLine<DecodeExtTektronixRecord, ExtTektronixCode>;
-constexpr auto TektronixLine = RecordLine<DecodeTektronixRecord, TektronixCode>;
-
-// Checks one Atmel generic line; `length` is the length every line must share,
-// 0 before the first.
-TLineCheck AtmelGenericLine(std::string_view line, std::size_t& length, int& code) {
-    const bool wide = line.size() == 11 && line[6] == ':';
-    const bool narrow = line.size() == 7 && line[4] == ':';
-    if (!wide && !narrow) return TLineCheck::Malformed;
-    if (length != 0 && line.size() != length) return TLineCheck::Malformed;
-    length = line.size();
-    for (char c : line) {
-        if (c != ':' && !IsHexDigit(c)) return TLineCheck::Malformed;
-    }
-    code = narrow ? 10 : 9;
-    return TLineCheck::Record;
+template <class Format, void (*Code)(const TRecord&, int&)>
+TDetection DetectRecords(TLineCursor& lines) {
+    return Detect(lines, true, 0, [&](std::string_view& line, TLineCheck& check, int& code) {
+        return NextRecordLine<Format, Code>(lines, line, check, code, [](const TRecord&) { return true; });
+    });
 }
 
-TLineCheck AtmelBSTLine(std::string_view line, int&) {
-    if (line.size() != 8) return TLineCheck::Malformed;
-    for (char c : line) {
-        if (c != '0' && c != '1') return TLineCheck::Malformed;
-    }
-    return TLineCheck::Record;
-}
-
-// The line checks go in as lambdas so that each detector's loop inlines its check.
-TDetection DetectIntelHex(TLineCursor& lines) {
-    return Detect(lines, true, 0, [](std::string_view line, int& code) { return IntelLine(line, code); });
-}
 TDetection DetectMotorola(TLineCursor& lines) {
     TMotorolaDataCount count;
-    TDetection detection = Detect(lines, true, 0, [&](std::string_view line, int& code) {
-        return RecordLine<DecodeMotorolaRecord, MotorolaCode>(
-            line, code, [&](const TRecord& record) { return count.Agrees(record); });
+    TDetection detection = Detect(lines, true, 0, [&](std::string_view& line, TLineCheck& check, int& code) {
+        return NextRecordLine<TMotorolaRecords, MotorolaCode>(
+            lines, line, check, code, [&](const TRecord& record) { return count.Agrees(record); });
     });
     detection.counted = count.Counted();
     detection.held = count.Held();
     return detection;
 }
-TDetection DetectExtTektronix(TLineCursor& lines) {
-    return Detect(lines, true, 0, [](std::string_view line, int& code) { return ExtTektronixLine(line, code); });
-}
-TDetection DetectTektronix(TLineCursor& lines) {
-    return Detect(lines, true, 0, [](std::string_view line, int& code) { return TektronixLine(line, code); });
-}
+
+// Every line has the length of the first, 11 characters or 7.
 TDetection DetectAtmelGeneric(TLineCursor& lines) {
     std::size_t length = 0;
-    return Detect(lines, true, 0, [&](std::string_view line, int& code) {
-        return AtmelGenericLine(line, length, code);
+    return Detect(lines, true, 0, [&](std::string_view& line, TLineCheck& check, int& code) {
+        const auto judge = [&](std::string_view text) {
+            const std::size_t given = AtmelGenericLength(text);
+            const bool same = given != 0 && (length == 0 || given == length);
+            check = same ? TLineCheck::Record : TLineCheck::Malformed;
+            return same;
+        };
+        if (!NextJudgedLine(lines, line, [&](std::string_view) { return length; }, judge)) return false;
+        if (check == TLineCheck::Record) {
+            length = line.size();
+            code = length == AtmelGenericNarrow ? 10 : 9;
+        }
+        return true;
     });
 }
+
 TDetection DetectAtmelBST(TLineCursor& lines) {
-    return Detect(lines, false, 11, [](std::string_view line, int& code) { return AtmelBSTLine(line, code); });
+    return Detect(lines, false, 11, [&](std::string_view& line, TLineCheck& check, int&) {
+        return NextJudgedLine(lines, line, [](std::string_view) { return AtmelBSTLength; }, [&](std::string_view text) {
+            check = IsAtmelBSTLine(text) ? TLineCheck::Record : TLineCheck::Malformed;
+            return check == TLineCheck::Record;
+        });
+    });
 }
 
 // Whether the line is a whole record of the format with its checksum right.
-template <TDecode Decode>
+template <class Format>
 bool HoldsRecord(std::string_view line) {
     TRecordBytes bytes;
     TRecord record;
-    return Decode(line, bytes, record) == TRecordCheck::Valid;
+    return Format::Decode(line, bytes, record) == TRecordCheck::Valid;
 }
 
 // The record letter in lower case is no record for the detector, but the line
 // is still an S-record that the operator would expect to load.
 bool HoldsMotorolaRecord(std::string_view line) {
-    if (!line.starts_with('s') || line.size() > LongestRecord) return HoldsRecord<DecodeMotorolaRecord>(line);
+    if (!line.starts_with('s') || line.size() > LongestRecord) return HoldsRecord<TMotorolaRecords>(line);
     std::array<char, LongestRecord> upper;
     std::copy(line.begin(), line.end(), upper.begin());
     upper[0] = 'S';
-    return HoldsRecord<DecodeMotorolaRecord>(std::string_view(upper.data(), line.size()));
+    return HoldsRecord<TMotorolaRecords>(std::string_view(upper.data(), line.size()));
 }
 
-// The text formats in the order detection tries them. Those without checksums
-// hold no record that text could not hold by chance ("0012:FF", eight binary
-// digits): only a whole file of their lines is one of theirs.
+// The text formats in the order detection tries them, each with a code of its
+// reader. Those without checksums hold no record that text could not hold by
+// chance ("0012:FF", eight binary digits): only a whole file of their lines is
+// one of theirs.
 struct TTextFormat {
     const char* name;
     TDetection (*detect)(TLineCursor&);
     bool (*holdsRecord)(std::string_view);
+    int reader;
 };
 
 constexpr std::array<TTextFormat, 6> TextFormats{{
-    {"Intel HEX", DetectIntelHex, HoldsRecord<DecodeIntelRecord>},
-    {"Motorola S-record", DetectMotorola, HoldsMotorolaRecord},
-    {"Extended Tektronix", DetectExtTektronix, HoldsRecord<DecodeExtTektronixRecord>},
-    {"Tektronix", DetectTektronix, HoldsRecord<DecodeTektronixRecord>},
-    {"Atmel Generic", DetectAtmelGeneric, nullptr},
-    {"Atmel BST", DetectAtmelBST, nullptr},
+    {"Intel HEX", DetectRecords<TIntelRecords, IntelCode>, HoldsRecord<TIntelRecords>, ftIntelHex8},
+    {"Motorola S-record", DetectMotorola, HoldsMotorolaRecord, ftMotorolaS1},
+    {"Extended Tektronix", DetectRecords<TExtTektronixRecords, ExtTektronixCode>, HoldsRecord<TExtTektronixRecords>,
+     ftExtTektronix},
+    {"Tektronix", DetectRecords<TTektronixRecords, TektronixCode>, HoldsRecord<TTektronixRecords>, ftTektronix},
+    {"Atmel Generic", DetectAtmelGeneric, nullptr, ftAtmelGeneric16},
+    {"Atmel BST", DetectAtmelBST, nullptr, ftAtmelBST},
 }};
 
 using TVerdicts = std::array<TDetection, TextFormats.size()>;
@@ -292,6 +287,16 @@ int TFileLoader::DetectType(TLineCursor& lines) {
     return ftUnknown;
 }
 
+// Each format's reader fails on the first line that its detector refuses, so
+// trying them in detection's order reads the lines as the format that
+// detection would take them as.
+std::optional<int> TFileLoader::ReadChecked(THexList& image, TLineCursor& lines) {
+    for (const TTextFormat& format : TextFormats) {
+        if (const std::optional<int> read = ReadFormat(image, lines, format.reader)) return read;
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 int Check(TLineSpan lines, TDetection (*detect)(TLineCursor&)) {
@@ -301,10 +306,12 @@ int Check(TLineSpan lines, TDetection (*detect)(TLineCursor&)) {
 
 }  // namespace
 
-int TFileLoader::CheckIntelHex(TLineSpan lines) { return Check(lines, DetectIntelHex); }
+int TFileLoader::CheckIntelHex(TLineSpan lines) { return Check(lines, DetectRecords<TIntelRecords, IntelCode>); }
 int TFileLoader::CheckMotorola(TLineSpan lines) { return Check(lines, DetectMotorola); }
-int TFileLoader::CheckExtTektronix(TLineSpan lines) { return Check(lines, DetectExtTektronix); }
-int TFileLoader::CheckTektronix(TLineSpan lines) { return Check(lines, DetectTektronix); }
+int TFileLoader::CheckExtTektronix(TLineSpan lines) {
+    return Check(lines, DetectRecords<TExtTektronixRecords, ExtTektronixCode>);
+}
+int TFileLoader::CheckTektronix(TLineSpan lines) { return Check(lines, DetectRecords<TTektronixRecords, TektronixCode>); }
 int TFileLoader::CheckAtmelGeneric(TLineSpan lines) { return Check(lines, DetectAtmelGeneric); }
 int TFileLoader::CheckAtmelBST(TLineSpan lines) { return Check(lines, DetectAtmelBST); }
 

@@ -68,10 +68,10 @@ int TFileLoader::LoadFromFile(const std::string& fileName, THexList& image) {
     TFileLines file = OpenObjectFile(fileName);
     record::TLineCursor lines(file);
     // A cleared image, as a device leaves it when chosen, is put back by
-    // clearing it again; so an Intel HEX file, the common case, is checked and
-    // read in one pass, and any other file goes the long way from a cleared image.
+    // clearing it again; so a file in a text format is checked and read in one
+    // pass, and a file that is none goes the long way from a cleared image.
     if (image.IsCleared()) {
-        if (const std::optional<int> read = ReadCheckedIntelHex(image, lines)) {
+        if (const std::optional<int> read = ReadChecked(image, lines)) {
             image.FileName = fileName;
             return *read;
         }

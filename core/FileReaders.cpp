@@ -11,21 +11,6 @@ using namespace record;
 
 namespace {
 
-// Records are read field by field in place; digits of either case count. A
-// field that runs past the line's end means the record is not what its counts
-// claim.
-class Record {
-public:
-    explicit Record(std::string_view line) : text_(line) {}
-
-    bool Has(std::size_t pos, std::size_t digits) const { return pos <= text_.size() && digits <= text_.size() - pos; }
-    std::uint64_t Hex(std::size_t pos, std::size_t digits) const { return HexValue(text_.substr(pos, digits)); }
-    std::uint8_t Byte(std::size_t pos) const { return ByteAt(text_, pos); }
-
-private:
-    std::string_view text_;
-};
-
 // The image's bytes, written directly: the readers store every byte of a file.
 class Target {
 public:
@@ -52,35 +37,6 @@ private:
     std::span<std::uint8_t> values_;
 };
 
-int ReadAtmelGenericLines(THexList& image, TLineCursor& lines, bool wide) {
-    Target target(image);
-    lines.Rewind();
-    for (std::string_view line; lines.Next(line);) {
-        if (line.empty()) continue;
-        const Record r(line);
-        if (wide) {
-            if (!r.Has(0, 11)) return -1;
-            const std::uint64_t word = r.Hex(0, 6);
-            if (!target.Store(2 * word + 1, r.Byte(7)) || !target.Store(2 * word, r.Byte(9))) return -1;
-        } else {
-            if (!r.Has(0, 7)) return -1;
-            if (!target.Store(r.Hex(0, 4), r.Byte(5))) return -1;
-        }
-    }
-    return 0;
-}
-
-int ReadAtmelBSTLines(THexList& image, TLineCursor& lines) {
-    Target target(image);
-    std::uint64_t address = 0;
-    lines.Rewind();
-    for (std::string_view line; lines.Next(line);) {
-        if (line.empty()) continue;
-        if (!target.Store(address++, BinStrToByte(line))) return -1;
-    }
-    return 0;
-}
-
 // Reads the records into the image up to the one that ends the file, checking
 // each line as detection does: nothing when a line is no valid record of the
 // format, or there is no record at all, and the image is then cleared again.
@@ -88,7 +44,7 @@ int ReadAtmelBSTLines(THexList& image, TLineCursor& lines) {
 // may be a base for the records after it); it fails the reading with -1 by
 // setting `read`. `agrees` judges a record against those before it, as
 // detection does. Once a record does not fit, the rest is only checked.
-template <TRecordCheck (*Decode)(std::string_view, TRecordBytes&, TRecord&), class Place, class Agrees>
+template <class Format, class Place, class Agrees>
 std::optional<int> ReadRecords(THexList& image, TLineCursor& lines, Place place, Agrees agrees) {
     Target target(image);
     int read = 0;
@@ -96,10 +52,11 @@ std::optional<int> ReadRecords(THexList& image, TLineCursor& lines, Place place,
     bool stored = false;
     TRecordBytes bytes;
     TRecord record;
+    TRecordCheck check = TRecordCheck::Malformed;
     lines.Rewind();
-    for (std::string_view line; lines.Next(line);) {
+    for (std::string_view line; NextRecord<Format>(lines, line, bytes, record, check);) {
         if (line.empty()) continue;
-        if (Decode(line, bytes, record) != TRecordCheck::Valid || !agrees(record)) {
+        if (check != TRecordCheck::Valid || !agrees(record)) {
             // Most files of other formats fail on their first line, before any store.
             if (stored) image.Clear();
             return std::nullopt;
@@ -116,15 +73,15 @@ std::optional<int> ReadRecords(THexList& image, TLineCursor& lines, Place place,
     return read;
 }
 
-template <TRecordCheck (*Decode)(std::string_view, TRecordBytes&, TRecord&), class Place>
+template <class Format, class Place>
 std::optional<int> ReadRecords(THexList& image, TLineCursor& lines, Place place) {
-    return ReadRecords<Decode>(image, lines, place, [](const TRecord&) { return true; });
+    return ReadRecords<Format>(image, lines, place, [](const TRecord&) { return true; });
 }
 
 std::optional<int> ReadIntelRecords(THexList& image, TLineCursor& lines) {
     std::uint64_t segmentBase = 0;
     std::uint64_t linearBase = 0;
-    return ReadRecords<DecodeIntelRecord>(
+    return ReadRecords<TIntelRecords>(
         image, lines, [&](const TRecord& record, int& read) -> std::optional<std::uint64_t> {
             if (record.type == 0x00) return linearBase * 0x10000 + segmentBase * 16 + record.address;
             if (record.type == 0x02 || record.type == 0x04) {
@@ -140,7 +97,7 @@ std::optional<int> ReadIntelRecords(THexList& image, TLineCursor& lines) {
 std::optional<int> ReadMotorolaRecords(THexList& image, TLineCursor& lines) {
     // S0 is a header and S5 and S6 are record counts.
     TMotorolaDataCount count;
-    return ReadRecords<DecodeMotorolaRecord>(
+    return ReadRecords<TMotorolaRecords>(
         image, lines,
         [](const TRecord& record, int&) {
             return record.type >= 1 && record.type <= 3 ? std::optional(record.address) : std::nullopt;
@@ -149,56 +106,105 @@ std::optional<int> ReadMotorolaRecords(THexList& image, TLineCursor& lines) {
 }
 
 std::optional<int> ReadExtTektronixRecords(THexList& image, TLineCursor& lines) {
-    return ReadRecords<DecodeExtTektronixRecord>(image, lines, [](const TRecord& record, int&) {
+    return ReadRecords<TExtTektronixRecords>(image, lines, [](const TRecord& record, int&) {
         return record.type == 6 ? std::optional(record.address) : std::nullopt;
     });
 }
 
 std::optional<int> ReadTektronixRecords(THexList& image, TLineCursor& lines) {
-    return ReadRecords<DecodeTektronixRecord>(
+    return ReadRecords<TTektronixRecords>(
         image, lines, [](const TRecord& record, int&) { return std::optional(record.address); });
+}
+
+// Reads the lines as the detector checks them: every line but blank ones of
+// the given length (0: the length of the first), nothing otherwise and the
+// image cleared again. Once a line does not fit, the rest is only checked.
+std::optional<int> ReadAtmelGenericLines(THexList& image, TLineCursor& lines, std::size_t length) {
+    Target target(image);
+    int read = 0;
+    bool stored = false;
+    bool valid = false;
+    const auto judge = [&](std::string_view text) {
+        const std::size_t given = AtmelGenericLength(text);
+        valid = given != 0 && (length == 0 || given == length);
+        return valid;
+    };
+    lines.Rewind();
+    for (std::string_view line; NextJudgedLine(lines, line, [&](std::string_view) { return length; }, judge);) {
+        if (line.empty()) continue;
+        if (!valid) {
+            if (stored) image.Clear();
+            return std::nullopt;
+        }
+        length = line.size();
+        if (read != 0) continue;
+        stored = true;
+        if (length == AtmelGenericWide) {
+            const std::uint64_t word = HexValue(line.substr(0, 6));
+            if (!target.Store(2 * word + 1, ByteAt(line, 7)) || !target.Store(2 * word, ByteAt(line, 9))) read = -1;
+        } else if (!target.Store(HexValue(line.substr(0, 4)), ByteAt(line, 5))) {
+            read = -1;
+        }
+    }
+    if (length == 0) return std::nullopt;
+    return read;
+}
+
+std::optional<int> ReadAtmelBSTLines(THexList& image, TLineCursor& lines) {
+    Target target(image);
+    std::uint64_t address = 0;
+    int read = 0;
+    bool valid = false;
+    const auto judge = [&](std::string_view text) { return valid = IsAtmelBSTLine(text); };
+    lines.Rewind();
+    for (std::string_view line;
+         NextJudgedLine(lines, line, [](std::string_view) { return AtmelBSTLength; }, judge);) {
+        if (!valid) {
+            if (address != 0) image.Clear();
+            return std::nullopt;
+        }
+        if (read == 0 && !target.Store(address, BinStrToByte(line))) read = -1;
+        ++address;
+    }
+    if (address == 0) return std::nullopt;
+    return read;
 }
 
 }  // namespace
 
-std::optional<int> TFileLoader::ReadCheckedIntelHex(THexList& image, TLineCursor& lines) {
-    return ReadIntelRecords(image, lines);
-}
-
-int TFileLoader::ReadLines(THexList& image, TLineCursor& lines, int type) {
-    image.Clear();
+std::optional<int> TFileLoader::ReadFormat(THexList& image, TLineCursor& lines, int type) {
     switch (type) {
     case ftIntelHex8:
     case ftIntelHex16:
     case ftIntelHex32:
         // Detection took every record, so the checking readers read them alike.
-        return ReadIntelRecords(image, lines).value_or(-1);
+        return ReadIntelRecords(image, lines);
     case ftMotorolaS1:
     case ftMotorolaS2:
     case ftMotorolaS3:
-        return ReadMotorolaRecords(image, lines).value_or(-1);
+        return ReadMotorolaRecords(image, lines);
     case ftExtTektronix:
-        return ReadExtTektronixRecords(image, lines).value_or(-1);
+        return ReadExtTektronixRecords(image, lines);
     case ftTektronix:
-        return ReadTektronixRecords(image, lines).value_or(-1);
+        return ReadTektronixRecords(image, lines);
     case ftAtmelGeneric16:
-        return ReadAtmelGenericLines(image, lines, true);
     case ftAtmelGeneric8:
-        return ReadAtmelGenericLines(image, lines, false);
+        // Detection gave the code by the length of the lines.
+        return ReadAtmelGenericLines(image, lines, 0);
     case ftAtmelBST:
         return ReadAtmelBSTLines(image, lines);
     default:
-        // No lines, or no text format takes them: nothing was loaded.
-        return -1;
+        return std::nullopt;
     }
 }
 
-namespace {
-
-int ReadSpan(THexList& image, TLineSpan lines, int (*read)(THexList&, TLineCursor&)) {
-    TLineCursor cursor(lines);
-    return read(image, cursor);
+int TFileLoader::ReadLines(THexList& image, TLineCursor& lines, int type) {
+    image.Clear();
+    // No lines, or no text format takes them: nothing was loaded.
+    return ReadFormat(image, lines, type).value_or(-1);
 }
+
+namespace {
 
 int ReadSpan(THexList& image, TLineSpan lines, std::optional<int> (*read)(THexList&, TLineCursor&)) {
     TLineCursor cursor(lines);
@@ -217,7 +223,7 @@ int TFileLoader::ReadTektronix(THexList& image, TLineSpan lines) {
 }
 int TFileLoader::ReadAtmelGeneric(THexList& image, TLineSpan lines, bool wide) {
     TLineCursor cursor(lines);
-    return ReadAtmelGenericLines(image, cursor, wide);
+    return ReadAtmelGenericLines(image, cursor, wide ? AtmelGenericWide : AtmelGenericNarrow).value_or(-1);
 }
 int TFileLoader::ReadAtmelBST(THexList& image, TLineSpan lines) { return ReadSpan(image, lines, ReadAtmelBSTLines); }
 

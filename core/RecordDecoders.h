@@ -7,9 +7,10 @@
 #include "core/RecordText.h"
 
 // The records of the text formats that carry checksums: Intel HEX, Motorola
-// S-records, Extended Tektronix and Tektronix. The detectors and the readers
-// judge every line here, so that they take the same records, refuse the same
-// checksums and end a file at the same record.
+// S-records, Extended Tektronix and Tektronix, and the lines of the Atmel
+// formats. The detectors and the readers judge every line here, so that they
+// take the same records, refuse the same checksums and end a file at the same
+// record.
 namespace telvari::record {
 
 // What a line is to one format.
@@ -214,6 +215,100 @@ inline TRecordCheck DecodeTektronixRecord(std::string_view line, TRecordBytes& b
     record.data = bytes.data();
     record.count = count;
     return TRecordCheck::Valid;
+}
+
+// A format with checksums, as a type: its decoder, and the length of the line
+// that a record at the start of a text has by its count, or 0 where the text
+// does not tell one. The length is a guess that NextJudgedLine checks.
+struct TIntelRecords {
+    static constexpr auto Decode = DecodeIntelRecord;
+    static std::size_t LineLength(std::string_view text) {
+        return text.size() >= 3 && text[0] == ':' ? 11 + 2 * std::size_t{ByteAt(text, 1)} : 0;
+    }
+};
+
+struct TMotorolaRecords {
+    static constexpr auto Decode = DecodeMotorolaRecord;
+    static std::size_t LineLength(std::string_view text) {
+        return text.size() >= 4 && text[0] == 'S' ? 4 + 2 * std::size_t{ByteAt(text, 2)} : 0;
+    }
+};
+
+struct TExtTektronixRecords {
+    static constexpr auto Decode = DecodeExtTektronixRecord;
+    static std::size_t LineLength(std::string_view text) {
+        return text.size() >= 3 && text[0] == '%' ? 1 + std::size_t{ByteAt(text, 1)} : 0;
+    }
+};
+
+struct TTektronixRecords {
+    static constexpr auto Decode = DecodeTektronixRecord;
+    // The record without data that ends a file has two lengths; it is split as
+    // any line is.
+    static std::size_t LineLength(std::string_view text) {
+        if (text.size() < 7 || text[0] != '/') return 0;
+        const std::size_t count = ByteAt(text, 5);
+        return count == 0 ? 0 : 11 + 2 * count;
+    }
+};
+
+// Gives the next line and true, or false after the last. `judge(text)` tells
+// whether the characters are a line of the format, which holds no line break
+// and does not end in a blank or tab. Where `lineLength(ahead)` tells from the
+// text ahead how long the next line would be (0 when it cannot), those
+// characters are judged where they stand and taken when the judge agrees and a
+// line break follows them: they are then the line that the cursor's Next would
+// give, found without searching for its end. Any other line is split as Next
+// does and judged; the judge's last call is always on the line given.
+template <class LineLength, class Judge>
+bool NextJudgedLine(TLineCursor& lines, std::string_view& line, LineLength lineLength, Judge judge) {
+    const std::string_view ahead = lines.Ahead(LongestRecord + 2);
+    const std::size_t length = lineLength(ahead);
+    if (length != 0 && length <= ahead.size()) {
+        line = ahead.substr(0, length);
+        if (judge(line) && lines.TakeLine(length)) return true;
+    }
+    if (!lines.Next(line)) return false;
+    judge(line);
+    return true;
+}
+
+// The next line of a format with checksums and what it is to the format; a
+// valid record is decoded into `bytes` and `record`.
+template <class Format>
+bool NextRecord(TLineCursor& lines, std::string_view& line, TRecordBytes& bytes, TRecord& record,
+                TRecordCheck& check) {
+    return NextJudgedLine(lines, line, Format::LineLength, [&](std::string_view text) {
+        check = Format::Decode(text, bytes, record);
+        return check == TRecordCheck::Valid;
+    });
+}
+
+// Atmel generic lines are "AAAAAA:HHLL", a word address and the word's high and
+// low byte, or "AAAA:DD", a byte address and its byte, digits of either case.
+inline constexpr std::size_t AtmelGenericWide = 11;
+inline constexpr std::size_t AtmelGenericNarrow = 7;
+
+// The length of an Atmel generic line of either kind; 0 for any other line.
+inline std::size_t AtmelGenericLength(std::string_view line) {
+    const bool wide = line.size() == AtmelGenericWide && line[6] == ':';
+    const bool narrow = line.size() == AtmelGenericNarrow && line[4] == ':';
+    if (!wide && !narrow) return 0;
+    for (char c : line) {
+        if (c != ':' && !IsHexDigit(c)) return 0;
+    }
+    return line.size();
+}
+
+// An Atmel BST line: the eight bits of a byte, the highest first.
+inline constexpr std::size_t AtmelBSTLength = 8;
+
+inline bool IsAtmelBSTLine(std::string_view line) {
+    if (line.size() != AtmelBSTLength) return false;
+    for (char c : line) {
+        if (c != '0' && c != '1') return false;
+    }
+    return true;
 }
 
 }  // namespace telvari::record

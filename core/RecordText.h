@@ -71,25 +71,43 @@ struct THexSums {
     unsigned digits = 0;
 };
 
+// The byte spelled by each pair of characters, indexed by the pair as a 16-bit
+// number (the first character its low byte), or NotAPair when either is no
+// hexadecimal digit: a pair costs one look-up. Only the entries of digit pairs
+// are ever read, a few kilobytes of the table.
+inline constexpr std::uint16_t NotAPair = 0x100;
+extern const std::array<std::uint16_t, 0x10000> DigitPairTable;
+
 // Decodes the digit pairs of `digits` (an even number of them) into `out`, one
 // byte a pair, and gives their sums; false when a character is no hexadecimal
 // digit (the bytes are then meaningless). Checking and decoding a record in one
-// pass spares a reader that must check the record too a second one.
-inline bool DecodeHexBytes(std::string_view digits, std::uint8_t* out, THexSums& sums) {
+// pass spares a reader that must check the record too a second one. Inlined
+// into each decoder, which drops the sum that its format does not use.
+[[gnu::always_inline]] inline bool DecodeHexBytes(std::string_view digits, std::uint8_t* out, THexSums& sums) {
     const char* p = digits.data();
+    const char* const end = p + digits.size() / 2 * 2;
     unsigned bad = 0;
     THexSums total;
-    for (std::size_t i = 0; i + 1 < digits.size(); i += 2) {
-        const unsigned high = DigitOf(p[i]);
-        const unsigned low = DigitOf(p[i + 1]);
-        bad |= high | low;
-        const unsigned byte = ((high << 4) | low) & 0xFF;
+    const auto take = [&](const char* at) {
+        std::uint16_t pair = 0;
+        std::memcpy(&pair, at, sizeof pair);
+        const unsigned byte = DigitPairTable[pair];
+        bad |= byte;
         *out++ = static_cast<std::uint8_t>(byte);
         total.bytes += byte;
-        total.digits += high + low;
+        total.digits += (byte >> 4) + (byte & 0xF);
+    };
+    // Four pairs a round: counting the pairs one at a time costs as much as
+    // decoding them.
+    for (; end - p >= 8; p += 8) {
+        take(p);
+        take(p + 2);
+        take(p + 4);
+        take(p + 6);
     }
+    for (; p != end; p += 2) take(p);
     sums = total;
-    return (bad & 0x80) == 0;
+    return (bad & NotAPair) == 0;
 }
 
 // Whether every character is a hexadecimal digit; `sum` is given the sum of
@@ -184,6 +202,10 @@ public:
         line = lines_[next_++];
         return true;
     }
+    // As TFileLines gives them; lines given in memory are split already, so
+    // nothing is ahead of them.
+    std::string_view Ahead(std::size_t wanted) { return file_ ? file_->Ahead(wanted) : std::string_view(); }
+    bool TakeLine(std::size_t length) { return file_ && file_->TakeLine(length); }
 
 private:
     std::span<const std::string_view> lines_;
