@@ -42,57 +42,60 @@ void Raise(int& code, int to) {
 }
 
 // Runs over the lines in order until a line ends or breaks the format:
-// next(line, check, code) gives each line and its check, which may set the
-// code, or false after the last line.
-template <class Next>
-TDetection Detect(TLineCursor& lines, bool skipBlank, int code, Next next) {
+// forEach(code, visit) calls visit(line, check) for each line and its check,
+// which may set the code, until visit gives false.
+template <class ForEach>
+TDetection Detect(TLineCursor& lines, bool skipBlank, int code, ForEach forEach) {
     lines.Rewind();
-    std::string_view line;
-    TLineCheck check = TLineCheck::Malformed;
-    for (std::size_t i = 0; next(line, check, code); ++i) {
-        if (skipBlank && line.empty()) continue;
+    TDetection detection;
+    std::size_t i = 0;
+    forEach(code, [&](std::string_view line, TLineCheck check) {
+        const std::size_t at = i++;
+        if (skipBlank && line.empty()) return true;
         switch (check) {
         case TLineCheck::Record:
-            break;
+            return true;
         case TLineCheck::End:
-            return {code};
+            return false;
         case TLineCheck::Malformed:
-            return {0, TBreak::Malformed, i};
+            detection = {0, TBreak::Malformed, at};
+            return false;
         case TLineCheck::BadChecksum:
-            return {0, TBreak::BadChecksum, i};
+            detection = {0, TBreak::BadChecksum, at};
+            return false;
         case TLineCheck::CountDisagrees:
-            return {0, TBreak::CountDisagrees, i};
+            detection = {0, TBreak::CountDisagrees, at};
+            return false;
         }
-    }
+        return true;
+    });
+    if (detection.broken != TBreak::None) return detection;
     return {code};
 }
 
-// The next line of a format with checksums, judged by the decoder that the
-// readers use too, the record's kind setting the code. `agrees` judges the
-// record against those before it.
+// Judges the lines of a format with checksums by the decoder that the readers
+// use too, each record's kind setting the code. `agrees` judges a record
+// against those before it.
 template <class Format, void (*Code)(const TRecord&, int&), class Agrees>
-bool NextRecordLine(TLineCursor& lines, std::string_view& line, TLineCheck& check, int& code, Agrees&& agrees) {
-    TRecordBytes bytes;
-    TRecord record;
-    TRecordCheck decoded = TRecordCheck::Malformed;
-    if (!NextRecord<Format>(lines, line, bytes, record, decoded)) return false;
-    switch (decoded) {
-    case TRecordCheck::Valid:
-        break;
-    case TRecordCheck::Malformed:
-        check = TLineCheck::Malformed;
-        return true;
-    case TRecordCheck::BadChecksum:
-        check = TLineCheck::BadChecksum;
-        return true;
-    }
-    if (!agrees(record)) {
-        check = TLineCheck::CountDisagrees;
-        return true;
-    }
-    Code(record, code);
-    check = record.ends ? TLineCheck::End : TLineCheck::Record;
-    return true;
+TDetection DetectRecords(TLineCursor& lines, Agrees agrees) {
+    return Detect(lines, true, 0, [&](int& code, auto visit) {
+        TRecordBytes bytes;
+        TRecord record;
+        TRecordCheck decoded = TRecordCheck::Malformed;
+        ForEachRecord<Format>(lines, bytes, record, decoded, [&](std::string_view line) {
+            switch (decoded) {
+            case TRecordCheck::Valid:
+                break;
+            case TRecordCheck::Malformed:
+                return visit(line, TLineCheck::Malformed);
+            case TRecordCheck::BadChecksum:
+                return visit(line, TLineCheck::BadChecksum);
+            }
+            if (!agrees(record)) return visit(line, TLineCheck::CountDisagrees);
+            Code(record, code);
+            return visit(line, record.ends ? TLineCheck::End : TLineCheck::Record);
+        });
+    });
 }
 
 void IntelCode(const TRecord& record, int& code) {
@@ -138,17 +141,13 @@ void TektronixCode(const TRecord&, int& code) { code = 8; }
 
 template <class Format, void (*Code)(const TRecord&, int&)>
 TDetection DetectRecords(TLineCursor& lines) {
-    return Detect(lines, true, 0, [&](std::string_view& line, TLineCheck& check, int& code) {
-        return NextRecordLine<Format, Code>(lines, line, check, code, [](const TRecord&) { return true; });
-    });
+    return DetectRecords<Format, Code>(lines, [](const TRecord&) { return true; });
 }
 
 TDetection DetectMotorola(TLineCursor& lines) {
     TMotorolaDataCount count;
-    TDetection detection = Detect(lines, true, 0, [&](std::string_view& line, TLineCheck& check, int& code) {
-        return NextRecordLine<TMotorolaRecords, MotorolaCode>(
-            lines, line, check, code, [&](const TRecord& record) { return count.Agrees(record); });
-    });
+    TDetection detection =
+        DetectRecords<TMotorolaRecords, MotorolaCode>(lines, [&](const TRecord& record) { return count.Agrees(record); });
     detection.counted = count.Counted();
     detection.held = count.Held();
     return detection;
@@ -156,29 +155,32 @@ TDetection DetectMotorola(TLineCursor& lines) {
 
 // Every line has the length of the first, 11 characters or 7.
 TDetection DetectAtmelGeneric(TLineCursor& lines) {
-    std::size_t length = 0;
-    return Detect(lines, true, 0, [&](std::string_view& line, TLineCheck& check, int& code) {
-        const auto judge = [&](std::string_view text) {
-            const std::size_t given = AtmelGenericLength(text);
-            const bool same = given != 0 && (length == 0 || given == length);
-            check = same ? TLineCheck::Record : TLineCheck::Malformed;
-            return same;
-        };
-        if (!NextJudgedLine(lines, line, [&](std::string_view) { return length; }, judge)) return false;
-        if (check == TLineCheck::Record) {
-            length = line.size();
-            code = length == AtmelGenericNarrow ? 10 : 9;
-        }
-        return true;
+    return Detect(lines, true, 0, [&](int& code, auto visit) {
+        std::size_t length = 0;
+        bool same = false;
+        ForEachJudgedLine(
+            lines, [&](std::string_view) { return length; },
+            [&](std::string_view text) {
+                const std::size_t given = AtmelGenericLength(text);
+                same = given != 0 && (length == 0 || given == length);
+                return same;
+            },
+            [&](std::string_view line) {
+                if (!same) return visit(line, TLineCheck::Malformed);
+                length = line.size();
+                code = length == AtmelGenericNarrow ? 10 : 9;
+                return visit(line, TLineCheck::Record);
+            });
     });
 }
 
 TDetection DetectAtmelBST(TLineCursor& lines) {
-    return Detect(lines, false, 11, [&](std::string_view& line, TLineCheck& check, int&) {
-        return NextJudgedLine(lines, line, [](std::string_view) { return AtmelBSTLength; }, [&](std::string_view text) {
-            check = IsAtmelBSTLine(text) ? TLineCheck::Record : TLineCheck::Malformed;
-            return check == TLineCheck::Record;
-        });
+    return Detect(lines, false, 11, [&](int&, auto visit) {
+        bool valid = false;
+        ForEachJudgedLine(
+            lines, [](std::string_view) { return AtmelBSTLength; },
+            [&](std::string_view text) { return valid = IsAtmelBSTLine(text); },
+            [&](std::string_view line) { return visit(line, valid ? TLineCheck::Record : TLineCheck::Malformed); });
     });
 }
 

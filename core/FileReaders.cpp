@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 
 #include "core/FileLoader.h"
 #include "core/RecordDecoders.h"
@@ -29,7 +30,11 @@ public:
     bool StoreDecoded(const std::uint8_t* bytes, std::uint64_t count, std::uint64_t address) {
         const std::uint64_t room = address < values_.size() ? values_.size() - address : 0;
         const std::uint64_t stored = count < room ? count : room;
-        if (stored != 0) std::copy_n(bytes, stored, values_.data() + address);
+        // The 16 bytes a record that most tools write holds go in one move.
+        if (stored == 16)
+            std::memcpy(values_.data() + address, bytes, 16);
+        else if (stored != 0)
+            std::copy_n(bytes, stored, values_.data() + address);
         return stored == count;
     }
 
@@ -49,25 +54,31 @@ std::optional<int> ReadRecords(THexList& image, TLineCursor& lines, Place place,
     Target target(image);
     int read = 0;
     bool anyRecord = false;
+    bool broken = false;
     bool stored = false;
     TRecordBytes bytes;
     TRecord record;
     TRecordCheck check = TRecordCheck::Malformed;
     lines.Rewind();
-    for (std::string_view line; NextRecord<Format>(lines, line, bytes, record, check);) {
-        if (line.empty()) continue;
+    ForEachRecord<Format>(lines, bytes, record, check, [&](std::string_view line) {
+        if (line.empty()) return true;
         if (check != TRecordCheck::Valid || !agrees(record)) {
-            // Most files of other formats fail on their first line, before any store.
-            if (stored) image.Clear();
-            return std::nullopt;
+            broken = true;
+            return false;
         }
         anyRecord = true;
-        if (record.ends) return read;
-        if (read != 0) continue;
+        if (record.ends) return false;
+        if (read != 0) return true;
         if (const std::optional<std::uint64_t> address = place(record, read)) {
             stored = true;
             if (!target.StoreDecoded(record.data, record.count, *address)) read = -1;
         }
+        return true;
+    });
+    if (broken) {
+        // Most files of other formats fail on their first line, before any store.
+        if (stored) image.Clear();
+        return std::nullopt;
     }
     if (!anyRecord) return std::nullopt;
     return read;
@@ -81,14 +92,16 @@ std::optional<int> ReadRecords(THexList& image, TLineCursor& lines, Place place)
 std::optional<int> ReadIntelRecords(THexList& image, TLineCursor& lines) {
     std::uint64_t segmentBase = 0;
     std::uint64_t linearBase = 0;
+    std::uint64_t base = 0;
     return ReadRecords<TIntelRecords>(
         image, lines, [&](const TRecord& record, int& read) -> std::optional<std::uint64_t> {
-            if (record.type == 0x00) return linearBase * 0x10000 + segmentBase * 16 + record.address;
+            if (record.type == 0x00) return base + record.address;
             if (record.type == 0x02 || record.type == 0x04) {
                 if (record.count < 2)
                     read = -1;
                 else
                     (record.type == 0x02 ? segmentBase : linearBase) = record.data[0] << 8 | record.data[1];
+                base = linearBase * 0x10000 + segmentBase * 16;
             }
             return std::nullopt;
         });
@@ -122,29 +135,37 @@ std::optional<int> ReadTektronixRecords(THexList& image, TLineCursor& lines) {
 std::optional<int> ReadAtmelGenericLines(THexList& image, TLineCursor& lines, std::size_t length) {
     Target target(image);
     int read = 0;
+    bool broken = false;
     bool stored = false;
     bool valid = false;
-    const auto judge = [&](std::string_view text) {
-        const std::size_t given = AtmelGenericLength(text);
-        valid = given != 0 && (length == 0 || given == length);
-        return valid;
-    };
     lines.Rewind();
-    for (std::string_view line; NextJudgedLine(lines, line, [&](std::string_view) { return length; }, judge);) {
-        if (line.empty()) continue;
-        if (!valid) {
-            if (stored) image.Clear();
-            return std::nullopt;
-        }
-        length = line.size();
-        if (read != 0) continue;
-        stored = true;
-        if (length == AtmelGenericWide) {
-            const std::uint64_t word = HexValue(line.substr(0, 6));
-            if (!target.Store(2 * word + 1, ByteAt(line, 7)) || !target.Store(2 * word, ByteAt(line, 9))) read = -1;
-        } else if (!target.Store(HexValue(line.substr(0, 4)), ByteAt(line, 5))) {
-            read = -1;
-        }
+    ForEachJudgedLine(
+        lines, [&](std::string_view) { return length; },
+        [&](std::string_view text) {
+            const std::size_t given = AtmelGenericLength(text);
+            valid = given != 0 && (length == 0 || given == length);
+            return valid;
+        },
+        [&](std::string_view line) {
+            if (line.empty()) return true;
+            if (!valid) {
+                broken = true;
+                return false;
+            }
+            length = line.size();
+            if (read != 0) return true;
+            stored = true;
+            if (length == AtmelGenericWide) {
+                const std::uint64_t word = HexValue(line.substr(0, 6));
+                if (!target.Store(2 * word + 1, ByteAt(line, 7)) || !target.Store(2 * word, ByteAt(line, 9))) read = -1;
+            } else if (!target.Store(HexValue(line.substr(0, 4)), ByteAt(line, 5))) {
+                read = -1;
+            }
+            return true;
+        });
+    if (broken) {
+        if (stored) image.Clear();
+        return std::nullopt;
     }
     if (length == 0) return std::nullopt;
     return read;
@@ -155,18 +176,20 @@ std::optional<int> ReadAtmelBSTLines(THexList& image, TLineCursor& lines) {
     std::uint64_t address = 0;
     int read = 0;
     bool valid = false;
-    const auto judge = [&](std::string_view text) { return valid = IsAtmelBSTLine(text); };
     lines.Rewind();
-    for (std::string_view line;
-         NextJudgedLine(lines, line, [](std::string_view) { return AtmelBSTLength; }, judge);) {
-        if (!valid) {
-            if (address != 0) image.Clear();
-            return std::nullopt;
-        }
-        if (read == 0 && !target.Store(address, BinStrToByte(line))) read = -1;
-        ++address;
+    ForEachJudgedLine(
+        lines, [](std::string_view) { return AtmelBSTLength; },
+        [&](std::string_view text) { return valid = IsAtmelBSTLine(text); },
+        [&](std::string_view line) {
+            if (!valid) return false;
+            if (read == 0 && !target.Store(address, BinStrToByte(line))) read = -1;
+            ++address;
+            return true;
+        });
+    if (!valid) {
+        if (address != 0) image.Clear();
+        return std::nullopt;
     }
-    if (address == 0) return std::nullopt;
     return read;
 }
 

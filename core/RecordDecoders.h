@@ -47,10 +47,10 @@ inline TRecordCheck DecodeIntelRecord(std::string_view line, TRecordBytes& bytes
     if (line.size() < 11 || line.size() > LongestRecord || line[0] != ':') return TRecordCheck::Malformed;
     const std::string_view digits = line.substr(1);
     const std::size_t size = digits.size() / 2;
-    THexSums sums;
-    if (digits.size() % 2 != 0 || !DecodeHexBytes(digits, bytes.data(), sums)) return TRecordCheck::Malformed;
+    unsigned sum = 0;
+    if (digits.size() % 2 != 0 || !DecodeHexBytes<TSum::Bytes>(digits, bytes.data(), sum)) return TRecordCheck::Malformed;
     if (size != bytes[0] + 5u || bytes[3] > 0x05) return TRecordCheck::Malformed;
-    if ((sums.bytes & 0xFF) != 0) return TRecordCheck::BadChecksum;
+    if ((sum & 0xFF) != 0) return TRecordCheck::BadChecksum;
     record.type = bytes[3];
     record.ends = record.type == 0x01;
     record.address = static_cast<std::uint64_t>(bytes[1] << 8 | bytes[2]);
@@ -71,13 +71,13 @@ inline TRecordCheck DecodeMotorolaRecord(std::string_view line, TRecordBytes& by
     const std::string_view rest = line.substr(2);
     const unsigned type = static_cast<unsigned>(line[1] - '0');
     const unsigned addressBytes = MotorolaAddressBytes[type];
-    THexSums sums;
-    if (rest.size() % 2 != 0 || !DecodeHexBytes(rest, bytes.data(), sums)) return TRecordCheck::Malformed;
+    unsigned sum = 0;
+    if (rest.size() % 2 != 0 || !DecodeHexBytes<TSum::Bytes>(rest, bytes.data(), sum)) return TRecordCheck::Malformed;
     const unsigned count = bytes[0];
     if (rest.size() / 2 != count + 1u || addressBytes == 0 || count < addressBytes + 1) return TRecordCheck::Malformed;
     // A count record holds its count in the address field and nothing after it.
     if (type - 5u < 2u && count != addressBytes + 1) return TRecordCheck::Malformed;
-    if ((sums.bytes & 0xFF) != 0xFF) return TRecordCheck::BadChecksum;
+    if ((sum & 0xFF) != 0xFF) return TRecordCheck::BadChecksum;
     // Two to four bytes, spelled out: a loop over them cost as much as the
     // record's other checks together.
     std::uint64_t address = static_cast<std::uint64_t>(bytes[1] << 8 | bytes[2]);
@@ -175,13 +175,13 @@ inline TRecordCheck DecodeExtTektronixRecord(std::string_view line, TRecordBytes
     unsigned lengthAndType = 0;
     unsigned address = 0;
     unsigned lastDigit = 0;
-    THexSums sums;
+    unsigned dataSum = 0;
     if (!SumHexDigits(rest.substr(0, 3), lengthAndType) || !AllHexDigits(rest.substr(3, 2)) ||
         !SumHexDigits(rest.substr(5, data - 5), address) ||
-        !DecodeHexBytes(rest.substr(data, pairs), bytes.data(), sums) ||
+        !DecodeHexBytes<TSum::Digits>(rest.substr(data, pairs), bytes.data(), dataSum) ||
         !SumHexDigits(rest.substr(data + pairs), lastDigit) || ByteAt(rest, 0) != rest.size())
         return TRecordCheck::Malformed;
-    if (((lengthAndType + address + sums.digits + lastDigit) & 0xFF) != ByteAt(rest, 3))
+    if (((lengthAndType + address + dataSum + lastDigit) & 0xFF) != ByteAt(rest, 3))
         return TRecordCheck::BadChecksum;
     record.type = DigitOf(rest[2]);
     record.ends = record.type == 8;
@@ -204,11 +204,12 @@ inline TRecordCheck DecodeTektronixRecord(std::string_view line, TRecordBytes& b
     const unsigned count = ByteAt(rest, 4);
     const bool noDataSum = count == 0 && rest.size() == 8;
     if (!noDataSum && rest.size() / 2 != count + 5) return TRecordCheck::Malformed;
-    THexSums sums;
-    if (!DecodeHexBytes(rest.substr(8, 2 * count), bytes.data(), sums) || !AllHexDigits(rest.substr(8 + 2 * count)))
+    unsigned dataSum = 0;
+    if (!DecodeHexBytes<TSum::Digits>(rest.substr(8, 2 * count), bytes.data(), dataSum) ||
+        !AllHexDigits(rest.substr(8 + 2 * count)))
         return TRecordCheck::Malformed;
     if ((header & 0xFF) != ByteAt(rest, 6)) return TRecordCheck::BadChecksum;
-    if (!noDataSum && (sums.digits & 0xFF) != ByteAt(rest, 8 + 2 * count)) return TRecordCheck::BadChecksum;
+    if (!noDataSum && (dataSum & 0xFF) != ByteAt(rest, 8 + 2 * count)) return TRecordCheck::BadChecksum;
     record.type = 0;
     record.ends = count == 0;
     record.address = HexValue(rest.substr(0, 4));
@@ -252,36 +253,54 @@ struct TTektronixRecords {
     }
 };
 
-// Gives the next line and true, or false after the last. `judge(text)` tells
+// Calls take(line) for each line from the cursor's place on, as its Next
+// gives them, until take gives false or the lines end. judge(text) is called
+// on each line before take, its last call always on the line given, and tells
 // whether the characters are a line of the format, which holds no line break
-// and does not end in a blank or tab. Where `lineLength(ahead)` tells from the
-// text ahead how long the next line would be (0 when it cannot), those
-// characters are judged where they stand and taken when the judge agrees and a
-// line break follows them: they are then the line that the cursor's Next would
-// give, found without searching for its end. Any other line is split as Next
-// does and judged; the judge's last call is always on the line given.
-template <class LineLength, class Judge>
-bool NextJudgedLine(TLineCursor& lines, std::string_view& line, LineLength lineLength, Judge judge) {
-    const std::string_view ahead = lines.Ahead(LongestRecord + 2);
-    const std::size_t length = lineLength(ahead);
-    if (length != 0 && length <= ahead.size()) {
-        line = ahead.substr(0, length);
-        if (judge(line) && lines.TakeLine(length)) return true;
+// and does not end in a blank or tab. While a file's buffer holds a record and
+// its line break ahead, a line whose length `lineLength` tells from its first
+// characters (0 when it cannot) is judged where it stands and taken when the
+// judge agrees and a line break follows: it is then the line that Next would
+// give, found without searching for its end. Any other line is split by Next.
+template <class LineLength, class Judge, class Take>
+void ForEachJudgedLine(TLineCursor& lines, LineLength lineLength, Judge judge, Take take) {
+    constexpr std::size_t Room = LongestRecord + 2;
+    for (;;) {
+        const std::string_view ahead = lines.Ahead(Room);
+        const char* p = ahead.data();
+        const char* const last = p + (ahead.size() < Room ? 0 : ahead.size() - Room);
+        bool more = true;
+        while (more && p < last) {
+            const std::size_t length = lineLength(std::string_view(p, Room));
+            if (length == 0) break;
+            const std::string_view line(p, length);
+            if (!judge(line)) break;
+            const char stop = p[length];
+            if (stop != '\n' && stop != '\r') break;
+            p += length + (stop == '\r' && p[length + 1] == '\n' ? 2 : 1);
+            more = take(line);
+        }
+        lines.Pass(static_cast<std::size_t>(p - ahead.data()));
+        if (!more) return;
+        std::string_view line;
+        if (!lines.Next(line)) return;
+        judge(line);
+        if (!take(line)) return;
     }
-    if (!lines.Next(line)) return false;
-    judge(line);
-    return true;
 }
 
-// The next line of a format with checksums and what it is to the format; a
-// valid record is decoded into `bytes` and `record`.
-template <class Format>
-bool NextRecord(TLineCursor& lines, std::string_view& line, TRecordBytes& bytes, TRecord& record,
-                TRecordCheck& check) {
-    return NextJudgedLine(lines, line, Format::LineLength, [&](std::string_view text) {
-        check = Format::Decode(text, bytes, record);
-        return check == TRecordCheck::Valid;
-    });
+// Calls take(line) for each line of a format with checksums from the cursor's
+// place on until take gives false, `check` holding what the line is to the
+// format; a valid record is decoded into `bytes` and `record`.
+template <class Format, class Take>
+void ForEachRecord(TLineCursor& lines, TRecordBytes& bytes, TRecord& record, TRecordCheck& check, Take take) {
+    ForEachJudgedLine(
+        lines, Format::LineLength,
+        [&](std::string_view text) {
+            check = Format::Decode(text, bytes, record);
+            return check == TRecordCheck::Valid;
+        },
+        take);
 }
 
 // Atmel generic lines are "AAAAAA:HHLL", a word address and the word's high and

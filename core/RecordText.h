@@ -64,12 +64,9 @@ inline std::uint8_t ByteAt(std::string_view s, std::size_t pos) {
     return static_cast<std::uint8_t>((high << 4) | low);
 }
 
-// The sums of a record's bytes and of its digits' values: the Intel HEX and
-// S-record checksums add bytes, the Tektronix ones digits.
-struct THexSums {
-    unsigned bytes = 0;
-    unsigned digits = 0;
-};
+// What a format's checksum adds up: the Intel HEX and S-record checksums
+// bytes, the Tektronix ones the values of digits.
+enum class TSum { Bytes, Digits };
 
 // The byte spelled by each pair of characters, indexed by the pair as a 16-bit
 // number (the first character its low byte), or NotAPair when either is no
@@ -79,23 +76,25 @@ inline constexpr std::uint16_t NotAPair = 0x100;
 extern const std::array<std::uint16_t, 0x10000> DigitPairTable;
 
 // Decodes the digit pairs of `digits` (an even number of them) into `out`, one
-// byte a pair, and gives their sums; false when a character is no hexadecimal
-// digit (the bytes are then meaningless). Checking and decoding a record in one
-// pass spares a reader that must check the record too a second one. Inlined
-// into each decoder, which drops the sum that its format does not use.
-[[gnu::always_inline]] inline bool DecodeHexBytes(std::string_view digits, std::uint8_t* out, THexSums& sums) {
+// byte a pair, and gives the sum that the format's checksum takes; false when
+// a character is no hexadecimal digit (the bytes are then meaningless).
+// Checking and decoding a record in one pass spares a reader that must check
+// the record too a second one. Reading a file is mostly this loop. Kept out of
+// line, where the bytes are stored one by one: inlined, they were gathered into
+// words first, which cost more than it saved.
+template <TSum Sum>
+[[gnu::noinline]] bool DecodeHexBytes(std::string_view digits, std::uint8_t* out, unsigned& sum) {
     const char* p = digits.data();
     const char* const end = p + digits.size() / 2 * 2;
     unsigned bad = 0;
-    THexSums total;
+    unsigned total = 0;
     const auto take = [&](const char* at) {
         std::uint16_t pair = 0;
         std::memcpy(&pair, at, sizeof pair);
         const unsigned byte = DigitPairTable[pair];
         bad |= byte;
         *out++ = static_cast<std::uint8_t>(byte);
-        total.bytes += byte;
-        total.digits += (byte >> 4) + (byte & 0xF);
+        total += Sum == TSum::Bytes ? byte : (byte >> 4 & 0xF) + (byte & 0xF);
     };
     // Four pairs a round: counting the pairs one at a time costs as much as
     // decoding them.
@@ -106,7 +105,7 @@ extern const std::array<std::uint16_t, 0x10000> DigitPairTable;
         take(p + 6);
     }
     for (; p != end; p += 2) take(p);
-    sums = total;
+    sum = total;
     return (bad & NotAPair) == 0;
 }
 
@@ -205,7 +204,9 @@ public:
     // As TFileLines gives them; lines given in memory are split already, so
     // nothing is ahead of them.
     std::string_view Ahead(std::size_t wanted) { return file_ ? file_->Ahead(wanted) : std::string_view(); }
-    bool TakeLine(std::size_t length) { return file_ && file_->TakeLine(length); }
+    void Pass(std::size_t count) {
+        if (file_) file_->Pass(count);
+    }
 
 private:
     std::span<const std::string_view> lines_;

@@ -119,31 +119,9 @@ public:
         return std::string_view(buffer_.get() + begin_, end_ - begin_);
     }
 
-    // Moves past the first `length` characters of Ahead() and the line break
-    // after them, as Next does past a line of that length; false, moving
-    // nothing, when no line break follows them there or the buffer ends
-    // before it is known. A caller that found no line break in those
-    // characters has taken the line Next would give, less the blanks Next
-    // leaves out at its end.
-    bool TakeLine(std::size_t length) {
-        const std::size_t held = end_ - begin_;
-        if (length >= held) {
-            // The file's last line may end without a line break.
-            if (length != held || offset_ != size_) return false;
-            begin_ = end_;
-            return true;
-        }
-        const char* const stop = buffer_.get() + begin_ + length;
-        if (*stop == '\n') {
-            begin_ += length + 1;
-            return true;
-        }
-        if (*stop != '\r') return false;
-        // Whether an LF follows the CR is known only once it is read.
-        if (length + 1 == held && offset_ != size_) return false;
-        begin_ += length + ((length + 1 != held && stop[1] == '\n') ? 2 : 1);
-        return true;
-    }
+    // Moves past the first `count` characters of Ahead(), which the caller
+    // split into lines as Next does, ending after a line break.
+    void Pass(std::size_t count) { begin_ += count; }
 
 private:
     TFileLines(std::string path, int file, std::uint64_t size);
