@@ -161,7 +161,8 @@ TDetection DetectAtmelGeneric(TLineCursor& lines) {
         ForEachJudgedLine(
             lines, [&](std::string_view) { return length; },
             [&](std::string_view text) {
-                const std::size_t given = AtmelGenericLength(text);
+                TAtmelGenericLine decoded;
+                const std::size_t given = DecodeAtmelGenericLine(text, decoded);
                 same = given != 0 && (length == 0 || given == length);
                 return same;
             },
@@ -177,9 +178,10 @@ TDetection DetectAtmelGeneric(TLineCursor& lines) {
 TDetection DetectAtmelBST(TLineCursor& lines) {
     return Detect(lines, false, 11, [&](int&, auto visit) {
         bool valid = false;
+        std::uint8_t byte = 0;
         ForEachJudgedLine(
             lines, [](std::string_view) { return AtmelBSTLength; },
-            [&](std::string_view text) { return valid = IsAtmelBSTLine(text); },
+            [&](std::string_view text) { return valid = DecodeAtmelBSTLine(text, byte); },
             [&](std::string_view line) { return visit(line, valid ? TLineCheck::Record : TLineCheck::Malformed); });
     });
 }

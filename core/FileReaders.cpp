@@ -4,7 +4,6 @@
 #include "core/FileLoader.h"
 #include "core/RecordDecoders.h"
 #include "core/RecordText.h"
-#include "core/TextHelpers.h"
 
 namespace telvari {
 
@@ -138,11 +137,12 @@ std::optional<int> ReadAtmelGenericLines(THexList& image, TLineCursor& lines, st
     bool broken = false;
     bool stored = false;
     bool valid = false;
+    TAtmelGenericLine decoded;
     lines.Rewind();
     ForEachJudgedLine(
         lines, [&](std::string_view) { return length; },
         [&](std::string_view text) {
-            const std::size_t given = AtmelGenericLength(text);
+            const std::size_t given = DecodeAtmelGenericLine(text, decoded);
             valid = given != 0 && (length == 0 || given == length);
             return valid;
         },
@@ -155,12 +155,12 @@ std::optional<int> ReadAtmelGenericLines(THexList& image, TLineCursor& lines, st
             length = line.size();
             if (read != 0) return true;
             stored = true;
-            if (length == AtmelGenericWide) {
-                const std::uint64_t word = HexValue(line.substr(0, 6));
-                if (!target.Store(2 * word + 1, ByteAt(line, 7)) || !target.Store(2 * word, ByteAt(line, 9))) read = -1;
-            } else if (!target.Store(HexValue(line.substr(0, 4)), ByteAt(line, 5))) {
-                read = -1;
-            }
+            // A word's high byte goes to the odd address above the low one.
+            const std::uint64_t address = decoded.address;
+            const bool fits = length == AtmelGenericWide ? target.Store(2 * address + 1, decoded.bytes[0]) &&
+                                                               target.Store(2 * address, decoded.bytes[1])
+                                                         : target.Store(address, decoded.bytes[0]);
+            if (!fits) read = -1;
             return true;
         });
     if (broken) {
@@ -176,13 +176,14 @@ std::optional<int> ReadAtmelBSTLines(THexList& image, TLineCursor& lines) {
     std::uint64_t address = 0;
     int read = 0;
     bool valid = false;
+    std::uint8_t byte = 0;
     lines.Rewind();
     ForEachJudgedLine(
         lines, [](std::string_view) { return AtmelBSTLength; },
-        [&](std::string_view text) { return valid = IsAtmelBSTLine(text); },
-        [&](std::string_view line) {
+        [&](std::string_view text) { return valid = DecodeAtmelBSTLine(text, byte); },
+        [&](std::string_view) {
             if (!valid) return false;
-            if (read == 0 && !target.Store(address, BinStrToByte(line))) read = -1;
+            if (read == 0 && !target.Store(address, byte)) read = -1;
             ++address;
             return true;
         });

@@ -172,20 +172,31 @@ inline TRecordCheck DecodeExtTektronixRecord(std::string_view line, TRecordBytes
     const std::size_t data = 6 + addressDigits;
     if (data > rest.size()) return TRecordCheck::Malformed;
     const std::size_t pairs = (rest.size() - data) / 2 * 2;
-    unsigned lengthAndType = 0;
-    unsigned address = 0;
-    unsigned lastDigit = 0;
+    const std::uint32_t length = PairAt(rest, 0);
+    const std::uint32_t checksum = PairAt(rest, 3);
+    // The type digit is one of two digits, the address length one of eight.
+    unsigned sum = (length >> 8) + DigitOf(rest[2]) + addressDigits;
+    unsigned bad = 0;
+    std::uint64_t address = 0;
+    for (std::size_t i = 6; i < data; ++i) {
+        const unsigned digit = DigitOf(rest[i]);
+        bad |= digit;
+        sum += digit;
+        address = address << 4 | digit;
+    }
     unsigned dataSum = 0;
-    if (!SumHexDigits(rest.substr(0, 3), lengthAndType) || !AllHexDigits(rest.substr(3, 2)) ||
-        !SumHexDigits(rest.substr(5, data - 5), address) ||
-        !DecodeHexBytes<TSum::Digits>(rest.substr(data, pairs), bytes.data(), dataSum) ||
-        !SumHexDigits(rest.substr(data + pairs), lastDigit) || ByteAt(rest, 0) != rest.size())
+    if (!DecodeHexBytes<TSum::Digits>(rest.substr(data, pairs), bytes.data(), dataSum)) return TRecordCheck::Malformed;
+    if (data + pairs != rest.size()) {
+        const unsigned digit = DigitOf(rest.back());
+        bad |= digit;
+        sum += digit;
+    }
+    if ((length | checksum) >= NotAPair || (bad & 0x80) != 0 || (length & 0xFF) != rest.size())
         return TRecordCheck::Malformed;
-    if (((lengthAndType + address + dataSum + lastDigit) & 0xFF) != ByteAt(rest, 3))
-        return TRecordCheck::BadChecksum;
+    if (((sum + dataSum) & 0xFF) != (checksum & 0xFF)) return TRecordCheck::BadChecksum;
     record.type = DigitOf(rest[2]);
     record.ends = record.type == 8;
-    record.address = HexValue(rest.substr(6, data - 6));
+    record.address = address;
     record.data = bytes.data();
     record.count = pairs / 2;
     return TRecordCheck::Valid;
@@ -198,22 +209,25 @@ inline TRecordCheck DecodeExtTektronixRecord(std::string_view line, TRecordBytes
 inline TRecordCheck DecodeTektronixRecord(std::string_view line, TRecordBytes& bytes, TRecord& record) {
     if (line.size() < 9 || line.size() > LongestRecord || line[0] != '/') return TRecordCheck::Malformed;
     const std::string_view rest = line.substr(1);
-    unsigned header = 0;
-    if (rest.size() % 2 != 0 || !SumHexDigits(rest.substr(0, 6), header) || !AllHexDigits(rest.substr(6, 2)))
+    if (rest.size() % 2 != 0) return TRecordCheck::Malformed;
+    // Address and count decode to the first three bytes, the data after them.
+    unsigned headerSum = 0;
+    const std::uint32_t header = PairAt(rest, 6);
+    if (!DecodeHexBytes<TSum::Digits>(rest.substr(0, 6), bytes.data(), headerSum) || header >= NotAPair)
         return TRecordCheck::Malformed;
-    const unsigned count = ByteAt(rest, 4);
+    const unsigned count = bytes[2];
     const bool noDataSum = count == 0 && rest.size() == 8;
     if (!noDataSum && rest.size() / 2 != count + 5) return TRecordCheck::Malformed;
     unsigned dataSum = 0;
-    if (!DecodeHexBytes<TSum::Digits>(rest.substr(8, 2 * count), bytes.data(), dataSum) ||
-        !AllHexDigits(rest.substr(8 + 2 * count)))
+    const std::uint32_t data = noDataSum ? 0 : PairAt(rest, 8 + 2 * count);
+    if (!DecodeHexBytes<TSum::Digits>(rest.substr(8, 2 * count), bytes.data() + 3, dataSum) || data >= NotAPair)
         return TRecordCheck::Malformed;
-    if ((header & 0xFF) != ByteAt(rest, 6)) return TRecordCheck::BadChecksum;
-    if (!noDataSum && (dataSum & 0xFF) != ByteAt(rest, 8 + 2 * count)) return TRecordCheck::BadChecksum;
+    if (headerSum != (header & 0xFF)) return TRecordCheck::BadChecksum;
+    if (!noDataSum && dataSum != (data & 0xFF)) return TRecordCheck::BadChecksum;
     record.type = 0;
     record.ends = count == 0;
-    record.address = HexValue(rest.substr(0, 4));
-    record.data = bytes.data();
+    record.address = static_cast<std::uint64_t>(bytes[0] << 8 | bytes[1]);
+    record.data = bytes.data() + 3;
     record.count = count;
     return TRecordCheck::Valid;
 }
@@ -309,6 +323,7 @@ inline constexpr std::size_t AtmelGenericWide = 11;
 inline constexpr std::size_t AtmelGenericNarrow = 7;
 
 // The length of an Atmel generic line of either kind; 0 for any other line.
+// Colons count as digits anywhere in it.
 inline std::size_t AtmelGenericLength(std::string_view line) {
     const bool wide = line.size() == AtmelGenericWide && line[6] == ':';
     const bool narrow = line.size() == AtmelGenericNarrow && line[4] == ':';
@@ -319,15 +334,56 @@ inline std::size_t AtmelGenericLength(std::string_view line) {
     return line.size();
 }
 
+// What an Atmel generic line holds: its address and its bytes as they stand,
+// HH and LL, or DD.
+struct TAtmelGenericLine {
+    std::uint64_t address = 0;
+    std::array<std::uint8_t, 2> bytes{};
+};
+
+// The length of an Atmel generic line, as AtmelGenericLength gives it, and
+// what the line holds. A colon in the address counts as a 0 digit, and makes
+// the data byte it stands in 0.
+inline std::size_t DecodeAtmelGenericLine(std::string_view line, TAtmelGenericLine& decoded) {
+    // Lines of digits but for the one colon, as every writer makes them, take
+    // a look-up a pair.
+    const auto byte = [](std::uint32_t entry) { return static_cast<std::uint8_t>(entry); };
+    if (line.size() == AtmelGenericWide && line[6] == ':') {
+        const std::uint32_t a = PairAt(line, 0), b = PairAt(line, 2), c = PairAt(line, 4);
+        const std::uint32_t high = PairAt(line, 7), low = PairAt(line, 9);
+        if ((a | b | c | high | low) < NotAPair) {
+            decoded = {std::uint64_t{byte(a)} << 16 | std::uint64_t{byte(b)} << 8 | byte(c), {byte(high), byte(low)}};
+            return AtmelGenericWide;
+        }
+    } else if (line.size() == AtmelGenericNarrow && line[4] == ':') {
+        const std::uint32_t a = PairAt(line, 0), b = PairAt(line, 2), data = PairAt(line, 5);
+        if ((a | b | data) < NotAPair) {
+            decoded = {std::uint64_t{byte(a)} << 8 | byte(b), {byte(data), 0}};
+            return AtmelGenericNarrow;
+        }
+    }
+    const std::size_t length = AtmelGenericLength(line);
+    if (length == AtmelGenericWide) decoded = {HexValue(line.substr(0, 6)), {ByteAt(line, 7), ByteAt(line, 9)}};
+    if (length == AtmelGenericNarrow) decoded = {HexValue(line.substr(0, 4)), {ByteAt(line, 5), 0}};
+    return length;
+}
+
 // An Atmel BST line: the eight bits of a byte, the highest first.
 inline constexpr std::size_t AtmelBSTLength = 8;
 
-inline bool IsAtmelBSTLine(std::string_view line) {
+// Whether the line is an Atmel BST line, and its byte.
+inline bool DecodeAtmelBSTLine(std::string_view line, std::uint8_t& byte) {
     if (line.size() != AtmelBSTLength) return false;
+    unsigned bad = 0;
+    unsigned value = 0;
     for (char c : line) {
-        if (c != '0' && c != '1') return false;
+        // 0 or 1 for the two digits, more for any other character.
+        const unsigned bit = static_cast<unsigned>(static_cast<unsigned char>(c)) - '0';
+        bad |= bit;
+        value = value << 1 | bit;
     }
-    return true;
+    byte = static_cast<std::uint8_t>(value);
+    return bad <= 1;
 }
 
 }  // namespace telvari::record

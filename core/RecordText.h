@@ -55,46 +55,53 @@ inline std::uint64_t HexValue(std::string_view digits) {
     return value;
 }
 
-// The byte spelled by the two characters at pos, or 0 when either is not a
-// hexadecimal digit. The caller makes sure both characters exist.
-inline std::uint8_t ByteAt(std::string_view s, std::size_t pos) {
-    const std::uint8_t high = DigitOf(s[pos]);
-    const std::uint8_t low = DigitOf(s[pos + 1]);
-    if (high == NotADigit || low == NotADigit) return 0;
-    return static_cast<std::uint8_t>((high << 4) | low);
-}
-
 // What a format's checksum adds up: the Intel HEX and S-record checksums
 // bytes, the Tektronix ones the values of digits.
 enum class TSum { Bytes, Digits };
 
-// The byte spelled by each pair of characters, indexed by the pair as a 16-bit
-// number (the first character its low byte), or NotAPair when either is no
-// hexadecimal digit: a pair costs one look-up. Only the entries of digit pairs
-// are ever read, a few kilobytes of the table.
-inline constexpr std::uint16_t NotAPair = 0x100;
-extern const std::array<std::uint16_t, 0x10000> DigitPairTable;
+// The entry of each pair of characters, indexed by the pair as a 16-bit number
+// (the first character its low byte): the byte the pair spells in bits 0 to 7
+// and the sum of its two digits' values in bits 8 to 12, or NotAPair when
+// either character is no hexadecimal digit. A pair costs one look-up, and a
+// record's entries are summed as they are looked up: no record's sums reach
+// the flag, so their total tells both the checksum and whether every pair was
+// digits. Only the entries of digit pairs are ever read, a few kilobytes.
+inline constexpr std::uint32_t NotAPair = std::uint32_t{1} << 24;
+extern const std::array<std::uint32_t, 0x10000> DigitPairTable;
 
-// Decodes the digit pairs of `digits` (an even number of them) into `out`, one
-// byte a pair, and gives the sum that the format's checksum takes; false when
-// a character is no hexadecimal digit (the bytes are then meaningless).
-// Checking and decoding a record in one pass spares a reader that must check
-// the record too a second one. Reading a file is mostly this loop. Kept out of
-// line, where the bytes are stored one by one: inlined, they were gathered into
-// words first, which cost more than it saved.
+// The entry of the two characters at pos. The caller makes sure both exist.
+inline std::uint32_t PairAt(std::string_view s, std::size_t pos) {
+    std::uint16_t pair = 0;
+    std::memcpy(&pair, s.data() + pos, sizeof pair);
+    return DigitPairTable[pair];
+}
+
+// The byte spelled by the two characters at pos, or 0 when either is not a
+// hexadecimal digit. The caller makes sure both characters exist.
+inline std::uint8_t ByteAt(std::string_view s, std::size_t pos) {
+    const std::uint32_t entry = PairAt(s, pos);
+    return entry >= NotAPair ? 0 : static_cast<std::uint8_t>(entry);
+}
+
+// Decodes the digit pairs of `digits` (an even number of them, fewer than
+// 4096) into `out`, one byte a pair, and gives the sum that the format's
+// checksum takes in its low byte; false when a character is no hexadecimal
+// digit (the bytes are then meaningless). Checking and decoding a record in one
+// pass spares a reader that must check the record too a second one. Reading a
+// file is mostly this loop. Kept out of line, where the bytes are stored one
+// by one: inlined, they were gathered into words first, which cost more than
+// it saved.
 template <TSum Sum>
 [[gnu::noinline]] bool DecodeHexBytes(std::string_view digits, std::uint8_t* out, unsigned& sum) {
+    // The flag of a pair that is no digits, where it lands in the total.
+    constexpr std::uint64_t Flag = Sum == TSum::Bytes ? NotAPair : NotAPair >> 8;
     const char* p = digits.data();
     const char* const end = p + digits.size() / 2 * 2;
-    unsigned bad = 0;
-    unsigned total = 0;
+    std::uint64_t total = 0;
     const auto take = [&](const char* at) {
-        std::uint16_t pair = 0;
-        std::memcpy(&pair, at, sizeof pair);
-        const unsigned byte = DigitPairTable[pair];
-        bad |= byte;
-        *out++ = static_cast<std::uint8_t>(byte);
-        total += Sum == TSum::Bytes ? byte : (byte >> 4 & 0xF) + (byte & 0xF);
+        const std::uint32_t entry = PairAt(std::string_view(at, 2), 0);
+        *out++ = static_cast<std::uint8_t>(entry);
+        total += Sum == TSum::Bytes ? entry : entry >> 8;
     };
     // Four pairs a round: counting the pairs one at a time costs as much as
     // decoding them.
@@ -105,8 +112,8 @@ template <TSum Sum>
         take(p + 6);
     }
     for (; p != end; p += 2) take(p);
-    sum = total;
-    return (bad & NotAPair) == 0;
+    sum = static_cast<unsigned>(total & 0xFF);
+    return total < Flag;
 }
 
 // Whether every character is a hexadecimal digit; `sum` is given the sum of
