@@ -143,10 +143,15 @@ void CountText(benchmark::State& state, const std::string& path) {
 }
 
 // Loads the file into the image, cleared first or left as the last load left
-// it, as often as the benchmark asks.
+// it, as often as the benchmark asks. The clearing, which choosing a device
+// does, is not timed.
 void LoadRepeatedly(benchmark::State& state, const std::string& path, int format, THexList& image, bool cleared) {
     for (auto _ : state) {
-        if (cleared) image.Clear();
+        if (cleared) {
+            state.PauseTiming();
+            image.Clear();
+            state.ResumeTiming();
+        }
         const int result =
             format == sfBinary ? TFileLoader::LoadBinary(path, image) : TFileLoader::LoadFromFile(path, image);
         if (result != 0) state.SkipWithError("load failed");
