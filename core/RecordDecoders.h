@@ -191,7 +191,7 @@ inline TRecordCheck DecodeExtTektronixRecord(std::string_view line, TRecordBytes
         bad |= digit;
         sum += digit;
     }
-    if ((length | checksum) >= NotAPair || (bad & 0x80) != 0 || (length & 0xFF) != rest.size())
+    if ((length & checksum & DigitPair) == 0 || (bad & 0x80) != 0 || (length & 0xFF) != rest.size())
         return TRecordCheck::Malformed;
     if (((sum + dataSum) & 0xFF) != (checksum & 0xFF)) return TRecordCheck::BadChecksum;
     record.type = DigitOf(rest[2]);
@@ -213,14 +213,14 @@ inline TRecordCheck DecodeTektronixRecord(std::string_view line, TRecordBytes& b
     // Address and count decode to the first three bytes, the data after them.
     unsigned headerSum = 0;
     const std::uint32_t header = PairAt(rest, 6);
-    if (!DecodeHexBytes<TSum::Digits>(rest.substr(0, 6), bytes.data(), headerSum) || header >= NotAPair)
+    if (!DecodeHexBytes<TSum::Digits>(rest.substr(0, 6), bytes.data(), headerSum) || (header & DigitPair) == 0)
         return TRecordCheck::Malformed;
     const unsigned count = bytes[2];
     const bool noDataSum = count == 0 && rest.size() == 8;
     if (!noDataSum && rest.size() / 2 != count + 5) return TRecordCheck::Malformed;
     unsigned dataSum = 0;
-    const std::uint32_t data = noDataSum ? 0 : PairAt(rest, 8 + 2 * count);
-    if (!DecodeHexBytes<TSum::Digits>(rest.substr(8, 2 * count), bytes.data() + 3, dataSum) || data >= NotAPair)
+    const std::uint32_t data = noDataSum ? DigitPair : PairAt(rest, 8 + 2 * count);
+    if (!DecodeHexBytes<TSum::Digits>(rest.substr(8, 2 * count), bytes.data() + 3, dataSum) || (data & DigitPair) == 0)
         return TRecordCheck::Malformed;
     if (headerSum != (header & 0xFF)) return TRecordCheck::BadChecksum;
     if (!noDataSum && dataSum != (data & 0xFF)) return TRecordCheck::BadChecksum;
@@ -351,13 +351,13 @@ inline std::size_t DecodeAtmelGenericLine(std::string_view line, TAtmelGenericLi
     if (line.size() == AtmelGenericWide && line[6] == ':') {
         const std::uint32_t a = PairAt(line, 0), b = PairAt(line, 2), c = PairAt(line, 4);
         const std::uint32_t high = PairAt(line, 7), low = PairAt(line, 9);
-        if ((a | b | c | high | low) < NotAPair) {
+        if ((a & b & c & high & low & DigitPair) != 0) {
             decoded = {std::uint64_t{byte(a)} << 16 | std::uint64_t{byte(b)} << 8 | byte(c), {byte(high), byte(low)}};
             return AtmelGenericWide;
         }
     } else if (line.size() == AtmelGenericNarrow && line[4] == ':') {
         const std::uint32_t a = PairAt(line, 0), b = PairAt(line, 2), data = PairAt(line, 5);
-        if ((a | b | data) < NotAPair) {
+        if ((a & b & data & DigitPair) != 0) {
             decoded = {std::uint64_t{byte(a)} << 8 | byte(b), {byte(data), 0}};
             return AtmelGenericNarrow;
         }

@@ -7,11 +7,17 @@ namespace telvari::record {
 static_assert(std::endian::native == std::endian::little, "a pair's first character is its low byte");
 
 constexpr std::array<std::uint32_t, 0x10000> DigitPairTable = [] {
+    // Only the pairs of digits are set: a constant table of them all would
+    // take the compilers too many steps.
     std::array<std::uint32_t, 0x10000> table{};
-    for (std::size_t pair = 0; pair < table.size(); ++pair) {
-        const std::uint32_t high = DigitTable[pair & 0xFF];
-        const std::uint32_t low = DigitTable[pair >> 8];
-        table[pair] = high == NotADigit || low == NotADigit ? NotAPair : (high << 4 | low) | (high + low) << 8;
+    constexpr std::string_view Digits = "0123456789ABCDEFabcdef";
+    for (const char first : Digits) {
+        for (const char second : Digits) {
+            const std::uint32_t high = DigitTable[static_cast<unsigned char>(first)];
+            const std::uint32_t low = DigitTable[static_cast<unsigned char>(second)];
+            const std::size_t pair = static_cast<unsigned char>(first) | std::size_t{static_cast<unsigned char>(second)} << 8;
+            table[pair] = DigitPair | (high + low) << 8 | high << 4 | low;
+        }
     }
     return table;
 }();

@@ -60,13 +60,13 @@ inline std::uint64_t HexValue(std::string_view digits) {
 enum class TSum { Bytes, Digits };
 
 // The entry of each pair of characters, indexed by the pair as a 16-bit number
-// (the first character its low byte): the byte the pair spells in bits 0 to 7
-// and the sum of its two digits' values in bits 8 to 12, or NotAPair when
-// either character is no hexadecimal digit. A pair costs one look-up, and a
-// record's entries are summed as they are looked up: no record's sums reach
-// the flag, so their total tells both the checksum and whether every pair was
+// (the first character its low byte): for two hexadecimal digits the byte they
+// spell in bits 0 to 7, the sum of their values in bits 8 to 12 and DigitPair;
+// 0 for any other pair. A pair costs one look-up, and a record's entries are
+// summed as they are looked up: no record's sums reach DigitPair, so their
+// total tells the checksum and, counting DigitPair, whether every pair was
 // digits. Only the entries of digit pairs are ever read, a few kilobytes.
-inline constexpr std::uint32_t NotAPair = std::uint32_t{1} << 24;
+inline constexpr std::uint32_t DigitPair = std::uint32_t{1} << 24;
 extern const std::array<std::uint32_t, 0x10000> DigitPairTable;
 
 // The entry of the two characters at pos. The caller makes sure both exist.
@@ -80,7 +80,7 @@ inline std::uint32_t PairAt(std::string_view s, std::size_t pos) {
 // hexadecimal digit. The caller makes sure both characters exist.
 inline std::uint8_t ByteAt(std::string_view s, std::size_t pos) {
     const std::uint32_t entry = PairAt(s, pos);
-    return entry >= NotAPair ? 0 : static_cast<std::uint8_t>(entry);
+    return static_cast<std::uint8_t>(entry);
 }
 
 // Decodes the digit pairs of `digits` (an even number of them, fewer than
@@ -93,8 +93,8 @@ inline std::uint8_t ByteAt(std::string_view s, std::size_t pos) {
 // it saved.
 template <TSum Sum>
 [[gnu::noinline]] bool DecodeHexBytes(std::string_view digits, std::uint8_t* out, unsigned& sum) {
-    // The flag of a pair that is no digits, where it lands in the total.
-    constexpr std::uint64_t Flag = Sum == TSum::Bytes ? NotAPair : NotAPair >> 8;
+    // Where the count of digit pairs lands in the total.
+    constexpr int Count = Sum == TSum::Bytes ? 24 : 16;
     const char* p = digits.data();
     const char* const end = p + digits.size() / 2 * 2;
     std::uint64_t total = 0;
@@ -113,7 +113,7 @@ template <TSum Sum>
     }
     for (; p != end; p += 2) take(p);
     sum = static_cast<unsigned>(total & 0xFF);
-    return total < Flag;
+    return total >> Count == digits.size() / 2;
 }
 
 // Whether every character is a hexadecimal digit; `sum` is given the sum of

@@ -99,6 +99,11 @@ const char* FindLineBreakFar(const char* p, const char* end) {
 // Large enough that a file is read in few calls, small enough to stay in cache.
 constexpr std::size_t LineBufferSize = 64 * 1024;
 
+// What one read adds to the buffer. A page of memory costs far more the first
+// time it is touched than a read does, so the buffer is filled only as far as
+// the lines in use need: a process that loads one file touches half of it.
+constexpr std::size_t ReadPiece = 32 * 1024;
+
 std::optional<TFileLines> TFileLines::Open(const std::string& path) {
     std::uint64_t size = 0;
     const int file = OpenRegular(path, size);
@@ -150,7 +155,8 @@ bool TFileLines::Fill() {
         end_ -= begin_;
         begin_ = 0;
     }
-    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(capacity_ - end_, size_ - offset_));
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>({capacity_ - end_, ReadPiece, size_ - offset_}));
     const std::size_t got = ReadAt(file_, path_, buffer_.get() + end_, wanted, offset_);
     // A file cut short while it is read ends where it ends now.
     if (got < wanted) size_ = offset_ + got;
