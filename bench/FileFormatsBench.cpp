@@ -15,7 +15,10 @@
 // memory, whose file holds the records of as much of the image as the format
 // addresses, repeated until the file holds 16 MB of text.
 //
-// Save writes the file of the image, as File > Save does.
+// Save writes the file of the image, as File > Save does, replacing the file in
+// one rename; Write makes the same text in memory through the writer alone,
+// the memory kept from run to run so that each run does not take fresh pages
+// from the system.
 //
 // LoadAndSave and VersusSrecCat take the whole 256 KB image of an ATmega2560's
 // Flash with holes, load its Intel HEX or S-record file and save it again, in
@@ -26,6 +29,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -168,6 +172,39 @@ void BM_Save(benchmark::State& state, int format) {
     CountText(state, path);
     state.SetComplexityN(state.range(0));
     std::filesystem::remove(path);
+}
+
+void BM_Write(benchmark::State& state, int format) {
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    const THexList image = ImageWithHoles(static_cast<std::uint32_t>(state.range(0)));
+    std::size_t size = 0;
+    for (auto _ : state) {
+        std::optional<std::string> text;
+        switch (format) {
+        case sfIntelHex:
+            text = TFileLoader::WriteIntelHex(image);
+            break;
+        case sfMotorola:
+            text = TFileLoader::WriteMotorola(image);
+            break;
+        case sfExtTektronix:
+            text = TFileLoader::WriteExtTektronix(image);
+            break;
+        case sfTektronix:
+            text = TFileLoader::WriteTektronix(image);
+            break;
+        default:
+            text = TFileLoader::WriteAtmelGeneric(image, format == sfAtmelGeneric16);
+            break;
+        }
+        if (!text) state.SkipWithError("the format cannot hold the image");
+        size = text ? text->size() : 0;
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+    state.counters["GB/s"] =
+        benchmark::Counter(static_cast<double>(size) * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void LoadBench(benchmark::State& state, int format, bool cleared) {
@@ -348,6 +385,7 @@ constexpr std::int64_t Short = 64 * 1024;
 
 #define TELVARI_FORMAT_BENCH(name, format, extent)                                                       \
     BENCHMARK_CAPTURE(BM_Save, name, format)->RangeMultiplier(4)->Range(extent / 16, extent)->Complexity(); \
+    BENCHMARK_CAPTURE(BM_Write, name, format)->Arg(extent);                                                \
     BENCHMARK_CAPTURE(BM_Load, name, format)->RangeMultiplier(4)->Range(extent / 16, extent)->Complexity(); \
     TELVARI_LOAD_BENCH(name, format, extent)
 

@@ -132,11 +132,6 @@ inline bool SumHexDigits(std::string_view digits, unsigned& sum) {
 
 inline constexpr char UpperDigits[] = "0123456789ABCDEF";
 
-// Writes `digits` upper-case digits of value at out and gives the position after them.
-inline char* PutHex(char* out, std::uint64_t value, int digits) {
-    for (int i = digits - 1; i >= 0; --i, value >>= 4) out[i] = UpperDigits[value & 0xF];
-    return out + digits;
-}
 
 // The two digits of every byte value, so that a byte is written in one copy.
 inline constexpr std::array<char, 512> BytePairs = [] {
@@ -151,6 +146,19 @@ inline constexpr std::array<char, 512> BytePairs = [] {
 inline char* PutByte(char* out, std::uint8_t value) {
     std::memcpy(out, &BytePairs[2 * std::size_t{value}], 2);
     return out + 2;
+}
+
+// Writes `digits` upper-case digits of value at out and gives the position
+// after them; two digits at a time, from the last.
+inline char* PutHex(char* out, std::uint64_t value, int digits) {
+    char* const end = out + digits;
+    char* at = end;
+    for (; at - out >= 2; value >>= 8) {
+        at -= 2;
+        PutByte(at, static_cast<std::uint8_t>(value));
+    }
+    if (at != out) *out = UpperDigits[value & 0xF];
+    return end;
 }
 
 inline char* PutText(char* out, std::string_view text) {
