@@ -294,9 +294,13 @@ int TFileLoader::DetectType(TLineCursor& lines) {
 // Each format's reader fails on the first line that its detector refuses, so
 // trying them in detection's order reads the lines as the format that
 // detection would take them as.
-std::optional<int> TFileLoader::ReadChecked(THexList& image, TLineCursor& lines) {
+std::optional<TFileLoader::TCheckedRead> TFileLoader::ReadChecked(THexList& image, TLineCursor& lines,
+                                                                 bool compare) {
     for (const TTextFormat& format : TextFormats) {
-        if (const std::optional<int> read = ReadFormat(image, lines, format.reader)) return read;
+        bool held = true;
+        const std::optional<int> read = compare ? CompareFormat(image, lines, format.reader, held)
+                                                : ReadFormat(image, lines, format.reader);
+        if (read) return TCheckedRead{format.reader, *read, held};
     }
     return std::nullopt;
 }

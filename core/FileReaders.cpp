@@ -11,50 +11,94 @@ using namespace record;
 
 namespace {
 
-// The image's bytes, written directly: the readers store every byte of a file.
-class Target {
+// Where a reader's bytes go: into a cleared image, written directly.
+// Addresses are 64-bit so that no record arithmetic wraps into the image.
+class TStore {
 public:
-    explicit Target(THexList& image)
-        : values_(image.GetSize() == 0 ? std::span<std::uint8_t>() : image.GetValuePointer(0)) {}
+    explicit TStore(THexList& image)
+        : image_(image), values_(image.GetSize() == 0 ? std::span<std::uint8_t>() : image.GetValuePointer(0)) {}
 
-    // Addresses are 64-bit so that no record arithmetic wraps into the image.
-    bool Store(std::uint64_t address, std::uint8_t value) {
-        if (address >= values_.size()) return false;
-        values_[address] = value;
-        return true;
-    }
+    bool Fits(std::uint64_t address) const { return address < values_.size(); }
 
-    // Copies `count` decoded bytes to consecutive addresses, as many as fit;
-    // false when not all of them did.
-    bool StoreDecoded(const std::uint8_t* bytes, std::uint64_t count, std::uint64_t address) {
-        const std::uint64_t room = address < values_.size() ? values_.size() - address : 0;
+    // Copies `count` bytes to consecutive addresses, as many as fit; false
+    // when not all of them did.
+    bool Store(const std::uint8_t* bytes, std::uint64_t count, std::uint64_t address) {
+        const std::uint64_t room = Fits(address) ? values_.size() - address : 0;
         const std::uint64_t stored = count < room ? count : room;
         // The 16 bytes a record that most tools write holds go in one move.
         if (stored == 16)
             std::memcpy(values_.data() + address, bytes, 16);
         else if (stored != 0)
             std::copy_n(bytes, stored, values_.data() + address);
+        stored_ = stored_ || stored != 0;
         return stored == count;
     }
 
+    // The lines are no file of the format: the image is cleared again. Most
+    // files of other formats fail on their first line, before any store.
+    void Undo() {
+        if (stored_) image_.Clear();
+    }
+
 private:
+    THexList& image_;
     std::span<std::uint8_t> values_;
+    bool stored_ = false;
 };
 
-// Reads the records into the image up to the one that ends the file, checking
+bool AllErased(const std::uint8_t* bytes, std::uint64_t count) {
+    // Every byte is 0xFF when the first is and each equals the next.
+    return count == 0 || (bytes[0] == 0xFF && std::memcmp(bytes, bytes + 1, count - 1) == 0);
+}
+
+// Where a reader's bytes go when the image holds data: nowhere. What would be
+// stored is held against what the image holds, which stays as it is. Reading
+// the file into the image cleared would leave exactly what it holds when the
+// stores ascend without overlapping, each finds its bytes there and every
+// byte between and after them is erased: a reload of an unchanged file.
+class TCompare {
+public:
+    explicit TCompare(const THexList& image) : values_(image.Values()) {}
+
+    bool Fits(std::uint64_t address) const { return address < values_.size(); }
+
+    // As TStore's Store. A store that does not fit leaves part of the bytes,
+    // which is not compared.
+    bool Store(const std::uint8_t* bytes, std::uint64_t count, std::uint64_t address) {
+        if (count == 0) return true;
+        if (!Fits(address) || values_.size() - address < count) {
+            held_ = false;
+            return false;
+        }
+        held_ = held_ && address >= next_ && AllErased(values_.data() + next_, address - next_) &&
+                std::memcmp(values_.data() + address, bytes, count) == 0;
+        next_ = address + count;
+        return true;
+    }
+
+    void Undo() {}
+
+    // Once every line was read.
+    bool Held() const { return held_ && AllErased(values_.data() + next_, values_.size() - next_); }
+
+private:
+    std::span<const std::uint8_t> values_;
+    std::uint64_t next_ = 0;
+    bool held_ = true;
+};
+
+// Reads the records into the target up to the one that ends the file, checking
 // each line as detection does: nothing when a line is no valid record of the
-// format, or there is no record at all, and the image is then cleared again.
+// format, or there is no record at all, and the target is then undone.
 // `place` gives where a record's data go, or nothing when it stores none (it
 // may be a base for the records after it); it fails the reading with -1 by
 // setting `read`. `agrees` judges a record against those before it, as
 // detection does. Once a record does not fit, the rest is only checked.
-template <class Format, class Place, class Agrees>
-std::optional<int> ReadRecords(THexList& image, TLineCursor& lines, Place place, Agrees agrees) {
-    Target target(image);
+template <class Format, class Target, class Place, class Agrees>
+std::optional<int> ReadRecords(Target& target, TLineCursor& lines, Place place, Agrees agrees) {
     int read = 0;
     bool anyRecord = false;
     bool broken = false;
-    bool stored = false;
     TRecordBytes bytes;
     TRecord record;
     TRecordCheck check = TRecordCheck::Malformed;
@@ -69,31 +113,30 @@ std::optional<int> ReadRecords(THexList& image, TLineCursor& lines, Place place,
         if (record.ends) return false;
         if (read != 0) return true;
         if (const std::optional<std::uint64_t> address = place(record, read)) {
-            stored = true;
-            if (!target.StoreDecoded(record.data, record.count, *address)) read = -1;
+            if (!target.Store(record.data, record.count, *address)) read = -1;
         }
         return true;
     });
     if (broken) {
-        // Most files of other formats fail on their first line, before any store.
-        if (stored) image.Clear();
+        target.Undo();
         return std::nullopt;
     }
     if (!anyRecord) return std::nullopt;
     return read;
 }
 
-template <class Format, class Place>
-std::optional<int> ReadRecords(THexList& image, TLineCursor& lines, Place place) {
-    return ReadRecords<Format>(image, lines, place, [](const TRecord&) { return true; });
+template <class Format, class Target, class Place>
+std::optional<int> ReadRecords(Target& target, TLineCursor& lines, Place place) {
+    return ReadRecords<Format>(target, lines, place, [](const TRecord&) { return true; });
 }
 
-std::optional<int> ReadIntelRecords(THexList& image, TLineCursor& lines) {
+template <class Target>
+std::optional<int> ReadIntelRecords(Target& target, TLineCursor& lines) {
     std::uint64_t segmentBase = 0;
     std::uint64_t linearBase = 0;
     std::uint64_t base = 0;
     return ReadRecords<TIntelRecords>(
-        image, lines, [&](const TRecord& record, int& read) -> std::optional<std::uint64_t> {
+        target, lines, [&](const TRecord& record, int& read) -> std::optional<std::uint64_t> {
             if (record.type == 0x00) return base + record.address;
             if (record.type == 0x02 || record.type == 0x04) {
                 if (record.count < 2)
@@ -106,36 +149,38 @@ std::optional<int> ReadIntelRecords(THexList& image, TLineCursor& lines) {
         });
 }
 
-std::optional<int> ReadMotorolaRecords(THexList& image, TLineCursor& lines) {
+template <class Target>
+std::optional<int> ReadMotorolaRecords(Target& target, TLineCursor& lines) {
     // S0 is a header and S5 and S6 are record counts.
     TMotorolaDataCount count;
     return ReadRecords<TMotorolaRecords>(
-        image, lines,
+        target, lines,
         [](const TRecord& record, int&) {
             return record.type >= 1 && record.type <= 3 ? std::optional(record.address) : std::nullopt;
         },
         [&](const TRecord& record) { return count.Agrees(record); });
 }
 
-std::optional<int> ReadExtTektronixRecords(THexList& image, TLineCursor& lines) {
-    return ReadRecords<TExtTektronixRecords>(image, lines, [](const TRecord& record, int&) {
+template <class Target>
+std::optional<int> ReadExtTektronixRecords(Target& target, TLineCursor& lines) {
+    return ReadRecords<TExtTektronixRecords>(target, lines, [](const TRecord& record, int&) {
         return record.type == 6 ? std::optional(record.address) : std::nullopt;
     });
 }
 
-std::optional<int> ReadTektronixRecords(THexList& image, TLineCursor& lines) {
+template <class Target>
+std::optional<int> ReadTektronixRecords(Target& target, TLineCursor& lines) {
     return ReadRecords<TTektronixRecords>(
-        image, lines, [](const TRecord& record, int&) { return std::optional(record.address); });
+        target, lines, [](const TRecord& record, int&) { return std::optional(record.address); });
 }
 
 // Reads the lines as the detector checks them: every line but blank ones of
 // the given length (0: the length of the first), nothing otherwise and the
-// image cleared again. Once a line does not fit, the rest is only checked.
-std::optional<int> ReadAtmelGenericLines(THexList& image, TLineCursor& lines, std::size_t length) {
-    Target target(image);
+// target undone. Once a line does not fit, the rest is only checked.
+template <class Target>
+std::optional<int> ReadAtmelGenericLines(Target& target, TLineCursor& lines, std::size_t length) {
     int read = 0;
     bool broken = false;
-    bool stored = false;
     bool valid = false;
     TAtmelGenericLine decoded;
     lines.Rewind();
@@ -154,25 +199,26 @@ std::optional<int> ReadAtmelGenericLines(THexList& image, TLineCursor& lines, st
             }
             length = line.size();
             if (read != 0) return true;
-            stored = true;
-            // A word's high byte goes to the odd address above the low one.
+            // A word's high byte goes to the odd address above the low one;
+            // when that one is beyond the image, the low byte is not stored.
             const std::uint64_t address = decoded.address;
-            const bool fits = length == AtmelGenericWide ? target.Store(2 * address + 1, decoded.bytes[0]) &&
-                                                               target.Store(2 * address, decoded.bytes[1])
-                                                         : target.Store(address, decoded.bytes[0]);
+            const std::uint8_t word[2] = {decoded.bytes[1], decoded.bytes[0]};
+            const bool fits = length == AtmelGenericWide
+                                  ? target.Fits(2 * address + 1) && target.Store(word, 2, 2 * address)
+                                  : target.Store(decoded.bytes.data(), 1, address);
             if (!fits) read = -1;
             return true;
         });
     if (broken) {
-        if (stored) image.Clear();
+        target.Undo();
         return std::nullopt;
     }
     if (length == 0) return std::nullopt;
     return read;
 }
 
-std::optional<int> ReadAtmelBSTLines(THexList& image, TLineCursor& lines) {
-    Target target(image);
+template <class Target>
+std::optional<int> ReadAtmelBSTLines(Target& target, TLineCursor& lines) {
     std::uint64_t address = 0;
     int read = 0;
     bool valid = false;
@@ -183,43 +229,57 @@ std::optional<int> ReadAtmelBSTLines(THexList& image, TLineCursor& lines) {
         [&](std::string_view text) { return valid = DecodeAtmelBSTLine(text, byte); },
         [&](std::string_view) {
             if (!valid) return false;
-            if (read == 0 && !target.Store(address, byte)) read = -1;
+            if (read == 0 && !target.Store(&byte, 1, address)) read = -1;
             ++address;
             return true;
         });
     if (!valid) {
-        if (address != 0) image.Clear();
+        target.Undo();
         return std::nullopt;
     }
     return read;
 }
 
-}  // namespace
-
-std::optional<int> TFileLoader::ReadFormat(THexList& image, TLineCursor& lines, int type) {
+// The checked reader of a detected type into the target.
+template <class Target>
+std::optional<int> ReadFormatInto(Target& target, TLineCursor& lines, int type) {
     switch (type) {
     case ftIntelHex8:
     case ftIntelHex16:
     case ftIntelHex32:
         // Detection took every record, so the checking readers read them alike.
-        return ReadIntelRecords(image, lines);
+        return ReadIntelRecords(target, lines);
     case ftMotorolaS1:
     case ftMotorolaS2:
     case ftMotorolaS3:
-        return ReadMotorolaRecords(image, lines);
+        return ReadMotorolaRecords(target, lines);
     case ftExtTektronix:
-        return ReadExtTektronixRecords(image, lines);
+        return ReadExtTektronixRecords(target, lines);
     case ftTektronix:
-        return ReadTektronixRecords(image, lines);
+        return ReadTektronixRecords(target, lines);
     case ftAtmelGeneric16:
     case ftAtmelGeneric8:
         // Detection gave the code by the length of the lines.
-        return ReadAtmelGenericLines(image, lines, 0);
+        return ReadAtmelGenericLines(target, lines, 0);
     case ftAtmelBST:
-        return ReadAtmelBSTLines(image, lines);
+        return ReadAtmelBSTLines(target, lines);
     default:
         return std::nullopt;
     }
+}
+
+}  // namespace
+
+std::optional<int> TFileLoader::ReadFormat(THexList& image, TLineCursor& lines, int type) {
+    TStore target(image);
+    return ReadFormatInto(target, lines, type);
+}
+
+std::optional<int> TFileLoader::CompareFormat(const THexList& image, TLineCursor& lines, int type, bool& held) {
+    TCompare target(image);
+    const std::optional<int> read = ReadFormatInto(target, lines, type);
+    held = read && target.Held();
+    return read;
 }
 
 int TFileLoader::ReadLines(THexList& image, TLineCursor& lines, int type) {
@@ -230,25 +290,28 @@ int TFileLoader::ReadLines(THexList& image, TLineCursor& lines, int type) {
 
 namespace {
 
-int ReadSpan(THexList& image, TLineSpan lines, std::optional<int> (*read)(THexList&, TLineCursor&)) {
+template <std::optional<int> (*Read)(TStore&, TLineCursor&)>
+int ReadSpan(THexList& image, TLineSpan lines) {
+    TStore target(image);
     TLineCursor cursor(lines);
-    return read(image, cursor).value_or(-1);
+    return Read(target, cursor).value_or(-1);
 }
 
 }  // namespace
 
-int TFileLoader::ReadIntelHex(THexList& image, TLineSpan lines) { return ReadSpan(image, lines, ReadIntelRecords); }
-int TFileLoader::ReadMotorola(THexList& image, TLineSpan lines) { return ReadSpan(image, lines, ReadMotorolaRecords); }
+int TFileLoader::ReadIntelHex(THexList& image, TLineSpan lines) { return ReadSpan<ReadIntelRecords<TStore>>(image, lines); }
+int TFileLoader::ReadMotorola(THexList& image, TLineSpan lines) { return ReadSpan<ReadMotorolaRecords<TStore>>(image, lines); }
 int TFileLoader::ReadExtTektronix(THexList& image, TLineSpan lines) {
-    return ReadSpan(image, lines, ReadExtTektronixRecords);
+    return ReadSpan<ReadExtTektronixRecords<TStore>>(image, lines);
 }
 int TFileLoader::ReadTektronix(THexList& image, TLineSpan lines) {
-    return ReadSpan(image, lines, ReadTektronixRecords);
+    return ReadSpan<ReadTektronixRecords<TStore>>(image, lines);
 }
 int TFileLoader::ReadAtmelGeneric(THexList& image, TLineSpan lines, bool wide) {
+    TStore target(image);
     TLineCursor cursor(lines);
-    return ReadAtmelGenericLines(image, cursor, wide ? AtmelGenericWide : AtmelGenericNarrow).value_or(-1);
+    return ReadAtmelGenericLines(target, cursor, wide ? AtmelGenericWide : AtmelGenericNarrow).value_or(-1);
 }
-int TFileLoader::ReadAtmelBST(THexList& image, TLineSpan lines) { return ReadSpan(image, lines, ReadAtmelBSTLines); }
+int TFileLoader::ReadAtmelBST(THexList& image, TLineSpan lines) { return ReadSpan<ReadAtmelBSTLines<TStore>>(image, lines); }
 
 }  // namespace telvari

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <span>
 
 #include "core/AtomicFile.h"
@@ -28,30 +29,33 @@ std::uint64_t LineCount(const THexList& image) {
 // A file's text handed on in pieces through one fixed buffer, so that a file of
 // any size costs the buffer alone. Each record is written through a pointer
 // into room reserved for the longest record: no character is appended one at a
-// time.
+// time. The buffer comes from the heap, where the memory of a load's buffer is
+// found again: a page of memory costs far more the first time it is touched
+// than a few more writes do.
 class TChunkWriter {
 public:
-    explicit TChunkWriter(const TContentSink& sink) : sink_(sink) {}
+    explicit TChunkWriter(const TContentSink& sink) : sink_(sink), buffer_(new char[Capacity]) {}
 
     // Room for `size` characters; Advance takes what was written into it.
     char* Room(std::size_t size) {
-        if (buffer_.size() - used_ < size) Flush();
-        return buffer_.data() + used_;
+        if (Capacity - used_ < size) Flush();
+        return buffer_.get() + used_;
     }
-    void Advance(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
+    void Advance(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
     void Line(std::string_view line) {
         char* out = Room(line.size() + 2);
         out = PutText(out, line);
         Advance(PutText(out, "\r\n"));
     }
     void Flush() {
-        if (used_ != 0) sink_(std::string_view(buffer_.data(), used_));
+        if (used_ != 0) sink_(std::string_view(buffer_.get(), used_));
         used_ = 0;
     }
 
 private:
+    static constexpr std::size_t Capacity = 32 * 1024;
     const TContentSink& sink_;
-    std::array<char, 64 * 1024> buffer_;
+    std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
 };
 

@@ -752,3 +752,62 @@ TEST(FileReaders, FilesLoadAsTheirLinesInMemoryDo) {
         }
     }
 }
+
+// A file loaded again into the image it filled is held against the image, which
+// stays as it is where it holds the file already; whatever the image held
+// before, the load leaves what a load into a cleared image leaves, statuses
+// normal, and gives the same result.
+TEST(FileReaders, ALoadAgainLeavesWhatALoadIntoAClearedImageLeaves) {
+    TempDir dir;
+    const std::string path = dir.File("file");
+    constexpr std::uint32_t Size = 0x20000;
+    const std::string intel = FileOfRandomImage(sfIntelHex, 0x8000, dir);
+    // The same record twice, the second after the records above it.
+    const TLines intelLines = SplitLines(intel);
+    std::string repeated;
+    for (std::size_t i = 0; i + 1 < intelLines.size(); ++i) repeated += intelLines[i] + "\n";
+    repeated += intelLines[3] + "\n" + intelLines.back() + "\n";
+    const struct {
+        const char* name;
+        std::string text;
+    } files[] = {
+        {"IntelHex", intel},
+        {"IntelHexRecordRepeated", repeated},
+        {"Motorola", FileOfRandomImage(sfMotorola, 0x8000, dir)},
+        {"ExtendedTektronix", FileOfRandomImage(sfExtTektronix, 0x8000, dir)},
+        {"Tektronix", FileOfRandomImage(sfTektronix, 0x8000, dir)},
+        {"AtmelGeneric16", FileOfRandomImage(sfAtmelGeneric16, 0x4000, dir)},
+        {"AtmelGeneric8", FileOfRandomImage(sfAtmelGeneric8, 0x4000, dir)},
+        {"AtmelBST", FileOfRandomImage(0, 0x2000, dir)},
+        // Stores beyond the image: the load gives -1 and keeps what went before.
+        {"BeyondTheImage", FileOfRandomImage(sfIntelHex, 0x28000, dir)},
+    };
+    // What the image holds before the second load, changed from what the first
+    // left at the address.
+    const struct {
+        const char* name;
+        std::uint32_t address;
+        bool status;
+    } changes[] = {
+        {"Unchanged", 0, false},       {"InTheFirstRecord", 0x0002, false}, {"InAHole", 0x0320, false},
+        {"AfterTheData", 0x1FFFF, false}, {"StatusSet", 0x0100, true},
+    };
+    for (const auto& file : files) {
+        WriteBytes(path, file.text);
+        THexList cleared;
+        cleared.SetSize(Size);
+        const LoadOutcome expected = Outcome(cleared, [&] { return TFileLoader::LoadFromFile(path, cleared); });
+        ASSERT_TRUE(expected.refusal.empty()) << file.name;
+        for (const auto& change : changes) {
+            SCOPED_TRACE(std::string(file.name) + " " + change.name);
+            THexList again = cleared;
+            if (change.status)
+                again.SetStatus(change.address, ps_failed);
+            else if (std::string(change.name) != "Unchanged")
+                again.SetValue(change.address, static_cast<std::uint8_t>(again.GetValue(change.address) ^ 0x5A));
+            EXPECT_EQ(Outcome(again, [&] { return TFileLoader::LoadFromFile(path, again); }), expected);
+            EXPECT_EQ(again.GetStatus(change.address), ps_normal);
+            EXPECT_EQ(again.FileName, path);
+        }
+    }
+}

@@ -3,7 +3,7 @@
 // memory outside its buffers, and an image that loaded must read back the same
 // after an Intel HEX save. A file of the bytes, whose record lines are decoded
 // where they stand in the read buffer, must load as its lines given in memory
-// do, into a cleared image and into one holding data.
+// do, into a cleared image, into one holding data and into the one it filled.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -187,6 +187,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(SameValues(holdingData, image));
     else
         Check(std::ranges::all_of(holdingData.Values(), [](std::uint8_t v) { return v == 0x42; }));
+
+    // Loaded again into the image it filled, as it stands or with one byte or
+    // status changed, the file leaves what it left the first time.
+    if (fromLines.refusal.empty() && image.GetSize() != 0) {
+        const std::uint32_t address = static_cast<std::uint32_t>(size * 7919 % image.GetSize());
+        for (int change = 0; change < 3; ++change) {
+            THexList again = cleared;
+            if (change == 1) again.SetValue(address, static_cast<std::uint8_t>(again.GetValue(address) ^ 0x5A));
+            if (change == 2) again.SetStatus(address, ps_failed);
+            Check(Outcome([&] { return TFileLoader::LoadFromFile(path, again); }) == fromLines);
+            Check(SameValues(again, image));
+            Check(again.GetStatus(address) == ps_normal);
+        }
+    }
 
     if (result == 0) {
         const auto text = TFileLoader::WriteIntelHex(image);
