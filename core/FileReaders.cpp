@@ -20,6 +20,13 @@ public:
 
     bool Fits(std::uint64_t address) const { return address < values_.size(); }
 
+    bool Store(std::uint64_t address, std::uint8_t value) {
+        if (!Fits(address)) return false;
+        values_[address] = value;
+        stored_ = true;
+        return true;
+    }
+
     // Copies `count` bytes to consecutive addresses, as many as fit; false
     // when not all of them did.
     bool Store(const std::uint8_t* bytes, std::uint64_t count, std::uint64_t address) {
@@ -61,6 +68,8 @@ public:
     explicit TCompare(const THexList& image) : values_(image.Values()) {}
 
     bool Fits(std::uint64_t address) const { return address < values_.size(); }
+
+    bool Store(std::uint64_t address, std::uint8_t value) { return Store(&value, 1, address); }
 
     // As TStore's Store. A store that does not fit leaves part of the bytes,
     // which is not compared.
@@ -202,10 +211,10 @@ std::optional<int> ReadAtmelGenericLines(Target& target, TLineCursor& lines, std
             // A word's high byte goes to the odd address above the low one;
             // when that one is beyond the image, the low byte is not stored.
             const std::uint64_t address = decoded.address;
-            const std::uint8_t word[2] = {decoded.bytes[1], decoded.bytes[0]};
-            const bool fits = length == AtmelGenericWide
-                                  ? target.Fits(2 * address + 1) && target.Store(word, 2, 2 * address)
-                                  : target.Store(decoded.bytes.data(), 1, address);
+            const bool fits = length == AtmelGenericWide ? target.Fits(2 * address + 1) &&
+                                                               target.Store(2 * address, decoded.bytes[1]) &&
+                                                               target.Store(2 * address + 1, decoded.bytes[0])
+                                                         : target.Store(address, decoded.bytes[0]);
             if (!fits) read = -1;
             return true;
         });
@@ -229,7 +238,7 @@ std::optional<int> ReadAtmelBSTLines(Target& target, TLineCursor& lines) {
         [&](std::string_view text) { return valid = DecodeAtmelBSTLine(text, byte); },
         [&](std::string_view) {
             if (!valid) return false;
-            if (read == 0 && !target.Store(&byte, 1, address)) read = -1;
+            if (read == 0 && !target.Store(address, byte)) read = -1;
             ++address;
             return true;
         });

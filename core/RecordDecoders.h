@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "core/RecordText.h"
@@ -341,31 +343,38 @@ struct TAtmelGenericLine {
     std::array<std::uint8_t, 2> bytes{};
 };
 
+// As DecodeAtmelGenericLine, digit by digit, for lines with colons or other
+// characters among their digits, which no writer makes.
+[[gnu::noinline]] inline std::size_t DecodeAtmelGenericLineSlowly(std::string_view line, TAtmelGenericLine& decoded) {
+    const std::size_t length = AtmelGenericLength(line);
+    if (length == AtmelGenericWide) decoded = {HexValue(line.substr(0, 6)), {ByteAt(line, 7), ByteAt(line, 9)}};
+    if (length == AtmelGenericNarrow) decoded = {HexValue(line.substr(0, 4)), {ByteAt(line, 5), 0}};
+    return length;
+}
+
 // The length of an Atmel generic line, as AtmelGenericLength gives it, and
 // what the line holds. A colon in the address counts as a 0 digit, and makes
-// the data byte it stands in 0.
+// the data byte it stands in 0. Lines of digits but for the one colon, as
+// every writer makes them, take a look-up a pair.
 inline std::size_t DecodeAtmelGenericLine(std::string_view line, TAtmelGenericLine& decoded) {
-    // Lines of digits but for the one colon, as every writer makes them, take
-    // a look-up a pair.
-    const auto byte = [](std::uint32_t entry) { return static_cast<std::uint8_t>(entry); };
     if (line.size() == AtmelGenericWide && line[6] == ':') {
         const std::uint32_t a = PairAt(line, 0), b = PairAt(line, 2), c = PairAt(line, 4);
         const std::uint32_t high = PairAt(line, 7), low = PairAt(line, 9);
         if ((a & b & c & high & low & DigitPair) != 0) {
-            decoded = {std::uint64_t{byte(a)} << 16 | std::uint64_t{byte(b)} << 8 | byte(c), {byte(high), byte(low)}};
+            decoded.address = (a & 0xFF) << 16 | (b & 0xFF) << 8 | (c & 0xFF);
+            decoded.bytes[0] = static_cast<std::uint8_t>(high);
+            decoded.bytes[1] = static_cast<std::uint8_t>(low);
             return AtmelGenericWide;
         }
     } else if (line.size() == AtmelGenericNarrow && line[4] == ':') {
         const std::uint32_t a = PairAt(line, 0), b = PairAt(line, 2), data = PairAt(line, 5);
         if ((a & b & data & DigitPair) != 0) {
-            decoded = {std::uint64_t{byte(a)} << 8 | byte(b), {byte(data), 0}};
+            decoded.address = (a & 0xFF) << 8 | (b & 0xFF);
+            decoded.bytes[0] = static_cast<std::uint8_t>(data);
             return AtmelGenericNarrow;
         }
     }
-    const std::size_t length = AtmelGenericLength(line);
-    if (length == AtmelGenericWide) decoded = {HexValue(line.substr(0, 6)), {ByteAt(line, 7), ByteAt(line, 9)}};
-    if (length == AtmelGenericNarrow) decoded = {HexValue(line.substr(0, 4)), {ByteAt(line, 5), 0}};
-    return length;
+    return DecodeAtmelGenericLineSlowly(line, decoded);
 }
 
 // An Atmel BST line: the eight bits of a byte, the highest first.
@@ -374,16 +383,17 @@ inline constexpr std::size_t AtmelBSTLength = 8;
 // Whether the line is an Atmel BST line, and its byte.
 inline bool DecodeAtmelBSTLine(std::string_view line, std::uint8_t& byte) {
     if (line.size() != AtmelBSTLength) return false;
-    unsigned bad = 0;
-    unsigned value = 0;
-    for (char c : line) {
-        // 0 or 1 for the two digits, more for any other character.
-        const unsigned bit = static_cast<unsigned>(static_cast<unsigned char>(c)) - '0';
-        bad |= bit;
-        value = value << 1 | bit;
-    }
-    byte = static_cast<std::uint8_t>(value);
-    return bad <= 1;
+    // The eight characters as one word, the first its lowest byte: '0' and '1'
+    // differ from '0' in their lowest bit alone.
+    static_assert(std::endian::native == std::endian::little, "the first character is the word's lowest byte");
+    constexpr std::uint64_t EachByte = 0x0101010101010101;
+    std::uint64_t word = 0;
+    std::memcpy(&word, line.data(), sizeof word);
+    if ((word & ~EachByte) != EachByte * '0') return false;
+    // The multiplication adds each byte's lowest bit into the top byte without
+    // a carry, the first character's the highest.
+    byte = static_cast<std::uint8_t>(((word & EachByte) * 0x8040201008040201) >> 56);
+    return true;
 }
 
 }  // namespace telvari::record
