@@ -2,18 +2,20 @@
 // text, 10^9 characters read or written per second of the benchmark thread's
 // processor time, which a busy machine disturbs less than the clock.
 //
-// Load takes the file of an image with holes into an image as the last load
-// of the same file left it: the file is checked whole before the image
-// changes, then read. LoadCleared takes it into a cleared image, as choosing a
-// device leaves one, where the file is checked as it is read. The argument is
-// how far the data reaches into a 256 KB image; the file grows with it, and the
-// fitted complexity shows that reading and writing stay linear. Tektronix and
-// Atmel generic 8-bit addresses end at 64 KB, so their data does. Atmel BST
-// has no writer: its file is made here, a line for every byte of the image.
+// Load takes the file of an image with holes into the image the last load of
+// the same file left, as a reload does: the file is checked against what the
+// image holds. LoadCleared takes it into a cleared image, as choosing a device
+// leaves one, where the file is checked as it is read. LoadOverData takes it
+// into an image holding other data, which changes only once the file is
+// checked whole: a check, then the reading. The argument is how far the data
+// reaches into a 256 KB image; the file grows with it, and the fitted
+// complexity shows that reading and writing stay linear. Tektronix and Atmel
+// generic 8-bit addresses end at 64 KB, so their data does. Atmel BST has no
+// writer: its file is made here, a line for every byte of the image.
 //
-// Load16MB and LoadCleared16MB take a 16 MB image, larger than any device's
-// memory, whose file holds the records of as much of the image as the format
-// addresses, repeated until the file holds 16 MB of text.
+// The 16MB loads take a 16 MB image, larger than any device's memory, whose
+// file holds the records of as much of the image as the format addresses,
+// repeated until the file holds 16 MB of text.
 //
 // Save writes the file of the image, as File > Save does, replacing the file in
 // one rename; Write makes the same text in memory through the writer alone,
@@ -146,14 +148,18 @@ void CountText(benchmark::State& state, const std::string& path) {
     state.counters["GB/s"] = benchmark::Counter(size * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// Loads the file into the image, cleared first or left as the last load left
-// it, as often as the benchmark asks. The clearing, which choosing a device
-// does, is not timed.
-void LoadRepeatedly(benchmark::State& state, const std::string& path, int format, THexList& image, bool cleared) {
+// What the image holds before each load.
+enum class TBefore { LastLoad, Cleared, OtherData };
+
+// Loads the file into the image as often as the benchmark asks. Making the
+// image hold what it should before each load, which choosing a device or
+// loading another file does, is not timed.
+void LoadRepeatedly(benchmark::State& state, const std::string& path, int format, THexList& image, TBefore before) {
     for (auto _ : state) {
-        if (cleared) {
+        if (before != TBefore::LastLoad) {
             state.PauseTiming();
             image.Clear();
+            if (before == TBefore::OtherData) image.SetValue(0, 0x42);
             state.ResumeTiming();
         }
         const int result =
@@ -207,7 +213,7 @@ void BM_Write(benchmark::State& state, int format) {
         benchmark::Counter(static_cast<double>(size) * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void LoadBench(benchmark::State& state, int format, bool cleared) {
+void LoadBench(benchmark::State& state, int format, TBefore before) {
     const std::string path = BenchFile(format);
     THexList image = ImageWithHoles(static_cast<std::uint32_t>(state.range(0)));
     const bool made = format == sfBinary ? TFileLoader::SaveToFile(path, image, format) == 0
@@ -218,12 +224,12 @@ void LoadBench(benchmark::State& state, int format, bool cleared) {
     }
     THexList loaded;
     loaded.SetSize(ImageSize);
-    LoadRepeatedly(state, path, format, loaded, cleared);
+    LoadRepeatedly(state, path, format, loaded, before);
     state.SetComplexityN(state.range(0));
     std::filesystem::remove(path);
 }
 
-void LoadBench16MB(benchmark::State& state, int format, bool cleared) {
+void LoadBench16MB(benchmark::State& state, int format, TBefore before) {
     const std::string path = BenchFile(format);
     if (!MakeFile(path, format, LargeImageSize, LargeImageSize, LargeImageSize)) {
         state.SkipWithError("save failed");
@@ -231,14 +237,16 @@ void LoadBench16MB(benchmark::State& state, int format, bool cleared) {
     }
     THexList loaded;
     loaded.SetSize(LargeImageSize);
-    LoadRepeatedly(state, path, format, loaded, cleared);
+    LoadRepeatedly(state, path, format, loaded, before);
     std::filesystem::remove(path);
 }
 
-void BM_Load(benchmark::State& state, int format) { LoadBench(state, format, false); }
-void BM_LoadCleared(benchmark::State& state, int format) { LoadBench(state, format, true); }
-void BM_Load16MB(benchmark::State& state, int format) { LoadBench16MB(state, format, false); }
-void BM_LoadCleared16MB(benchmark::State& state, int format) { LoadBench16MB(state, format, true); }
+void BM_Load(benchmark::State& state, int format) { LoadBench(state, format, TBefore::LastLoad); }
+void BM_LoadCleared(benchmark::State& state, int format) { LoadBench(state, format, TBefore::Cleared); }
+void BM_LoadOverData(benchmark::State& state, int format) { LoadBench(state, format, TBefore::OtherData); }
+void BM_Load16MB(benchmark::State& state, int format) { LoadBench16MB(state, format, TBefore::LastLoad); }
+void BM_LoadCleared16MB(benchmark::State& state, int format) { LoadBench16MB(state, format, TBefore::Cleared); }
+void BM_LoadOverData16MB(benchmark::State& state, int format) { LoadBench16MB(state, format, TBefore::OtherData); }
 
 // The file of the full image in the format, and srec_cat's name for the format.
 struct TConversion {
@@ -378,10 +386,12 @@ constexpr std::int64_t Short = 64 * 1024;
 
 }  // namespace
 
-#define TELVARI_LOAD_BENCH(name, format, extent)                                      \
-    BENCHMARK_CAPTURE(BM_LoadCleared, name, format)->Arg(extent);                      \
-    BENCHMARK_CAPTURE(BM_Load16MB, name, format)->Unit(benchmark::kMillisecond);        \
-    BENCHMARK_CAPTURE(BM_LoadCleared16MB, name, format)->Unit(benchmark::kMillisecond)
+#define TELVARI_LOAD_BENCH(name, format, extent)                                       \
+    BENCHMARK_CAPTURE(BM_LoadCleared, name, format)->Arg(extent);                       \
+    BENCHMARK_CAPTURE(BM_LoadOverData, name, format)->Arg(extent);                      \
+    BENCHMARK_CAPTURE(BM_Load16MB, name, format)->Unit(benchmark::kMillisecond);         \
+    BENCHMARK_CAPTURE(BM_LoadCleared16MB, name, format)->Unit(benchmark::kMillisecond);  \
+    BENCHMARK_CAPTURE(BM_LoadOverData16MB, name, format)->Unit(benchmark::kMillisecond)
 
 #define TELVARI_FORMAT_BENCH(name, format, extent)                                                       \
     BENCHMARK_CAPTURE(BM_Save, name, format)->RangeMultiplier(4)->Range(extent / 16, extent)->Complexity(); \
