@@ -142,10 +142,11 @@ bool MakeFile(const std::string& path, int format, std::uint32_t imageSize, std:
     return static_cast<bool>(out);
 }
 
-void CountText(benchmark::State& state, const std::string& path) {
-    const auto size = static_cast<double>(std::filesystem::file_size(path));
+// Each run took `size` characters of text.
+void CountText(benchmark::State& state, std::uintmax_t size) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(size));
-    state.counters["GB/s"] = benchmark::Counter(size * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["GB/s"] =
+        benchmark::Counter(static_cast<double>(size) * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // What the image holds before each load.
@@ -166,7 +167,7 @@ void LoadRepeatedly(benchmark::State& state, const std::string& path, int format
             format == sfBinary ? TFileLoader::LoadBinary(path, image) : TFileLoader::LoadFromFile(path, image);
         if (result != 0) state.SkipWithError("load failed");
     }
-    CountText(state, path);
+    CountText(state, std::filesystem::file_size(path));
 }
 
 void BM_Save(benchmark::State& state, int format) {
@@ -175,7 +176,7 @@ void BM_Save(benchmark::State& state, int format) {
     for (auto _ : state) {
         if (TFileLoader::SaveToFile(path, image, format) != 0) state.SkipWithError("save failed");
     }
-    CountText(state, path);
+    CountText(state, std::filesystem::file_size(path));
     state.SetComplexityN(state.range(0));
     std::filesystem::remove(path);
 }
@@ -208,9 +209,7 @@ void BM_Write(benchmark::State& state, int format) {
         size = text ? text->size() : 0;
         benchmark::DoNotOptimize(text);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
-    state.counters["GB/s"] =
-        benchmark::Counter(static_cast<double>(size) * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
+    CountText(state, size);
 }
 
 void LoadBench(benchmark::State& state, int format, TBefore before) {
