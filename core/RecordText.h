@@ -116,20 +116,6 @@ template <TSum Sum>
     return total >> Count == digits.size() / 2;
 }
 
-// Whether every character is a hexadecimal digit; `sum` is given the sum of
-// their values. One pass without a branch per digit, as DecodeHexBytes.
-inline bool SumHexDigits(std::string_view digits, unsigned& sum) {
-    unsigned bad = 0;
-    unsigned total = 0;
-    for (char c : digits) {
-        const unsigned d = DigitOf(c);
-        bad |= d;
-        total += d;
-    }
-    sum = total;
-    return (bad & 0x80) == 0;
-}
-
 inline constexpr char UpperDigits[] = "0123456789ABCDEF";
 
 

@@ -53,7 +53,7 @@ unsigned HexByte(const std::string& line, std::size_t pos) {
 // line with other characters in its digits is no record whatever its sum.
 unsigned DigitSum(std::string_view digits) {
     unsigned sum = 0;
-    record::SumHexDigits(digits, sum);
+    for (char c : digits) sum += record::DigitValue(c);
     return sum;
 }
 
