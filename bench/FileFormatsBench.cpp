@@ -214,9 +214,10 @@ void BM_Write(benchmark::State& state, int format) {
 
 void LoadBench(benchmark::State& state, int format, TBefore before) {
     const std::string path = BenchFile(format);
-    THexList image = ImageWithHoles(static_cast<std::uint32_t>(state.range(0)));
+    const auto extent = static_cast<std::uint32_t>(state.range(0));
+    THexList image = ImageWithHoles(extent);
     const bool made = format == sfBinary ? TFileLoader::SaveToFile(path, image, format) == 0
-                                         : MakeFile(path, format, ImageSize, static_cast<std::uint32_t>(state.range(0)));
+                                         : MakeFile(path, format, ImageSize, extent);
     if (!made) {
         state.SkipWithError("save failed");
         return;

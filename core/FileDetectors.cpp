@@ -146,8 +146,8 @@ TDetection DetectRecords(TLineCursor& lines) {
 
 TDetection DetectMotorola(TLineCursor& lines) {
     TMotorolaDataCount count;
-    TDetection detection =
-        DetectRecords<TMotorolaRecords, MotorolaCode>(lines, [&](const TRecord& record) { return count.Agrees(record); });
+    TDetection detection = DetectRecords<TMotorolaRecords, MotorolaCode>(
+        lines, [&](const TRecord& record) { return count.Agrees(record); });
     detection.counted = count.Counted();
     detection.held = count.Held();
     return detection;
@@ -319,7 +319,9 @@ int TFileLoader::CheckMotorola(TLineSpan lines) { return Check(lines, DetectMoto
 int TFileLoader::CheckExtTektronix(TLineSpan lines) {
     return Check(lines, DetectRecords<TExtTektronixRecords, ExtTektronixCode>);
 }
-int TFileLoader::CheckTektronix(TLineSpan lines) { return Check(lines, DetectRecords<TTektronixRecords, TektronixCode>); }
+int TFileLoader::CheckTektronix(TLineSpan lines) {
+    return Check(lines, DetectRecords<TTektronixRecords, TektronixCode>);
+}
 int TFileLoader::CheckAtmelGeneric(TLineSpan lines) { return Check(lines, DetectAtmelGeneric); }
 int TFileLoader::CheckAtmelBST(TLineSpan lines) { return Check(lines, DetectAtmelBST); }
 

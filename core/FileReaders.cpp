@@ -308,8 +308,12 @@ int ReadSpan(THexList& image, TLineSpan lines) {
 
 }  // namespace
 
-int TFileLoader::ReadIntelHex(THexList& image, TLineSpan lines) { return ReadSpan<ReadIntelRecords<TStore>>(image, lines); }
-int TFileLoader::ReadMotorola(THexList& image, TLineSpan lines) { return ReadSpan<ReadMotorolaRecords<TStore>>(image, lines); }
+int TFileLoader::ReadIntelHex(THexList& image, TLineSpan lines) {
+    return ReadSpan<ReadIntelRecords<TStore>>(image, lines);
+}
+int TFileLoader::ReadMotorola(THexList& image, TLineSpan lines) {
+    return ReadSpan<ReadMotorolaRecords<TStore>>(image, lines);
+}
 int TFileLoader::ReadExtTektronix(THexList& image, TLineSpan lines) {
     return ReadSpan<ReadExtTektronixRecords<TStore>>(image, lines);
 }
@@ -321,6 +325,8 @@ int TFileLoader::ReadAtmelGeneric(THexList& image, TLineSpan lines, bool wide) {
     TLineCursor cursor(lines);
     return ReadAtmelGenericLines(target, cursor, wide ? AtmelGenericWide : AtmelGenericNarrow).value_or(-1);
 }
-int TFileLoader::ReadAtmelBST(THexList& image, TLineSpan lines) { return ReadSpan<ReadAtmelBSTLines<TStore>>(image, lines); }
+int TFileLoader::ReadAtmelBST(THexList& image, TLineSpan lines) {
+    return ReadSpan<ReadAtmelBSTLines<TStore>>(image, lines);
+}
 
 }  // namespace telvari

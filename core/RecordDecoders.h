@@ -50,7 +50,8 @@ inline TRecordCheck DecodeIntelRecord(std::string_view line, TRecordBytes& bytes
     const std::string_view digits = line.substr(1);
     const std::size_t size = digits.size() / 2;
     unsigned sum = 0;
-    if (digits.size() % 2 != 0 || !DecodeHexBytes<TSum::Bytes>(digits, bytes.data(), sum)) return TRecordCheck::Malformed;
+    if (digits.size() % 2 != 0 || !DecodeHexBytes<TSum::Bytes>(digits, bytes.data(), sum))
+        return TRecordCheck::Malformed;
     if (size != bytes[0] + 5u || bytes[3] > 0x05) return TRecordCheck::Malformed;
     if ((sum & 0xFF) != 0) return TRecordCheck::BadChecksum;
     record.type = bytes[3];

@@ -13,10 +13,11 @@ constexpr std::array<std::uint32_t, 0x10000> DigitPairTable = [] {
     constexpr std::string_view Digits = "0123456789ABCDEFabcdef";
     for (const char first : Digits) {
         for (const char second : Digits) {
-            const std::uint32_t high = DigitTable[static_cast<unsigned char>(first)];
-            const std::uint32_t low = DigitTable[static_cast<unsigned char>(second)];
-            const std::size_t pair = static_cast<unsigned char>(first) | std::size_t{static_cast<unsigned char>(second)} << 8;
-            table[pair] = DigitPair | (high + low) << 8 | high << 4 | low;
+            const auto firstCode = static_cast<unsigned char>(first);
+            const auto secondCode = static_cast<unsigned char>(second);
+            const std::uint32_t high = DigitTable[firstCode];
+            const std::uint32_t low = DigitTable[secondCode];
+            table[firstCode | std::size_t{secondCode} << 8] = DigitPair | (high + low) << 8 | high << 4 | low;
         }
     }
     return table;

@@ -78,10 +78,7 @@ inline std::uint32_t PairAt(std::string_view s, std::size_t pos) {
 
 // The byte spelled by the two characters at pos, or 0 when either is not a
 // hexadecimal digit. The caller makes sure both characters exist.
-inline std::uint8_t ByteAt(std::string_view s, std::size_t pos) {
-    const std::uint32_t entry = PairAt(s, pos);
-    return static_cast<std::uint8_t>(entry);
-}
+inline std::uint8_t ByteAt(std::string_view s, std::size_t pos) { return static_cast<std::uint8_t>(PairAt(s, pos)); }
 
 // Decodes the digit pairs of `digits` (an even number of them, fewer than
 // 4096) into `out`, one byte a pair, and gives the sum that the format's
@@ -117,7 +114,6 @@ template <TSum Sum>
 }
 
 inline constexpr char UpperDigits[] = "0123456789ABCDEF";
-
 
 // The two digits of every byte value, so that a byte is written in one copy.
 inline constexpr std::array<char, 512> BytePairs = [] {

@@ -675,7 +675,8 @@ std::string WithMixedLineBreaks(const std::string& text, std::mt19937& random) {
     std::string mixed;
     for (std::string line : SplitLines(text)) {
         for (std::size_t i = 1; i < line.size(); ++i) {
-            if (line[i] >= 'A' && line[i] <= 'F' && random() % 2 == 0) line[i] = static_cast<char>(line[i] - 'A' + 'a');
+            const bool small = random() % 2 == 0;
+            if (line[i] >= 'A' && line[i] <= 'F' && small) line[i] = static_cast<char>(line[i] - 'A' + 'a');
         }
         mixed += line + breaks[random() % 4];
         if (random() % 50 == 0) mixed += "\n";
@@ -713,18 +714,15 @@ TEST(FileReaders, FilesLoadAsTheirLinesInMemoryDo) {
         // changed digit, a character that is no digit, a lost line break.
         for (int i = 0; i < 12; ++i) {
             const std::size_t near = i < 4 ? 64 * 1024 - 300 + random() % 600 : random() % mixed.size();
-            std::string damaged = mixed;
-            const std::size_t at = damaged.find_first_of("0123456789ABCDEFabcdef\r\n", near);
-            if (at == std::string::npos) continue;
             const char changes[] = {'7', 'G', '\0'};
             const char change = changes[i % 3];
-            if (change == '\0') {
-                const std::size_t lineBreak = damaged.find_first_of("\r\n", near);
-                if (lineBreak == std::string::npos) continue;
-                damaged.erase(lineBreak, 1);
-            } else {
+            const std::size_t at = mixed.find_first_of(change == '\0' ? "\r\n" : "0123456789ABCDEFabcdef", near);
+            if (at == std::string::npos) continue;
+            std::string damaged = mixed;
+            if (change == '\0')
+                damaged.erase(at, 1);
+            else
                 damaged[at] = damaged[at] == change ? '3' : change;
-            }
             texts.emplace_back("Damaged at " + std::to_string(at), damaged);
         }
         for (const auto& [name, text] : texts) {
@@ -736,9 +734,11 @@ TEST(FileReaders, FilesLoadAsTheirLinesInMemoryDo) {
             for (THexList* image : {&fromLines, &cleared, &holdingData}) image->SetSize(0x20000);
             for (std::uint32_t a = 0; a < 0x20000; a += 3) holdingData.SetValue(a, 0x42);
             const TLines lines = SplitLines(text);
-            const LoadOutcome expected = Outcome(fromLines, [&] { return TFileLoader::LoadFromStrings(fromLines, lines); });
+            const LoadOutcome expected =
+                Outcome(fromLines, [&] { return TFileLoader::LoadFromStrings(fromLines, lines); });
             EXPECT_EQ(Outcome(cleared, [&] { return TFileLoader::LoadFromFile(path, cleared); }), expected);
-            LoadOutcome overData = Outcome(holdingData, [&] { return TFileLoader::LoadFromFile(path, holdingData); });
+            LoadOutcome overData =
+                Outcome(holdingData, [&] { return TFileLoader::LoadFromFile(path, holdingData); });
             if (!expected.refusal.empty()) {
                 // A refused file leaves the image as it was.
                 THexList before;
@@ -782,15 +782,17 @@ TEST(FileReaders, ALoadAgainLeavesWhatALoadIntoAClearedImageLeaves) {
         // Stores beyond the image: the load gives -1 and keeps what went before.
         {"BeyondTheImage", FileOfRandomImage(sfIntelHex, 0x28000, dir)},
     };
-    // What the image holds before the second load, changed from what the first
-    // left at the address.
+    // What the image holds before the second load: what the first left, or
+    // that with the value or the status at the address changed.
+    enum class TChange { None, Value, Status };
     const struct {
         const char* name;
+        TChange change;
         std::uint32_t address;
-        bool status;
     } changes[] = {
-        {"Unchanged", 0, false},       {"InTheFirstRecord", 0x0002, false}, {"InAHole", 0x0320, false},
-        {"AfterTheData", 0x1FFFF, false}, {"StatusSet", 0x0100, true},
+        {"Unchanged", TChange::None, 0},          {"InTheFirstRecord", TChange::Value, 0x0002},
+        {"InAHole", TChange::Value, 0x0320},      {"AfterTheData", TChange::Value, 0x1FFFF},
+        {"StatusSet", TChange::Status, 0x0100},
     };
     for (const auto& file : files) {
         WriteBytes(path, file.text);
@@ -801,10 +803,9 @@ TEST(FileReaders, ALoadAgainLeavesWhatALoadIntoAClearedImageLeaves) {
         for (const auto& change : changes) {
             SCOPED_TRACE(std::string(file.name) + " " + change.name);
             THexList again = cleared;
-            if (change.status)
-                again.SetStatus(change.address, ps_failed);
-            else if (std::string(change.name) != "Unchanged")
+            if (change.change == TChange::Value)
                 again.SetValue(change.address, static_cast<std::uint8_t>(again.GetValue(change.address) ^ 0x5A));
+            if (change.change == TChange::Status) again.SetStatus(change.address, ps_failed);
             EXPECT_EQ(Outcome(again, [&] { return TFileLoader::LoadFromFile(path, again); }), expected);
             EXPECT_EQ(again.GetStatus(change.address), ps_normal);
             EXPECT_EQ(again.FileName, path);
