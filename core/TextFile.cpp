@@ -99,11 +99,6 @@ const char* FindLineBreakFar(const char* p, const char* end) {
 // Large enough that a file is read in few calls, small enough to stay in cache.
 constexpr std::size_t LineBufferSize = 64 * 1024;
 
-// What one read adds to the buffer. A page of memory costs far more the first
-// time it is touched than a read does, so the buffer is filled only as far as
-// the lines in use need: a process that loads one file touches half of it.
-constexpr std::size_t ReadPiece = 32 * 1024;
-
 std::optional<TFileLines> TFileLines::Open(const std::string& path) {
     std::uint64_t size = 0;
     const int file = OpenRegular(path, size);
@@ -147,7 +142,7 @@ void TFileLines::Rewind() {
     end_ = 0;
 }
 
-bool TFileLines::Fill() {
+bool TFileLines::Fill(std::size_t most) {
     if (offset_ == size_) return false;
     if (begin_ > 0) {
         std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
@@ -156,7 +151,7 @@ bool TFileLines::Fill() {
         begin_ = 0;
     }
     const std::size_t wanted =
-        static_cast<std::size_t>(std::min<std::uint64_t>({capacity_ - end_, ReadPiece, size_ - offset_}));
+        static_cast<std::size_t>(std::min<std::uint64_t>({capacity_ - end_, most, size_ - offset_}));
     const std::size_t got = ReadAt(file_, path_, buffer_.get() + end_, wanted, offset_);
     // A file cut short while it is read ends where it ends now.
     if (got < wanted) size_ = offset_ + got;
@@ -192,7 +187,7 @@ bool TFileLines::NextFromFile(std::string_view& line) {
             skipping_ = true;
             break;
         }
-        Fill();
+        Fill(ReadPiece);
     }
     line = TrimLineEnd(line);
     if (first_) line = WithoutByteOrderMark(line);
@@ -211,9 +206,10 @@ bool TFileLines::SkipRestOfLine() {
             skipping_ = false;
             return true;
         }
-        // A CR at the buffer's end may be the first half of a CRLF.
+        // A CR at the buffer's end may be the first half of a CRLF. The line
+        // filled the whole buffer already, so its rest is read a buffer at a time.
         begin_ = static_cast<std::size_t>(stop - buffer_.get());
-        if (!Fill()) {
+        if (!Fill(capacity_)) {
             begin_ = end_;
             skipping_ = false;
             return false;

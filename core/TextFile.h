@@ -115,7 +115,7 @@ public:
     // may carry a byte-order mark, and the rest of a line given in part.
     std::string_view Ahead(std::size_t wanted) {
         if (first_ || skipping_) return {};
-        if (end_ - begin_ < wanted && offset_ != size_) Fill();
+        if (end_ - begin_ < wanted && offset_ != size_) Fill(ReadPiece);
         return std::string_view(buffer_.get() + begin_, end_ - begin_);
     }
 
@@ -124,10 +124,16 @@ public:
     void Pass(std::size_t count) { begin_ += count; }
 
 private:
+    // What one read adds to the buffer. A page of memory costs far more the
+    // first time it is touched than a read does, so the buffer is filled only
+    // as far as the lines in use need: a process that loads one file touches
+    // half of it.
+    static constexpr std::size_t ReadPiece = 32 * 1024;
+
     TFileLines(std::string path, int file, std::uint64_t size);
-    // Keeps the bytes not yet taken and reads more after them; false at the
-    // file's end.
-    bool Fill();
+    // Keeps the bytes not yet taken and reads up to `most` more after them;
+    // false at the file's end.
+    bool Fill(std::size_t most);
     bool NextFromFile(std::string_view& line);
     // Moves past the rest of a line given only in part and its line break;
     // false when the file ends first.
