@@ -8,6 +8,9 @@ with ours; their process start-up (the time of converting a one-record file)
 is taken off. Prints the medians for images of 8 KB to 1 MB, the ratios of the
 peers' times to ours, and the peak resident memory of each program for the
 1 MB image's file, also its growth above a trivial run of the same program.
+The peers' net times leave out what their first conversion costs whatever the
+file; "ours net" does the same for ours, less the first load and save of the
+one-record file, and its ratio stands beside the plain one.
 With --baseline, another build of FirstLoadSave runs interleaved with the rest
 and its figures are printed beside ours, so that a change is measured under the
 same load of the machine.
@@ -26,7 +29,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ONE_RECORD = ":0100000012ED\r\n:00000001FF\r\n"
-SIZES = [("8 KB", 8 * 1024), ("64 KB", 64 * 1024), ("256 KB", 256 * 1024), ("1 MB", 1024 * 1024)]
+SIZES = [("8 KB", 8 * 1024), ("32 KB", 32 * 1024), ("64 KB", 64 * 1024), ("256 KB", 256 * 1024), ("1 MB", 1024 * 1024)]
 
 
 def install_missing():
@@ -77,15 +80,16 @@ def main():
 
         print(f"{args.runs} fresh processes of each per size; medians in ms")
         print(f"{'image':>7} {'file KB':>8} {'ours':>7} {'ours cpu':>8} {'srec_cat':>9} {'avr-objcopy':>11}"
-              f" {'srec_cat/ours':>13} {'avr-objcopy/ours':>16} {'ours whole':>10} {'objcopy whole':>13}")
+              f" {'srec_cat/ours':>13} {'avr-objcopy/ours':>16} {'ours whole':>10} {'objcopy whole':>13}"
+              f" {'ours net':>8} {'avr-objcopy/ours net':>20}")
         results = {}
         for label, size in SIZES:
             source = os.path.join(folder, f"{size}.hex")
             subprocess.run([ours, "make", str(size), str(size), source], check=True)
             peers = {"srec": lambda given: ["srec_cat", given, "-intel", "-o", out, "-intel"],
                      "objcopy": lambda given: ["avr-objcopy", "-I", "ihex", "-O", "ihex", given, out]}
-            times = {key: [] for key in ("ours", "ours_cpu", "ours_whole", "base", "srec", "srec_startup", "objcopy",
-                                         "objcopy_startup")}
+            times = {key: [] for key in ("ours", "ours_cpu", "ours_whole", "ours_startup", "base", "srec", "srec_startup",
+                                         "objcopy", "objcopy_startup")}
             # One run of each program in turn, so that a busy moment of the
             # machine falls on all of them alike.
             for _ in range(args.runs):
@@ -94,6 +98,7 @@ def main():
                 times["ours"].append(float(first) * 1e-6)
                 times["ours_cpu"].append(float(first_cpu) * 1e-6)
                 times["ours_whole"].append(elapsed)
+                times["ours_startup"].append(float(run([ours, "run", str(size), tiny, out, "1"])[1].split()[0]) * 1e-6)
                 if args.baseline:
                     times["base"].append(float(run([args.baseline, "run", str(size), source, out, "1"])[1].split()[0]) * 1e-6)
                 for key, command in peers.items():
@@ -102,6 +107,7 @@ def main():
             m = {key: statistics.median(values) for key, values in times.items() if values}
             srec = m["srec"] - m["srec_startup"]
             objcopy = m["objcopy"] - m["objcopy_startup"]
+            ours_net = m["ours"] - m["ours_startup"]
             peaks = {}
             if size == SIZES[-1][1]:
                 # Start-up: the program with nothing to hold, a 16-byte image for ours.
@@ -113,19 +119,24 @@ def main():
                 for key, command in commands.items():
                     peaks[key] = max(peak_kb(command(source, size), folder) for _ in range(3))
                     peaks[key + "_startup"] = max(peak_kb(command(tiny, 16), folder) for _ in range(3))
-            results[label] = (m["ours"], srec, objcopy, peaks, m.get("base"))
+            results[label] = (m["ours"], srec, objcopy, peaks, m.get("base"), ours_net)
             print(f"{label:>7} {os.path.getsize(source) / 1024:8.0f} {m['ours'] * 1e3:7.2f} {m['ours_cpu'] * 1e3:8.2f}"
                   f" {srec * 1e3:9.2f} {objcopy * 1e3:11.2f} {srec / m['ours']:13.1f} {objcopy / m['ours']:16.1f}"
-                  f" {m['ours_whole'] * 1e3:10.2f} {m['objcopy'] * 1e3:13.2f}")
+                  f" {m['ours_whole'] * 1e3:10.2f} {m['objcopy'] * 1e3:13.2f} {ours_net * 1e3:8.2f}"
+                  f" {objcopy / ours_net if ours_net > 0 else float('inf'):20.1f}")
 
-        ours_first, srec, _, _, _ = results["256 KB"]
         print()
-        print(f"256 KB image with holes: srec_cat/ours = {srec / ours_first:.1f} (goal: at least 10)")
-        slowest = min(objcopy / first for first, _, objcopy, _, _ in results.values())
+        for label in ("256 KB", "1 MB"):
+            ours_first, srec = results[label][0], results[label][1]
+            print(f"{label} image with holes: srec_cat/ours = {srec / ours_first:.1f} (goal: at least 10)")
+        slowest = min(objcopy / first for first, _, objcopy, _, _, _ in results.values())
         print(f"8 KB to 1 MB: lowest avr-objcopy/ours = {slowest:.1f} (goal: above 1)")
+        small = [(objcopy, net) for label, (_, _, objcopy, _, _, net) in results.items() if label in ("8 KB", "32 KB")]
+        print("8 KB and 32 KB: avr-objcopy/ours net = " +
+              ", ".join(f"{objcopy / net:.1f}" if net > 0 else "inf" for objcopy, net in small))
         if args.baseline:
             print(f"{'image':>7} {'baseline':>8} {'srec_cat/baseline':>17} {'avr-objcopy/baseline':>20} {'baseline/ours':>13}")
-            for label, (first, srec_time, objcopy_time, _, base) in results.items():
+            for label, (first, srec_time, objcopy_time, _, base, _) in results.items():
                 print(f"{label:>7} {base * 1e3:8.2f} {srec_time / base:17.1f} {objcopy_time / base:20.1f} {base / first:13.2f}")
         peaks = results["1 MB"][3]
         print("peak resident KB for the 1 MB image's file; growth above a trivial run of the same program:")

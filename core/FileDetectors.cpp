@@ -41,55 +41,61 @@ void Raise(int& code, int to) {
     if (code < to) code = to;
 }
 
-// Runs check(line, code) over the lines in order until a line ends or breaks
-// the format.
-template <class Check>
-TDetection Detect(TLineCursor& lines, bool skipBlank, int code, Check check) {
+// Runs over the lines in order until a line ends or breaks the format:
+// forEach(code, visit) calls visit(line, check) for each line and its check,
+// which may set the code, until visit gives false.
+template <class ForEach>
+TDetection Detect(TLineCursor& lines, bool skipBlank, int code, ForEach forEach) {
     lines.Rewind();
-    std::string_view line;
-    for (std::size_t i = 0; lines.Next(line); ++i) {
-        if (skipBlank && line.empty()) continue;
-        switch (check(line, code)) {
+    TDetection detection;
+    std::size_t i = 0;
+    forEach(code, [&](std::string_view line, TLineCheck check) {
+        const std::size_t at = i++;
+        if (skipBlank && line.empty()) return true;
+        switch (check) {
         case TLineCheck::Record:
-            break;
+            return true;
         case TLineCheck::End:
-            return {code};
+            return false;
         case TLineCheck::Malformed:
-            return {0, TBreak::Malformed, i};
+            detection = {0, TBreak::Malformed, at};
+            return false;
         case TLineCheck::BadChecksum:
-            return {0, TBreak::BadChecksum, i};
+            detection = {0, TBreak::BadChecksum, at};
+            return false;
         case TLineCheck::CountDisagrees:
-            return {0, TBreak::CountDisagrees, i};
+            detection = {0, TBreak::CountDisagrees, at};
+            return false;
         }
-    }
+        return true;
+    });
+    if (detection.broken != TBreak::None) return detection;
     return {code};
 }
 
-using TDecode = TRecordCheck (*)(std::string_view, TRecordBytes&, TRecord&);
-
-// A line of a format with checksums: judged by the decoder that the readers
-// use too, the record's kind setting the code. `agrees` judges the record
+// Judges the lines of a format with checksums by the decoder that the readers
+// use too, each record's kind setting the code. `agrees` judges a record
 // against those before it.
-template <TDecode Decode, void (*Code)(const TRecord&, int&), class Agrees>
-TLineCheck RecordLine(std::string_view line, int& code, Agrees&& agrees) {
-    TRecordBytes bytes;
-    TRecord record;
-    switch (Decode(line, bytes, record)) {
-    case TRecordCheck::Valid:
-        break;
-    case TRecordCheck::Malformed:
-        return TLineCheck::Malformed;
-    case TRecordCheck::BadChecksum:
-        return TLineCheck::BadChecksum;
-    }
-    if (!agrees(record)) return TLineCheck::CountDisagrees;
-    Code(record, code);
-    return record.ends ? TLineCheck::End : TLineCheck::Record;
-}
-
-template <TDecode Decode, void (*Code)(const TRecord&, int&)>
-TLineCheck RecordLine(std::string_view line, int& code) {
-    return RecordLine<Decode, Code>(line, code, [](const TRecord&) { return true; });
+template <class Format, void (*Code)(const TRecord&, int&), class Agrees>
+TDetection DetectRecords(TLineCursor& lines, Agrees agrees) {
+    return Detect(lines, true, 0, [&](int& code, auto visit) {
+        TRecordBytes bytes;
+        TRecord record;
+        TRecordCheck decoded = TRecordCheck::Malformed;
+        ForEachRecord<Format>(lines, bytes, record, decoded, [&](std::string_view line) {
+            switch (decoded) {
+            case TRecordCheck::Valid:
+                break;
+            case TRecordCheck::Malformed:
+                return visit(line, TLineCheck::Malformed);
+            case TRecordCheck::BadChecksum:
+                return visit(line, TLineCheck::BadChecksum);
+            }
+            if (!agrees(record)) return visit(line, TLineCheck::CountDisagrees);
+            Code(record, code);
+            return visit(line, record.ends ? TLineCheck::End : TLineCheck::Record);
+        });
+    });
 }
 
 void IntelCode(const TRecord& record, int& code) {
@@ -133,97 +139,90 @@ void ExtTektronixCode(const TRecord&, int& code) { code = 7; }
 
 void TektronixCode(const TRecord&, int& code) { code = 8; }
 
-constexpr auto IntelLine = RecordLine<DecodeIntelRecord, IntelCode>;
-constexpr auto ExtTektronixLine = RecordLine<DecodeExtTektronixRecord, ExtTektronixCode>;
-constexpr auto TektronixLine = RecordLine<DecodeTektronixRecord, TektronixCode>;
-
-// Checks one Atmel generic line; `length` is the length every line must share,
-// 0 before the first.
-TLineCheck AtmelGenericLine(std::string_view line, std::size_t& length, int& code) {
-    const bool wide = line.size() == 11 && line[6] == ':';
-    const bool narrow = line.size() == 7 && line[4] == ':';
-    if (!wide && !narrow) return TLineCheck::Malformed;
-    if (length != 0 && line.size() != length) return TLineCheck::Malformed;
-    length = line.size();
-    for (char c : line) {
-        if (c != ':' && !IsHexDigit(c)) return TLineCheck::Malformed;
-    }
-    code = narrow ? 10 : 9;
-    return TLineCheck::Record;
+template <class Format, void (*Code)(const TRecord&, int&)>
+TDetection DetectRecords(TLineCursor& lines) {
+    return DetectRecords<Format, Code>(lines, [](const TRecord&) { return true; });
 }
 
-TLineCheck AtmelBSTLine(std::string_view line, int&) {
-    if (line.size() != 8) return TLineCheck::Malformed;
-    for (char c : line) {
-        if (c != '0' && c != '1') return TLineCheck::Malformed;
-    }
-    return TLineCheck::Record;
-}
-
-// The line checks go in as lambdas so that each detector's loop inlines its check.
-TDetection DetectIntelHex(TLineCursor& lines) {
-    return Detect(lines, true, 0, [](std::string_view line, int& code) { return IntelLine(line, code); });
-}
 TDetection DetectMotorola(TLineCursor& lines) {
     TMotorolaDataCount count;
-    TDetection detection = Detect(lines, true, 0, [&](std::string_view line, int& code) {
-        return RecordLine<DecodeMotorolaRecord, MotorolaCode>(
-            line, code, [&](const TRecord& record) { return count.Agrees(record); });
-    });
+    TDetection detection = DetectRecords<TMotorolaRecords, MotorolaCode>(
+        lines, [&](const TRecord& record) { return count.Agrees(record); });
     detection.counted = count.Counted();
     detection.held = count.Held();
     return detection;
 }
-TDetection DetectExtTektronix(TLineCursor& lines) {
-    return Detect(lines, true, 0, [](std::string_view line, int& code) { return ExtTektronixLine(line, code); });
-}
-TDetection DetectTektronix(TLineCursor& lines) {
-    return Detect(lines, true, 0, [](std::string_view line, int& code) { return TektronixLine(line, code); });
-}
+
+// Every line has the length of the first, 11 characters or 7.
 TDetection DetectAtmelGeneric(TLineCursor& lines) {
-    std::size_t length = 0;
-    return Detect(lines, true, 0, [&](std::string_view line, int& code) {
-        return AtmelGenericLine(line, length, code);
+    return Detect(lines, true, 0, [&](int& code, auto visit) {
+        std::size_t length = 0;
+        bool same = false;
+        ForEachJudgedLine(
+            lines, [&](std::string_view) { return length; },
+            [&](std::string_view text) {
+                TAtmelGenericLine decoded;
+                const std::size_t given = DecodeAtmelGenericLine(text, decoded);
+                same = given != 0 && (length == 0 || given == length);
+                return same;
+            },
+            [&](std::string_view line) {
+                if (!same) return visit(line, TLineCheck::Malformed);
+                length = line.size();
+                code = length == AtmelGenericNarrow ? 10 : 9;
+                return visit(line, TLineCheck::Record);
+            });
     });
 }
+
 TDetection DetectAtmelBST(TLineCursor& lines) {
-    return Detect(lines, false, 11, [](std::string_view line, int& code) { return AtmelBSTLine(line, code); });
+    return Detect(lines, false, 11, [&](int&, auto visit) {
+        bool valid = false;
+        std::uint8_t byte = 0;
+        ForEachJudgedLine(
+            lines, [](std::string_view) { return AtmelBSTLength; },
+            [&](std::string_view text) { return valid = DecodeAtmelBSTLine(text, byte); },
+            [&](std::string_view line) { return visit(line, valid ? TLineCheck::Record : TLineCheck::Malformed); });
+    });
 }
 
 // Whether the line is a whole record of the format with its checksum right.
-template <TDecode Decode>
+template <class Format>
 bool HoldsRecord(std::string_view line) {
     TRecordBytes bytes;
     TRecord record;
-    return Decode(line, bytes, record) == TRecordCheck::Valid;
+    return Format::Decode(line, bytes, record) == TRecordCheck::Valid;
 }
 
 // The record letter in lower case is no record for the detector, but the line
 // is still an S-record that the operator would expect to load.
 bool HoldsMotorolaRecord(std::string_view line) {
-    if (!line.starts_with('s') || line.size() > LongestRecord) return HoldsRecord<DecodeMotorolaRecord>(line);
+    if (!line.starts_with('s') || line.size() > LongestRecord) return HoldsRecord<TMotorolaRecords>(line);
     std::array<char, LongestRecord> upper;
     std::copy(line.begin(), line.end(), upper.begin());
     upper[0] = 'S';
-    return HoldsRecord<DecodeMotorolaRecord>(std::string_view(upper.data(), line.size()));
+    return HoldsRecord<TMotorolaRecords>(std::string_view(upper.data(), line.size()));
 }
 
-// The text formats in the order detection tries them. Those without checksums
-// hold no record that text could not hold by chance ("0012:FF", eight binary
-// digits): only a whole file of their lines is one of theirs.
+// The text formats in the order detection tries them, each with a code of its
+// reader. Those without checksums hold no record that text could not hold by
+// chance ("0012:FF", eight binary digits): only a whole file of their lines is
+// one of theirs.
 struct TTextFormat {
     const char* name;
     TDetection (*detect)(TLineCursor&);
     bool (*holdsRecord)(std::string_view);
+    int reader;
 };
 
 constexpr std::array<TTextFormat, 6> TextFormats{{
-    {"Intel HEX", DetectIntelHex, HoldsRecord<DecodeIntelRecord>},
-    {"Motorola S-record", DetectMotorola, HoldsMotorolaRecord},
-    {"Extended Tektronix", DetectExtTektronix, HoldsRecord<DecodeExtTektronixRecord>},
-    {"Tektronix", DetectTektronix, HoldsRecord<DecodeTektronixRecord>},
-    {"Atmel Generic", DetectAtmelGeneric, nullptr},
-    {"Atmel BST", DetectAtmelBST, nullptr},
+    {"Intel HEX", DetectRecords<TIntelRecords, IntelCode>, HoldsRecord<TIntelRecords>, ftIntelHex8},
+    {"Motorola S-record", DetectMotorola, HoldsMotorolaRecord, ftMotorolaS1},
+    {"Extended Tektronix", DetectRecords<TExtTektronixRecords, ExtTektronixCode>, HoldsRecord<TExtTektronixRecords>,
+     ftExtTektronix},
+    {"Tektronix", DetectRecords<TTektronixRecords, TektronixCode>, HoldsRecord<TTektronixRecords>, ftTektronix},
+    {"Atmel Generic", DetectAtmelGeneric, nullptr, ftAtmelGeneric16},
+    {"Atmel BST", DetectAtmelBST, nullptr, ftAtmelBST},
 }};
 
 using TVerdicts = std::array<TDetection, TextFormats.size()>;
@@ -292,6 +291,20 @@ int TFileLoader::DetectType(TLineCursor& lines) {
     return ftUnknown;
 }
 
+// Each format's reader fails on the first line that its detector refuses, so
+// trying them in detection's order reads the lines as the format that
+// detection would take them as.
+std::optional<TFileLoader::TCheckedRead> TFileLoader::ReadChecked(THexList& image, TLineCursor& lines,
+                                                                 bool compare) {
+    for (const TTextFormat& format : TextFormats) {
+        bool held = true;
+        const std::optional<int> read = compare ? CompareFormat(image, lines, format.reader, held)
+                                                : ReadFormat(image, lines, format.reader);
+        if (read) return TCheckedRead{format.reader, *read, held};
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 int Check(TLineSpan lines, TDetection (*detect)(TLineCursor&)) {
@@ -301,10 +314,14 @@ int Check(TLineSpan lines, TDetection (*detect)(TLineCursor&)) {
 
 }  // namespace
 
-int TFileLoader::CheckIntelHex(TLineSpan lines) { return Check(lines, DetectIntelHex); }
+int TFileLoader::CheckIntelHex(TLineSpan lines) { return Check(lines, DetectRecords<TIntelRecords, IntelCode>); }
 int TFileLoader::CheckMotorola(TLineSpan lines) { return Check(lines, DetectMotorola); }
-int TFileLoader::CheckExtTektronix(TLineSpan lines) { return Check(lines, DetectExtTektronix); }
-int TFileLoader::CheckTektronix(TLineSpan lines) { return Check(lines, DetectTektronix); }
+int TFileLoader::CheckExtTektronix(TLineSpan lines) {
+    return Check(lines, DetectRecords<TExtTektronixRecords, ExtTektronixCode>);
+}
+int TFileLoader::CheckTektronix(TLineSpan lines) {
+    return Check(lines, DetectRecords<TTektronixRecords, TektronixCode>);
+}
 int TFileLoader::CheckAtmelGeneric(TLineSpan lines) { return Check(lines, DetectAtmelGeneric); }
 int TFileLoader::CheckAtmelBST(TLineSpan lines) { return Check(lines, DetectAtmelBST); }
 

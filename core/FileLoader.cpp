@@ -68,15 +68,22 @@ int TFileLoader::LoadFromFile(const std::string& fileName, THexList& image) {
     TFileLines file = OpenObjectFile(fileName);
     record::TLineCursor lines(file);
     // A cleared image, as a device leaves it when chosen, is put back by
-    // clearing it again; so an Intel HEX file, the common case, is checked and
-    // read in one pass, and any other file goes the long way from a cleared image.
-    if (image.IsCleared()) {
-        if (const std::optional<int> read = ReadCheckedIntelHex(image, lines)) {
-            image.FileName = fileName;
-            return *read;
+    // clearing it again; so a file in a text format is checked and read into
+    // it in one pass. An image holding data changes only once the file is
+    // checked whole: the check compares the file with it on the way, and
+    // where it holds the file already, as when an unchanged file is loaded
+    // again, that pass is the only one. A damaged file is refused before the
+    // image changes.
+    const bool cleared = image.IsCleared();
+    if (const std::optional<TCheckedRead> read = ReadChecked(image, lines, !cleared)) {
+        image.FileName = fileName;
+        if (cleared) return read->result;
+        if (read->held) {
+            image.ClearStatus();
+            return read->result;
         }
+        return ReadLines(image, lines, read->type);
     }
-    // A damaged file is refused before the image changes.
     const int type = DetectType(lines);
     image.FileName = fileName;
     return ReadLines(image, lines, type);

@@ -101,10 +101,10 @@ public:
 
     // Readers: 0 when the lines were read to their end record or their last
     // line, -1 when a record stores outside the image (what was stored before
-    // stays). They are meant for lines their format's check took; the readers
-    // of the formats with checksums check as they read and stop where detection
-    // does, and give -1 with the image cleared again for a line that is no valid
-    // record.
+    // stays). They are meant for lines their format's check took; they check
+    // as they read and stop where detection does, and give -1 with the image
+    // cleared again for a line that is no valid record or line of the format.
+    // The Atmel generic reader takes lines of the given kind only.
     static int ReadIntelHex(THexList& image, TLineSpan lines);
     static int ReadMotorola(THexList& image, TLineSpan lines);
     static int ReadExtTektronix(THexList& image, TLineSpan lines);
@@ -124,10 +124,27 @@ private:
     static int DetectType(record::TLineCursor& lines);
     // Clears the image and runs the reader of the detected type.
     static int ReadLines(THexList& image, record::TLineCursor& lines, int type);
-    // Reads Intel HEX lines into a cleared image while checking them as
-    // detection does, in one pass; nothing when detection would not take them
-    // as Intel HEX, and the image is then cleared again.
-    static std::optional<int> ReadCheckedIntelHex(THexList& image, record::TLineCursor& lines);
+
+    // What reading lines as the format detection takes them as gave: the
+    // reader's type code and result, and whether the image holds what the
+    // reading leaves in it.
+    struct TCheckedRead {
+        int type;
+        int result;
+        bool held;
+    };
+    // Reads lines as the format that detection takes them as, checking them as
+    // detection does, in one pass; nothing when detection takes them as no
+    // format. A cleared image is read into, and cleared again when nothing is
+    // read; an image holding data is left as it is and compared.
+    static std::optional<TCheckedRead> ReadChecked(THexList& image, record::TLineCursor& lines, bool compare);
+    // The reader of a detected type, checking as it reads: nothing when the
+    // type's detector would not take the lines, and the image is then cleared
+    // again. The Atmel generic reader takes lines of the first line's kind.
+    static std::optional<int> ReadFormat(THexList& image, record::TLineCursor& lines, int type);
+    // As ReadFormat, the image left as it is: `held` tells whether it holds
+    // exactly what ReadFormat would leave in it cleared first.
+    static std::optional<int> CompareFormat(const THexList& image, record::TLineCursor& lines, int type, bool& held);
 };
 
 }  // namespace telvari

@@ -1,6 +1,6 @@
 #include <algorithm>
-#include <array>
 #include <cstring>
+#include <memory>
 #include <span>
 
 #include "core/AtomicFile.h"
@@ -28,30 +28,33 @@ std::uint64_t LineCount(const THexList& image) {
 // A file's text handed on in pieces through one fixed buffer, so that a file of
 // any size costs the buffer alone. Each record is written through a pointer
 // into room reserved for the longest record: no character is appended one at a
-// time.
+// time. The buffer comes from the heap, where the memory of a load's buffer is
+// found again: a page of memory costs far more the first time it is touched
+// than a few more writes do.
 class TChunkWriter {
 public:
-    explicit TChunkWriter(const TContentSink& sink) : sink_(sink) {}
+    explicit TChunkWriter(const TContentSink& sink) : sink_(sink), buffer_(new char[Capacity]) {}
 
     // Room for `size` characters; Advance takes what was written into it.
     char* Room(std::size_t size) {
-        if (buffer_.size() - used_ < size) Flush();
-        return buffer_.data() + used_;
+        if (Capacity - used_ < size) Flush();
+        return buffer_.get() + used_;
     }
-    void Advance(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
+    void Advance(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
     void Line(std::string_view line) {
         char* out = Room(line.size() + 2);
         out = PutText(out, line);
         Advance(PutText(out, "\r\n"));
     }
     void Flush() {
-        if (used_ != 0) sink_(std::string_view(buffer_.data(), used_));
+        if (used_ != 0) sink_(std::string_view(buffer_.get(), used_));
         used_ = 0;
     }
 
 private:
+    static constexpr std::size_t Capacity = 32 * 1024;
     const TContentSink& sink_;
-    std::array<char, 64 * 1024> buffer_;
+    std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
 };
 
@@ -80,19 +83,15 @@ bool ForEachLine(const THexList& image, Emit emit) {
     return true;
 }
 
-// Writes the data bytes as digit pairs and gives their byte sum.
+// Writes the data bytes as digit pairs and gives the sum that the format's
+// checksum takes, on the way.
+template <TSum Sum>
 unsigned PutBytes(char*& out, std::span<const std::uint8_t> data) {
     unsigned sum = 0;
     for (std::uint8_t b : data) {
         out = PutByte(out, b);
-        sum += b;
+        sum += Sum == TSum::Bytes ? b : (b >> 4) + (b & 0xFu);
     }
-    return sum;
-}
-
-unsigned NibbleSum(std::span<const std::uint8_t> data) {
-    unsigned sum = 0;
-    for (std::uint8_t b : data) sum += (b >> 4) + (b & 0xF);
     return sum;
 }
 
@@ -109,7 +108,7 @@ void PutIntelRecord(char*& out, unsigned type, unsigned offset, std::span<const 
     out = PutByte(out, static_cast<std::uint8_t>(offset >> 8));
     out = PutByte(out, static_cast<std::uint8_t>(offset));
     out = PutByte(out, static_cast<std::uint8_t>(type));
-    sum += PutBytes(out, data);
+    sum += PutBytes<TSum::Bytes>(out, data);
     out = PutByte(out, static_cast<std::uint8_t>(0x100 - (sum & 0xFF)));
     out = PutText(out, "\r\n");
 }
@@ -152,7 +151,7 @@ bool WriteMotorolaTo(const THexList& image, TChunkWriter& text) {
         out = PutText(out, addressBytes == 2 ? "S1" : "S2");
         out = PutByte(out, static_cast<std::uint8_t>(count));
         out = PutHex(out, start, 2 * addressBytes);
-        sum += PutBytes(out, data);
+        sum += PutBytes<TSum::Bytes>(out, data);
         out = PutByte(out, static_cast<std::uint8_t>(~sum));
         text.Advance(PutText(out, "\r\n"));
         return true;
@@ -168,14 +167,16 @@ bool WriteExtTektronixTo(const THexList& image, TChunkWriter& text) {
         if (start > 0xFFFFF) return false;
         char* out = text.Room(ExtTektronixLine);
         const unsigned length = 11 + 2 * static_cast<unsigned>(data.size());
-        const unsigned sum = DigitSum(length, 2) + 6 + 5 + DigitSum(start, 5) + NibbleSum(data);
         *out++ = '%';
         out = PutByte(out, static_cast<std::uint8_t>(length));
         *out++ = '6';
-        out = PutByte(out, static_cast<std::uint8_t>(sum));
+        // The checksum, which counts the data after it, is written last.
+        char* const checksum = out;
+        out += 2;
         *out++ = '5';
         out = PutHex(out, start, 5);
-        PutBytes(out, data);
+        const unsigned dataSum = PutBytes<TSum::Digits>(out, data);
+        PutByte(checksum, static_cast<std::uint8_t>(DigitSum(length, 2) + 6 + 5 + DigitSum(start, 5) + dataSum));
         text.Advance(PutText(out, "\r\n"));
         return true;
     });
@@ -193,8 +194,8 @@ bool WriteTektronixTo(const THexList& image, TChunkWriter& text) {
         out = PutHex(out, start, 4);
         out = PutByte(out, static_cast<std::uint8_t>(data.size()));
         out = PutByte(out, static_cast<std::uint8_t>(DigitSum(start, 4) + DigitSum(data.size(), 2)));
-        PutBytes(out, data);
-        out = PutByte(out, static_cast<std::uint8_t>(NibbleSum(data)));
+        const unsigned dataSum = PutBytes<TSum::Digits>(out, data);
+        out = PutByte(out, static_cast<std::uint8_t>(dataSum));
         text.Advance(PutText(out, "\r\n"));
         return true;
     });

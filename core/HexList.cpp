@@ -28,6 +28,8 @@ void THexList::Clear() {
     std::fill(values_.begin(), values_.end(), std::uint8_t{0xFF});
 }
 
+void THexList::ClearStatus() { status_.clear(); }
+
 void THexList::MarkAllFailed() { status_.assign(values_.size(), ps_failed); }
 
 std::uint8_t THexList::GetValue(std::uint32_t address) const {

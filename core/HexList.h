@@ -19,6 +19,8 @@ public:
     // Resizing always clears, also to the same size.
     void SetSize(std::uint32_t size);
     void Clear();
+    // Every address's status normal again, the values kept.
+    void ClearStatus();
     void MarkAllFailed();
 
     std::uint8_t GetValue(std::uint32_t address) const;

@@ -1,15 +1,18 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "core/RecordText.h"
 
 // The records of the text formats that carry checksums: Intel HEX, Motorola
-// S-records, Extended Tektronix and Tektronix. The detectors and the readers
-// judge every line here, so that they take the same records, refuse the same
-// checksums and end a file at the same record.
+// S-records, Extended Tektronix and Tektronix, and the lines of the Atmel
+// formats. The detectors and the readers judge every line here, so that they
+// take the same records, refuse the same checksums and end a file at the same
+// record.
 namespace telvari::record {
 
 // What a line is to one format.
@@ -46,10 +49,11 @@ inline TRecordCheck DecodeIntelRecord(std::string_view line, TRecordBytes& bytes
     if (line.size() < 11 || line.size() > LongestRecord || line[0] != ':') return TRecordCheck::Malformed;
     const std::string_view digits = line.substr(1);
     const std::size_t size = digits.size() / 2;
-    THexSums sums;
-    if (digits.size() % 2 != 0 || !DecodeHexBytes(digits, bytes.data(), sums)) return TRecordCheck::Malformed;
+    unsigned sum = 0;
+    if (digits.size() % 2 != 0 || !DecodeHexBytes<TSum::Bytes>(digits, bytes.data(), sum))
+        return TRecordCheck::Malformed;
     if (size != bytes[0] + 5u || bytes[3] > 0x05) return TRecordCheck::Malformed;
-    if ((sums.bytes & 0xFF) != 0) return TRecordCheck::BadChecksum;
+    if ((sum & 0xFF) != 0) return TRecordCheck::BadChecksum;
     record.type = bytes[3];
     record.ends = record.type == 0x01;
     record.address = static_cast<std::uint64_t>(bytes[1] << 8 | bytes[2]);
@@ -70,13 +74,13 @@ inline TRecordCheck DecodeMotorolaRecord(std::string_view line, TRecordBytes& by
     const std::string_view rest = line.substr(2);
     const unsigned type = static_cast<unsigned>(line[1] - '0');
     const unsigned addressBytes = MotorolaAddressBytes[type];
-    THexSums sums;
-    if (rest.size() % 2 != 0 || !DecodeHexBytes(rest, bytes.data(), sums)) return TRecordCheck::Malformed;
+    unsigned sum = 0;
+    if (rest.size() % 2 != 0 || !DecodeHexBytes<TSum::Bytes>(rest, bytes.data(), sum)) return TRecordCheck::Malformed;
     const unsigned count = bytes[0];
     if (rest.size() / 2 != count + 1u || addressBytes == 0 || count < addressBytes + 1) return TRecordCheck::Malformed;
     // A count record holds its count in the address field and nothing after it.
     if (type - 5u < 2u && count != addressBytes + 1) return TRecordCheck::Malformed;
-    if ((sums.bytes & 0xFF) != 0xFF) return TRecordCheck::BadChecksum;
+    if ((sum & 0xFF) != 0xFF) return TRecordCheck::BadChecksum;
     // Two to four bytes, spelled out: a loop over them cost as much as the
     // record's other checks together.
     std::uint64_t address = static_cast<std::uint64_t>(bytes[1] << 8 | bytes[2]);
@@ -171,20 +175,31 @@ inline TRecordCheck DecodeExtTektronixRecord(std::string_view line, TRecordBytes
     const std::size_t data = 6 + addressDigits;
     if (data > rest.size()) return TRecordCheck::Malformed;
     const std::size_t pairs = (rest.size() - data) / 2 * 2;
-    unsigned lengthAndType = 0;
-    unsigned address = 0;
-    unsigned lastDigit = 0;
-    THexSums sums;
-    if (!SumHexDigits(rest.substr(0, 3), lengthAndType) || !AllHexDigits(rest.substr(3, 2)) ||
-        !SumHexDigits(rest.substr(5, data - 5), address) ||
-        !DecodeHexBytes(rest.substr(data, pairs), bytes.data(), sums) ||
-        !SumHexDigits(rest.substr(data + pairs), lastDigit) || ByteAt(rest, 0) != rest.size())
+    const std::uint32_t length = PairAt(rest, 0);
+    const std::uint32_t checksum = PairAt(rest, 3);
+    // The type digit is one of two digits, the address length one of eight.
+    unsigned sum = (length >> 8) + DigitOf(rest[2]) + addressDigits;
+    unsigned bad = 0;
+    std::uint64_t address = 0;
+    for (std::size_t i = 6; i < data; ++i) {
+        const unsigned digit = DigitOf(rest[i]);
+        bad |= digit;
+        sum += digit;
+        address = address << 4 | digit;
+    }
+    unsigned dataSum = 0;
+    if (!DecodeHexBytes<TSum::Digits>(rest.substr(data, pairs), bytes.data(), dataSum)) return TRecordCheck::Malformed;
+    if (data + pairs != rest.size()) {
+        const unsigned digit = DigitOf(rest.back());
+        bad |= digit;
+        sum += digit;
+    }
+    if ((length & checksum & DigitPair) == 0 || (bad & 0x80) != 0 || (length & 0xFF) != rest.size())
         return TRecordCheck::Malformed;
-    if (((lengthAndType + address + sums.digits + lastDigit) & 0xFF) != ByteAt(rest, 3))
-        return TRecordCheck::BadChecksum;
+    if (((sum + dataSum) & 0xFF) != (checksum & 0xFF)) return TRecordCheck::BadChecksum;
     record.type = DigitOf(rest[2]);
     record.ends = record.type == 8;
-    record.address = HexValue(rest.substr(6, data - 6));
+    record.address = address;
     record.data = bytes.data();
     record.count = pairs / 2;
     return TRecordCheck::Valid;
@@ -197,23 +212,189 @@ inline TRecordCheck DecodeExtTektronixRecord(std::string_view line, TRecordBytes
 inline TRecordCheck DecodeTektronixRecord(std::string_view line, TRecordBytes& bytes, TRecord& record) {
     if (line.size() < 9 || line.size() > LongestRecord || line[0] != '/') return TRecordCheck::Malformed;
     const std::string_view rest = line.substr(1);
-    unsigned header = 0;
-    if (rest.size() % 2 != 0 || !SumHexDigits(rest.substr(0, 6), header) || !AllHexDigits(rest.substr(6, 2)))
+    if (rest.size() % 2 != 0) return TRecordCheck::Malformed;
+    // Address and count decode to the first three bytes, the data after them.
+    unsigned headerSum = 0;
+    const std::uint32_t header = PairAt(rest, 6);
+    if (!DecodeHexBytes<TSum::Digits>(rest.substr(0, 6), bytes.data(), headerSum) || (header & DigitPair) == 0)
         return TRecordCheck::Malformed;
-    const unsigned count = ByteAt(rest, 4);
+    const unsigned count = bytes[2];
     const bool noDataSum = count == 0 && rest.size() == 8;
     if (!noDataSum && rest.size() / 2 != count + 5) return TRecordCheck::Malformed;
-    THexSums sums;
-    if (!DecodeHexBytes(rest.substr(8, 2 * count), bytes.data(), sums) || !AllHexDigits(rest.substr(8 + 2 * count)))
+    unsigned dataSum = 0;
+    const std::uint32_t data = noDataSum ? DigitPair : PairAt(rest, 8 + 2 * count);
+    if (!DecodeHexBytes<TSum::Digits>(rest.substr(8, 2 * count), bytes.data() + 3, dataSum) || (data & DigitPair) == 0)
         return TRecordCheck::Malformed;
-    if ((header & 0xFF) != ByteAt(rest, 6)) return TRecordCheck::BadChecksum;
-    if (!noDataSum && (sums.digits & 0xFF) != ByteAt(rest, 8 + 2 * count)) return TRecordCheck::BadChecksum;
+    if (headerSum != (header & 0xFF)) return TRecordCheck::BadChecksum;
+    if (!noDataSum && dataSum != (data & 0xFF)) return TRecordCheck::BadChecksum;
     record.type = 0;
     record.ends = count == 0;
-    record.address = HexValue(rest.substr(0, 4));
-    record.data = bytes.data();
+    record.address = static_cast<std::uint64_t>(bytes[0] << 8 | bytes[1]);
+    record.data = bytes.data() + 3;
     record.count = count;
     return TRecordCheck::Valid;
+}
+
+// A format with checksums, as a type: its decoder, and the length of the line
+// that a record at the start of a text has by its count, or 0 where the text
+// does not tell one. The length is a guess that NextJudgedLine checks.
+struct TIntelRecords {
+    static constexpr auto Decode = DecodeIntelRecord;
+    static std::size_t LineLength(std::string_view text) {
+        return text.size() >= 3 && text[0] == ':' ? 11 + 2 * std::size_t{ByteAt(text, 1)} : 0;
+    }
+};
+
+struct TMotorolaRecords {
+    static constexpr auto Decode = DecodeMotorolaRecord;
+    static std::size_t LineLength(std::string_view text) {
+        return text.size() >= 4 && text[0] == 'S' ? 4 + 2 * std::size_t{ByteAt(text, 2)} : 0;
+    }
+};
+
+struct TExtTektronixRecords {
+    static constexpr auto Decode = DecodeExtTektronixRecord;
+    static std::size_t LineLength(std::string_view text) {
+        return text.size() >= 3 && text[0] == '%' ? 1 + std::size_t{ByteAt(text, 1)} : 0;
+    }
+};
+
+struct TTektronixRecords {
+    static constexpr auto Decode = DecodeTektronixRecord;
+    // The record without data that ends a file has two lengths; it is split as
+    // any line is.
+    static std::size_t LineLength(std::string_view text) {
+        if (text.size() < 7 || text[0] != '/') return 0;
+        const std::size_t count = ByteAt(text, 5);
+        return count == 0 ? 0 : 11 + 2 * count;
+    }
+};
+
+// Calls take(line) for each line from the cursor's place on, as its Next
+// gives them, until take gives false or the lines end. judge(text) is called
+// on each line before take, its last call always on the line given, and tells
+// whether the characters are a line of the format, which holds no line break
+// and does not end in a blank or tab. While a file's buffer holds a record and
+// its line break ahead, a line whose length `lineLength` tells from its first
+// characters (0 when it cannot) is judged where it stands and taken when the
+// judge agrees and a line break follows: it is then the line that Next would
+// give, found without searching for its end. Any other line is split by Next.
+template <class LineLength, class Judge, class Take>
+void ForEachJudgedLine(TLineCursor& lines, LineLength lineLength, Judge judge, Take take) {
+    constexpr std::size_t Room = LongestRecord + 2;
+    for (;;) {
+        const std::string_view ahead = lines.Ahead(Room);
+        const char* p = ahead.data();
+        const char* const last = p + (ahead.size() < Room ? 0 : ahead.size() - Room);
+        bool more = true;
+        while (more && p < last) {
+            const std::size_t length = lineLength(std::string_view(p, Room));
+            if (length == 0) break;
+            const std::string_view line(p, length);
+            if (!judge(line)) break;
+            const char stop = p[length];
+            if (stop != '\n' && stop != '\r') break;
+            p += length + (stop == '\r' && p[length + 1] == '\n' ? 2 : 1);
+            more = take(line);
+        }
+        lines.Pass(static_cast<std::size_t>(p - ahead.data()));
+        if (!more) return;
+        std::string_view line;
+        if (!lines.Next(line)) return;
+        judge(line);
+        if (!take(line)) return;
+    }
+}
+
+// Calls take(line) for each line of a format with checksums from the cursor's
+// place on until take gives false, `check` holding what the line is to the
+// format; a valid record is decoded into `bytes` and `record`.
+template <class Format, class Take>
+void ForEachRecord(TLineCursor& lines, TRecordBytes& bytes, TRecord& record, TRecordCheck& check, Take take) {
+    ForEachJudgedLine(
+        lines, Format::LineLength,
+        [&](std::string_view text) {
+            check = Format::Decode(text, bytes, record);
+            return check == TRecordCheck::Valid;
+        },
+        take);
+}
+
+// Atmel generic lines are "AAAAAA:HHLL", a word address and the word's high and
+// low byte, or "AAAA:DD", a byte address and its byte, digits of either case.
+inline constexpr std::size_t AtmelGenericWide = 11;
+inline constexpr std::size_t AtmelGenericNarrow = 7;
+
+// The length of an Atmel generic line of either kind; 0 for any other line.
+// Colons count as digits anywhere in it.
+inline std::size_t AtmelGenericLength(std::string_view line) {
+    const bool wide = line.size() == AtmelGenericWide && line[6] == ':';
+    const bool narrow = line.size() == AtmelGenericNarrow && line[4] == ':';
+    if (!wide && !narrow) return 0;
+    for (char c : line) {
+        if (c != ':' && !IsHexDigit(c)) return 0;
+    }
+    return line.size();
+}
+
+// What an Atmel generic line holds: its address and its bytes as they stand,
+// HH and LL, or DD.
+struct TAtmelGenericLine {
+    std::uint64_t address = 0;
+    std::array<std::uint8_t, 2> bytes{};
+};
+
+// As DecodeAtmelGenericLine, digit by digit, for lines with colons or other
+// characters among their digits, which no writer makes.
+[[gnu::noinline]] inline std::size_t DecodeAtmelGenericLineSlowly(std::string_view line, TAtmelGenericLine& decoded) {
+    const std::size_t length = AtmelGenericLength(line);
+    if (length == AtmelGenericWide) decoded = {HexValue(line.substr(0, 6)), {ByteAt(line, 7), ByteAt(line, 9)}};
+    if (length == AtmelGenericNarrow) decoded = {HexValue(line.substr(0, 4)), {ByteAt(line, 5), 0}};
+    return length;
+}
+
+// The length of an Atmel generic line, as AtmelGenericLength gives it, and
+// what the line holds. A colon in the address counts as a 0 digit, and makes
+// the data byte it stands in 0. Lines of digits but for the one colon, as
+// every writer makes them, take a look-up a pair.
+inline std::size_t DecodeAtmelGenericLine(std::string_view line, TAtmelGenericLine& decoded) {
+    if (line.size() == AtmelGenericWide && line[6] == ':') {
+        const std::uint32_t a = PairAt(line, 0), b = PairAt(line, 2), c = PairAt(line, 4);
+        const std::uint32_t high = PairAt(line, 7), low = PairAt(line, 9);
+        if ((a & b & c & high & low & DigitPair) != 0) {
+            decoded.address = (a & 0xFF) << 16 | (b & 0xFF) << 8 | (c & 0xFF);
+            decoded.bytes[0] = static_cast<std::uint8_t>(high);
+            decoded.bytes[1] = static_cast<std::uint8_t>(low);
+            return AtmelGenericWide;
+        }
+    } else if (line.size() == AtmelGenericNarrow && line[4] == ':') {
+        const std::uint32_t a = PairAt(line, 0), b = PairAt(line, 2), data = PairAt(line, 5);
+        if ((a & b & data & DigitPair) != 0) {
+            decoded.address = (a & 0xFF) << 8 | (b & 0xFF);
+            decoded.bytes[0] = static_cast<std::uint8_t>(data);
+            return AtmelGenericNarrow;
+        }
+    }
+    return DecodeAtmelGenericLineSlowly(line, decoded);
+}
+
+// An Atmel BST line: the eight bits of a byte, the highest first.
+inline constexpr std::size_t AtmelBSTLength = 8;
+
+// Whether the line is an Atmel BST line, and its byte.
+inline bool DecodeAtmelBSTLine(std::string_view line, std::uint8_t& byte) {
+    if (line.size() != AtmelBSTLength) return false;
+    // The eight characters as one word, the first its lowest byte: '0' and '1'
+    // differ from '0' in their lowest bit alone.
+    static_assert(std::endian::native == std::endian::little, "the first character is the word's lowest byte");
+    constexpr std::uint64_t EachByte = 0x0101010101010101;
+    std::uint64_t word = 0;
+    std::memcpy(&word, line.data(), sizeof word);
+    if ((word & ~EachByte) != EachByte * '0') return false;
+    // The multiplication adds each byte's lowest bit into the top byte without
+    // a carry, the first character's the highest.
+    byte = static_cast<std::uint8_t>(((word & EachByte) * 0x8040201008040201) >> 56);
+    return true;
 }
 
 }  // namespace telvari::record

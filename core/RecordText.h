@@ -55,64 +55,65 @@ inline std::uint64_t HexValue(std::string_view digits) {
     return value;
 }
 
+// What a format's checksum adds up: the Intel HEX and S-record checksums
+// bytes, the Tektronix ones the values of digits.
+enum class TSum { Bytes, Digits };
+
+// The entry of each pair of characters, indexed by the pair as a 16-bit number
+// (the first character its low byte): for two hexadecimal digits the byte they
+// spell in bits 0 to 7, the sum of their values in bits 8 to 12 and DigitPair;
+// 0 for any other pair. A pair costs one look-up, and a record's entries are
+// summed as they are looked up: no record's sums reach DigitPair, so their
+// total tells the checksum and, counting DigitPair, whether every pair was
+// digits. Only the entries of digit pairs are ever read, a few kilobytes.
+inline constexpr std::uint32_t DigitPair = std::uint32_t{1} << 24;
+extern const std::array<std::uint32_t, 0x10000> DigitPairTable;
+
+// The entry of the two characters at pos. The caller makes sure both exist.
+inline std::uint32_t PairAt(std::string_view s, std::size_t pos) {
+    std::uint16_t pair = 0;
+    std::memcpy(&pair, s.data() + pos, sizeof pair);
+    return DigitPairTable[pair];
+}
+
 // The byte spelled by the two characters at pos, or 0 when either is not a
 // hexadecimal digit. The caller makes sure both characters exist.
-inline std::uint8_t ByteAt(std::string_view s, std::size_t pos) {
-    const std::uint8_t high = DigitOf(s[pos]);
-    const std::uint8_t low = DigitOf(s[pos + 1]);
-    if (high == NotADigit || low == NotADigit) return 0;
-    return static_cast<std::uint8_t>((high << 4) | low);
-}
+inline std::uint8_t ByteAt(std::string_view s, std::size_t pos) { return static_cast<std::uint8_t>(PairAt(s, pos)); }
 
-// The sums of a record's bytes and of its digits' values: the Intel HEX and
-// S-record checksums add bytes, the Tektronix ones digits.
-struct THexSums {
-    unsigned bytes = 0;
-    unsigned digits = 0;
-};
-
-// Decodes the digit pairs of `digits` (an even number of them) into `out`, one
-// byte a pair, and gives their sums; false when a character is no hexadecimal
+// Decodes the digit pairs of `digits` (an even number of them, fewer than
+// 4096) into `out`, one byte a pair, and gives the sum that the format's
+// checksum takes in its low byte; false when a character is no hexadecimal
 // digit (the bytes are then meaningless). Checking and decoding a record in one
-// pass spares a reader that must check the record too a second one.
-inline bool DecodeHexBytes(std::string_view digits, std::uint8_t* out, THexSums& sums) {
+// pass spares a reader that must check the record too a second one. Reading a
+// file is mostly this loop. Kept out of line, where the bytes are stored one
+// by one: inlined, they were gathered into words first, which cost more than
+// it saved.
+template <TSum Sum>
+[[gnu::noinline]] bool DecodeHexBytes(std::string_view digits, std::uint8_t* out, unsigned& sum) {
+    // Where the count of digit pairs lands in the total.
+    constexpr int Count = Sum == TSum::Bytes ? 24 : 16;
     const char* p = digits.data();
-    unsigned bad = 0;
-    THexSums total;
-    for (std::size_t i = 0; i + 1 < digits.size(); i += 2) {
-        const unsigned high = DigitOf(p[i]);
-        const unsigned low = DigitOf(p[i + 1]);
-        bad |= high | low;
-        const unsigned byte = ((high << 4) | low) & 0xFF;
-        *out++ = static_cast<std::uint8_t>(byte);
-        total.bytes += byte;
-        total.digits += high + low;
+    const char* const end = p + digits.size() / 2 * 2;
+    std::uint64_t total = 0;
+    const auto take = [&](const char* at) {
+        const std::uint32_t entry = PairAt(std::string_view(at, 2), 0);
+        *out++ = static_cast<std::uint8_t>(entry);
+        total += Sum == TSum::Bytes ? entry : entry >> 8;
+    };
+    // Four pairs a round: counting the pairs one at a time costs as much as
+    // decoding them.
+    for (; end - p >= 8; p += 8) {
+        take(p);
+        take(p + 2);
+        take(p + 4);
+        take(p + 6);
     }
-    sums = total;
-    return (bad & 0x80) == 0;
-}
-
-// Whether every character is a hexadecimal digit; `sum` is given the sum of
-// their values. One pass without a branch per digit, as DecodeHexBytes.
-inline bool SumHexDigits(std::string_view digits, unsigned& sum) {
-    unsigned bad = 0;
-    unsigned total = 0;
-    for (char c : digits) {
-        const unsigned d = DigitOf(c);
-        bad |= d;
-        total += d;
-    }
-    sum = total;
-    return (bad & 0x80) == 0;
+    for (; p != end; p += 2) take(p);
+    sum = static_cast<unsigned>(total & 0xFF);
+    return total >> Count == digits.size() / 2;
 }
 
 inline constexpr char UpperDigits[] = "0123456789ABCDEF";
-
-// Writes `digits` upper-case digits of value at out and gives the position after them.
-inline char* PutHex(char* out, std::uint64_t value, int digits) {
-    for (int i = digits - 1; i >= 0; --i, value >>= 4) out[i] = UpperDigits[value & 0xF];
-    return out + digits;
-}
 
 // The two digits of every byte value, so that a byte is written in one copy.
 inline constexpr std::array<char, 512> BytePairs = [] {
@@ -127,6 +128,19 @@ inline constexpr std::array<char, 512> BytePairs = [] {
 inline char* PutByte(char* out, std::uint8_t value) {
     std::memcpy(out, &BytePairs[2 * std::size_t{value}], 2);
     return out + 2;
+}
+
+// Writes `digits` upper-case digits of value at out and gives the position
+// after them; two digits at a time, from the last.
+inline char* PutHex(char* out, std::uint64_t value, int digits) {
+    char* const end = out + digits;
+    char* at = end;
+    for (; at - out >= 2; value >>= 8) {
+        at -= 2;
+        PutByte(at, static_cast<std::uint8_t>(value));
+    }
+    if (at != out) *out = UpperDigits[value & 0xF];
+    return end;
 }
 
 inline char* PutText(char* out, std::string_view text) {
@@ -183,6 +197,12 @@ public:
         if (next_ == lines_.size()) return false;
         line = lines_[next_++];
         return true;
+    }
+    // As TFileLines gives them; lines given in memory are split already, so
+    // nothing is ahead of them.
+    std::string_view Ahead(std::size_t wanted) { return file_ ? file_->Ahead(wanted) : std::string_view(); }
+    void Pass(std::size_t count) {
+        if (file_) file_->Pass(count);
     }
 
 private:

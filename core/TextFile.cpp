@@ -142,7 +142,7 @@ void TFileLines::Rewind() {
     end_ = 0;
 }
 
-bool TFileLines::Fill() {
+bool TFileLines::Fill(std::size_t most) {
     if (offset_ == size_) return false;
     if (begin_ > 0) {
         std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
@@ -150,7 +150,8 @@ bool TFileLines::Fill() {
         end_ -= begin_;
         begin_ = 0;
     }
-    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(capacity_ - end_, size_ - offset_));
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>({capacity_ - end_, most, size_ - offset_}));
     const std::size_t got = ReadAt(file_, path_, buffer_.get() + end_, wanted, offset_);
     // A file cut short while it is read ends where it ends now.
     if (got < wanted) size_ = offset_ + got;
@@ -186,7 +187,7 @@ bool TFileLines::NextFromFile(std::string_view& line) {
             skipping_ = true;
             break;
         }
-        Fill();
+        Fill(ReadPiece);
     }
     line = TrimLineEnd(line);
     if (first_) line = WithoutByteOrderMark(line);
@@ -205,9 +206,10 @@ bool TFileLines::SkipRestOfLine() {
             skipping_ = false;
             return true;
         }
-        // A CR at the buffer's end may be the first half of a CRLF.
+        // A CR at the buffer's end may be the first half of a CRLF. The line
+        // filled the whole buffer already, so its rest is read a buffer at a time.
         begin_ = static_cast<std::size_t>(stop - buffer_.get());
-        if (!Fill()) {
+        if (!Fill(capacity_)) {
             begin_ = end_;
             skipping_ = false;
             return false;

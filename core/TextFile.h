@@ -109,11 +109,31 @@ public:
         return true;
     }
 
+    // The text from the start of the next line on, as far as the buffer holds
+    // it; more of the file is read first when fewer than `wanted` characters
+    // are held. Empty where only Next may take the next line: the first, which
+    // may carry a byte-order mark, and the rest of a line given in part.
+    std::string_view Ahead(std::size_t wanted) {
+        if (first_ || skipping_) return {};
+        if (end_ - begin_ < wanted && offset_ != size_) Fill(ReadPiece);
+        return std::string_view(buffer_.get() + begin_, end_ - begin_);
+    }
+
+    // Moves past the first `count` characters of Ahead(), which the caller
+    // split into lines as Next does, ending after a line break.
+    void Pass(std::size_t count) { begin_ += count; }
+
 private:
+    // What one read adds to the buffer. A page of memory costs far more the
+    // first time it is touched than a read does, so the buffer is filled only
+    // as far as the lines in use need: a process that loads one file touches
+    // half of it.
+    static constexpr std::size_t ReadPiece = 32 * 1024;
+
     TFileLines(std::string path, int file, std::uint64_t size);
-    // Keeps the bytes not yet taken and reads more after them; false at the
-    // file's end.
-    bool Fill();
+    // Keeps the bytes not yet taken and reads up to `most` more after them;
+    // false at the file's end.
+    bool Fill(std::size_t most);
     bool NextFromFile(std::string_view& line);
     // Moves past the rest of a line given only in part and its line break;
     // false when the file ends first.

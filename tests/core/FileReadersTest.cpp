@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 
@@ -613,5 +614,201 @@ TEST(FileReaders, BinaryFilesAreStillBinary) {
         ASSERT_EQ(TFileLoader::LoadBinary(path, image), 0);
         for (std::size_t a = 0; a < bytes.size(); ++a)
             ASSERT_EQ(image.GetValue(static_cast<std::uint32_t>(a)), static_cast<std::uint8_t>(bytes[a]));
+    }
+}
+
+namespace {
+
+// What a load did: its result or refusal, and the image after it.
+struct LoadOutcome {
+    int result = 0;
+    std::string refusal;
+    std::string image;
+
+    bool operator==(const LoadOutcome&) const = default;
+};
+
+void PrintTo(const LoadOutcome& o, std::ostream* os) {
+    *os << "result " << o.result << " refusal \"" << o.refusal << "\" image of " << o.image.size() << " bytes";
+}
+
+LoadOutcome Outcome(THexList& image, const std::function<int()>& load) {
+    LoadOutcome outcome;
+    try {
+        outcome.result = load();
+    } catch (const EFileLoader& e) {
+        outcome.refusal = e.what();
+    }
+    const auto values = image.Values();
+    outcome.image.assign(values.begin(), values.end());
+    return outcome;
+}
+
+// The text of a file of each text format holding an image of random bytes with
+// holes, as far as the format addresses; Atmel BST, which has no writer, a line
+// a byte.
+std::string FileOfRandomImage(int saveFormat, std::uint32_t size, const TempDir& dir) {
+    std::mt19937 random(static_cast<unsigned>(saveFormat));
+    THexList image;
+    image.SetSize(size);
+    for (std::uint32_t a = 0; a < size; ++a) {
+        if (a / 200 % 5 != 4) image.SetValue(a, static_cast<std::uint8_t>(random()));
+    }
+    if (saveFormat == 0) {
+        std::string text;
+        for (const std::uint8_t byte : image.Values()) {
+            for (int bit = 7; bit >= 0; --bit) text += (byte >> bit & 1) != 0 ? '1' : '0';
+            text += "\r\n";
+        }
+        return text;
+    }
+    const std::string path = dir.File("written");
+    EXPECT_EQ(TFileLoader::SaveToFile(path, image, saveFormat), 0);
+    return ReadBytes(path);
+}
+
+// The text with each line break one of LF, CR, CRLF or blanks and CRLF, blank
+// lines here and there, and the hexadecimal letters after each line's first
+// character in either case.
+std::string WithMixedLineBreaks(const std::string& text, std::mt19937& random) {
+    const char* const breaks[] = {"\n", "\r", "\r\n", " \t\r\n"};
+    std::string mixed;
+    for (std::string line : SplitLines(text)) {
+        for (std::size_t i = 1; i < line.size(); ++i) {
+            const bool small = random() % 2 == 0;
+            if (line[i] >= 'A' && line[i] <= 'F' && small) line[i] = static_cast<char>(line[i] - 'A' + 'a');
+        }
+        mixed += line + breaks[random() % 4];
+        if (random() % 50 == 0) mixed += "\n";
+    }
+    return mixed;
+}
+
+}  // namespace
+
+// A file's record lines are decoded where they stand in the read buffer while a
+// whole record is ahead, and split one by one elsewhere; both ways, and across
+// the buffer's refills, a file loads into a cleared image and into one holding
+// data as its lines given in memory do, whatever its line breaks and wherever
+// it is damaged: the same result or refusal and the same image.
+TEST(FileReaders, FilesLoadAsTheirLinesInMemoryDo) {
+    const struct {
+        const char* name;
+        int saveFormat;
+        std::uint32_t size;
+    } formats[] = {
+        {"IntelHex", sfIntelHex, 0x18000},          {"Motorola", sfMotorola, 0x18000},
+        {"ExtendedTektronix", sfExtTektronix, 0x18000}, {"Tektronix", sfTektronix, 0x10000},
+        {"AtmelGeneric16", sfAtmelGeneric16, 0x8000}, {"AtmelGeneric8", sfAtmelGeneric8, 0x6000},
+        {"AtmelBST", 0, 0x6000},
+    };
+    TempDir dir;
+    const std::string path = dir.File("file");
+    std::mt19937 random(11);
+    for (const auto& format : formats) {
+        const std::string written = FileOfRandomImage(format.saveFormat, format.size, dir);
+        const std::string mixed = WithMixedLineBreaks(written, random);
+        ASSERT_GT(mixed.size(), 2u * 64 * 1024) << format.name;
+        std::vector<std::pair<std::string, std::string>> texts{{"AsWritten", written}, {"MixedLineBreaks", mixed}};
+        // Damage near the first refill of the buffer and anywhere else: a
+        // changed digit, a character that is no digit, a lost line break.
+        for (int i = 0; i < 12; ++i) {
+            const std::size_t near = i < 4 ? 64 * 1024 - 300 + random() % 600 : random() % mixed.size();
+            const char changes[] = {'7', 'G', '\0'};
+            const char change = changes[i % 3];
+            const std::size_t at = mixed.find_first_of(change == '\0' ? "\r\n" : "0123456789ABCDEFabcdef", near);
+            if (at == std::string::npos) continue;
+            std::string damaged = mixed;
+            if (change == '\0')
+                damaged.erase(at, 1);
+            else
+                damaged[at] = damaged[at] == change ? '3' : change;
+            texts.emplace_back("Damaged at " + std::to_string(at), damaged);
+        }
+        for (const auto& [name, text] : texts) {
+            SCOPED_TRACE(std::string(format.name) + " " + name);
+            WriteBytes(path, text);
+            THexList fromLines;
+            THexList cleared;
+            THexList holdingData;
+            for (THexList* image : {&fromLines, &cleared, &holdingData}) image->SetSize(0x20000);
+            for (std::uint32_t a = 0; a < 0x20000; a += 3) holdingData.SetValue(a, 0x42);
+            const TLines lines = SplitLines(text);
+            const LoadOutcome expected =
+                Outcome(fromLines, [&] { return TFileLoader::LoadFromStrings(fromLines, lines); });
+            EXPECT_EQ(Outcome(cleared, [&] { return TFileLoader::LoadFromFile(path, cleared); }), expected);
+            LoadOutcome overData =
+                Outcome(holdingData, [&] { return TFileLoader::LoadFromFile(path, holdingData); });
+            if (!expected.refusal.empty()) {
+                // A refused file leaves the image as it was.
+                THexList before;
+                before.SetSize(0x20000);
+                for (std::uint32_t a = 0; a < 0x20000; a += 3) before.SetValue(a, 0x42);
+                const auto values = before.Values();
+                EXPECT_EQ(overData.image, std::string(values.begin(), values.end()));
+                overData.image = expected.image;
+            }
+            EXPECT_EQ(overData, expected);
+        }
+    }
+}
+
+// A file loaded again into the image it filled is held against the image, which
+// stays as it is where it holds the file already; whatever the image held
+// before, the load leaves what a load into a cleared image leaves, statuses
+// normal, and gives the same result.
+TEST(FileReaders, ALoadAgainLeavesWhatALoadIntoAClearedImageLeaves) {
+    TempDir dir;
+    const std::string path = dir.File("file");
+    constexpr std::uint32_t Size = 0x20000;
+    const std::string intel = FileOfRandomImage(sfIntelHex, 0x8000, dir);
+    // The same record twice, the second after the records above it.
+    const TLines intelLines = SplitLines(intel);
+    std::string repeated;
+    for (std::size_t i = 0; i + 1 < intelLines.size(); ++i) repeated += intelLines[i] + "\n";
+    repeated += intelLines[3] + "\n" + intelLines.back() + "\n";
+    const struct {
+        const char* name;
+        std::string text;
+    } files[] = {
+        {"IntelHex", intel},
+        {"IntelHexRecordRepeated", repeated},
+        {"Motorola", FileOfRandomImage(sfMotorola, 0x8000, dir)},
+        {"ExtendedTektronix", FileOfRandomImage(sfExtTektronix, 0x8000, dir)},
+        {"Tektronix", FileOfRandomImage(sfTektronix, 0x8000, dir)},
+        {"AtmelGeneric16", FileOfRandomImage(sfAtmelGeneric16, 0x4000, dir)},
+        {"AtmelGeneric8", FileOfRandomImage(sfAtmelGeneric8, 0x4000, dir)},
+        {"AtmelBST", FileOfRandomImage(0, 0x2000, dir)},
+        // Stores beyond the image: the load gives -1 and keeps what went before.
+        {"BeyondTheImage", FileOfRandomImage(sfIntelHex, 0x28000, dir)},
+    };
+    // What the image holds before the second load: what the first left, or
+    // that with the value or the status at the address changed.
+    enum class TChange { None, Value, Status };
+    const struct {
+        const char* name;
+        TChange change;
+        std::uint32_t address;
+    } changes[] = {
+        {"Unchanged", TChange::None, 0},          {"InTheFirstRecord", TChange::Value, 0x0002},
+        {"InAHole", TChange::Value, 0x0320},      {"AfterTheData", TChange::Value, 0x1FFFF},
+        {"StatusSet", TChange::Status, 0x0100},
+    };
+    for (const auto& file : files) {
+        WriteBytes(path, file.text);
+        THexList cleared;
+        cleared.SetSize(Size);
+        const LoadOutcome expected = Outcome(cleared, [&] { return TFileLoader::LoadFromFile(path, cleared); });
+        ASSERT_TRUE(expected.refusal.empty()) << file.name;
+        for (const auto& change : changes) {
+            SCOPED_TRACE(std::string(file.name) + " " + change.name);
+            THexList again = cleared;
+            if (change.change == TChange::Value)
+                again.SetValue(change.address, static_cast<std::uint8_t>(again.GetValue(change.address) ^ 0x5A));
+            if (change.change == TChange::Status) again.SetStatus(change.address, ps_failed);
+            EXPECT_EQ(Outcome(again, [&] { return TFileLoader::LoadFromFile(path, again); }), expected);
+            EXPECT_EQ(again.GetStatus(change.address), ps_normal);
+            EXPECT_EQ(again.FileName, path);
+        }
     }
 }

@@ -1,9 +1,16 @@
 // Feeds arbitrary bytes to the object-file loaders. Every input must load, fail
 // with a result code or be refused as a damaged file, never crash or touch
 // memory outside its buffers, and an image that loaded must read back the same
-// after an Intel HEX save.
+// after an Intel HEX save. A file of the bytes, whose record lines are decoded
+// where they stand in the read buffer, must load as its lines given in memory
+// do, into a cleared image, into one holding data and into the one it filled.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,7 +53,7 @@ unsigned HexByte(const std::string& line, std::size_t pos) {
 // line with other characters in its digits is no record whatever its sum.
 unsigned DigitSum(std::string_view digits) {
     unsigned sum = 0;
-    record::SumHexDigits(digits, sum);
+    for (char c : digits) sum += record::DigitValue(c);
     return sum;
 }
 
@@ -93,6 +100,54 @@ void Check(bool condition) {
     if (!condition) std::abort();
 }
 
+// The file the inputs are written to, removed at the end.
+class TInputFile {
+public:
+    TInputFile()
+        : path_((std::filesystem::temp_directory_path() / ("telvari-fuzz-" + std::to_string(::getpid()))).string()) {}
+    ~TInputFile() { std::filesystem::remove(path_); }
+
+    // Rewritten in place and cut to its length: a file cut to nothing first is
+    // flushed to disk when it is closed on some file systems, which would
+    // take most of the run.
+    const std::string& Write(std::string_view bytes) const {
+        const int file = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        Check(file >= 0);
+        Check(::pwrite(file, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()));
+        Check(::ftruncate(file, static_cast<off_t>(bytes.size())) == 0);
+        ::close(file);
+        return path_;
+    }
+
+private:
+    std::string path_;
+};
+
+// What a load did: its result or the refusal; the image is held apart.
+struct TOutcome {
+    int result = 0;
+    std::string refusal;
+
+    bool operator==(const TOutcome&) const = default;
+};
+
+template <class Load>
+TOutcome Outcome(Load load) {
+    TOutcome outcome;
+    try {
+        outcome.result = load();
+        Check(outcome.result == 0 || outcome.result == -1);
+    } catch (const EFileLoader& e) {
+        // A damaged text file is refused; that is one of the outcomes.
+        outcome.refusal = e.what();
+    }
+    return outcome;
+}
+
+bool SameValues(const THexList& a, const THexList& b) {
+    return std::ranges::equal(a.Values(), b.Values());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -106,14 +161,47 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto views = record::RecordLines(bytes);
     const auto expected = record::RecordLinesOf(lines);
     Check(std::equal(views.begin(), views.end(), expected.begin(), expected.end()));
-    if (data[0] & 0x80) RepairCounts(lines);
-    int result = -1;
-    try {
-        result = TFileLoader::LoadFromStrings(image, lines);
-        Check(result == 0 || result == -1);
-    } catch (const EFileLoader&) {
-        // A damaged text file is refused; that is one of the outcomes.
+    std::string fileText(bytes);
+    if (data[0] & 0x80) {
+        RepairCounts(lines);
+        fileText.clear();
+        for (const std::string& line : lines) fileText += line + "\n";
     }
+    const TOutcome fromLines = Outcome([&] { return TFileLoader::LoadFromStrings(image, lines); });
+    const int result = fromLines.refusal.empty() ? fromLines.result : -1;
+
+    // Kept from run to run, so that their memory is not taken anew each time.
+    static const TInputFile file;
+    static THexList cleared;
+    static THexList holdingData;
+    const std::string& path = file.Write(fileText);
+    cleared.SetSize(image.GetSize());
+    Check(Outcome([&] { return TFileLoader::LoadFromFile(path, cleared); }) == fromLines);
+    Check(SameValues(cleared, image));
+    holdingData.SetSize(image.GetSize());
+    const auto held = holdingData.GetValuePointer(0);
+    std::fill(held.begin(), held.end(), 0x42);
+    Check(Outcome([&] { return TFileLoader::LoadFromFile(path, holdingData); }) == fromLines);
+    // A refused file leaves the image as it was.
+    if (fromLines.refusal.empty())
+        Check(SameValues(holdingData, image));
+    else
+        Check(std::ranges::all_of(holdingData.Values(), [](std::uint8_t v) { return v == 0x42; }));
+
+    // Loaded again into the image it filled, as it stands or with one byte or
+    // status changed, the file leaves what it left the first time.
+    if (fromLines.refusal.empty() && image.GetSize() != 0) {
+        const std::uint32_t address = static_cast<std::uint32_t>(size * 7919 % image.GetSize());
+        for (int change = 0; change < 3; ++change) {
+            THexList again = cleared;
+            if (change == 1) again.SetValue(address, static_cast<std::uint8_t>(again.GetValue(address) ^ 0x5A));
+            if (change == 2) again.SetStatus(address, ps_failed);
+            Check(Outcome([&] { return TFileLoader::LoadFromFile(path, again); }) == fromLines);
+            Check(SameValues(again, image));
+            Check(again.GetStatus(address) == ps_normal);
+        }
+    }
+
     if (result == 0) {
         const auto text = TFileLoader::WriteIntelHex(image);
         Check(text.has_value());
