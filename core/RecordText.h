@@ -80,8 +80,9 @@ inline std::uint32_t PairAt(std::string_view s, std::size_t pos) {
 // hexadecimal digit. The caller makes sure both characters exist.
 inline std::uint8_t ByteAt(std::string_view s, std::size_t pos) { return static_cast<std::uint8_t>(PairAt(s, pos)); }
 
-// Decodes the digit pairs of `digits` (an even number of them, fewer than
-// 4096) into `out`, one byte a pair, and gives the sum that the format's
+// Decodes the digit pairs of `digits` (an even number of them, at most 2048,
+// so that the summed entries never carry into the pair count; the longest
+// record has 260) into `out`, one byte a pair, and gives the sum that the format's
 // checksum takes in its low byte; false when a character is no hexadecimal
 // digit (the bytes are then meaningless). Checking and decoding a record in one
 // pass spares a reader that must check the record too a second one. Reading a

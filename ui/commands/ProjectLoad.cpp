@@ -158,9 +158,7 @@ void TProjectCommands::LoadProject(const std::string& fileName) {
     // connect to this one.
     w.SkipConnect = false;
     try {
-        w.Programmer->OpenProgrammer();
-        std::string sig;
-        w.Programmer->ConnectTargetEx(true, sig);
+        w.OpenAndConnect();
     } catch (const std::exception& e) {
         pendingError = pendingError.empty() ? e.what() : pendingError + " + " + e.what();
     }
