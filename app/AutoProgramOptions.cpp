@@ -1,5 +1,8 @@
 #include "app/AutoProgramOptions.h"
 
+#include <algorithm>
+
+#include "app/SerialNumbering.h"
 #include "core/Device.h"
 #include "core/Settings.h"
 #include "programmers/protocol/ProgrammerGlobals.h"
@@ -77,6 +80,28 @@ TAutoProgramChecks AutoProgramSteps(const TAutoProgramChecks& checks, const TDev
     if (device.EepromSize == 0) steps[apReadEEPROM] = steps[apProgramEEPROM] = steps[apVerifyEEPROM] = false;
     for (std::size_t i = 0; i < steps.size(); ++i) steps[i] = steps[i] && checks[i];
     return steps;
+}
+
+TAutoProgramChecks PlugAndProgSteps(TAutoProgramChecks steps) {
+    steps[apUserRow] = steps[apBootRow] = false;
+    return steps;
+}
+
+TAutoProgramRefusal AutoProgramRefusal(const TAutoProgramChecks& steps, int serialMode) {
+    if (std::ranges::none_of(steps, [](bool step) { return step; }))
+        return {"No Auto Program steps selected", "Choose the steps in Auto Program Options"};
+    if (!steps[apSerialNumber]) return {};
+    const struct {
+        int Mode;
+        int Step;
+        const char* Memory;
+    } serialMemories[] = {
+        {snFlash, apProgramFlash, "Flash"}, {snEeprom, apProgramEEPROM, "EEPROM"}, {snUserRow, apUserRow, "User Row"}};
+    for (const auto& memory : serialMemories)
+        if (memory.Mode == serialMode && !steps[static_cast<std::size_t>(memory.Step)])
+            return {std::string("Serial Number in ") + memory.Memory + " would not be programmed",
+                    "Store the serial number in a memory this run programs"};
+    return {};
 }
 
 TAutoProgramSpeedLines AutoProgramSpeedLines(std::int32_t linkType, int sckSlowdown, int updiClock) {

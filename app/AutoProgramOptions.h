@@ -50,6 +50,20 @@ TAutoProgramChecks AutoProgramAvailable(const TDevice& device, std::uint16_t mas
 // device may name steps this one lacks.
 TAutoProgramChecks AutoProgramSteps(const TAutoProgramChecks& checks, const TDevice& device, std::uint16_t mask);
 
+// The steps plug-and-program performs of those a run would: it leaves the User
+// Row and the Boot Row to auto program.
+TAutoProgramChecks PlugAndProgSteps(TAutoProgramChecks steps);
+
+// Why a run may not start with the steps it would perform; an empty Message
+// when it may. A run with no step would report a board complete that nothing was
+// done to, and a serial number counted on into a memory that no step programs
+// would be used up without any board holding it.
+struct TAutoProgramRefusal {
+    std::string Message;
+    std::string Hint;
+};
+TAutoProgramRefusal AutoProgramRefusal(const TAutoProgramChecks& steps, int serialMode);
+
 // The options dialog's three lines about the programming speed of the current link.
 struct TAutoProgramSpeedLines {
     std::string Speed;

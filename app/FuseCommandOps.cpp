@@ -23,10 +23,17 @@ void TFuseCommandOps::ProgramFuses() {
     TISPProgrammer& programmer = host_.Programmer();
     host_.StartOp("Programming: Fuses", "");
     std::string text;
+    // Says "Verified" only of what was read back as written; the drivers raise on
+    // a byte that reads back otherwise.
+    std::string verdict = "Fuses: Programmed/Verified- ";
     if (Has(UpdiFuseBlock)) {
         host_.UpdiEditorToRecord(programmer.UpdiFuses);
         programmer.ProgramUpdiFuses();
         text += " Fuses/Lockbits=" + host_.UpdiSummary();
+        if (programmer.UpdiFusesReadBack == TUpdiFuseReadBack::FusesOnly)
+            verdict = "Fuses: Programmed/Verified, Lock Programmed (not readable once locked)- ";
+        else if (programmer.UpdiFusesReadBack == TUpdiFuseReadBack::Nothing)
+            verdict = "Fuses: Programmed with Lock, not Verified (not readable once locked)- ";
     } else {
         if (Has(LowFuse)) {
             const std::string bits = host_.EditorLowFuse();
@@ -44,7 +51,7 @@ void TFuseCommandOps::ProgramFuses() {
             text += " Ext=" + bits;
         }
     }
-    host_.EndOp("Fuses: Programmed/Verified- " + text, "New fuse values are not implemented until AVR is Reset");
+    host_.EndOp(verdict + text, "New fuse values are not implemented until AVR is Reset");
 }
 
 void TFuseCommandOps::ReadFuses() {

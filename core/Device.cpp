@@ -1,5 +1,7 @@
 #include "core/Device.h"
 
+#include "core/TextHelpers.h"
+
 namespace telvari {
 
 TDevice::TDevice(std::string name, std::uint16_t modeMask, std::int32_t calibrationBytes, std::int32_t flashSize,
@@ -16,6 +18,22 @@ TDevice::TDevice(std::string name, std::uint16_t modeMask, std::int32_t calibrat
         EepromDelay = first.EepromDelay;
         EraseDelay = first.EraseDelay;
     }
+}
+
+bool TFuseOptions::ReadBackHolds(std::uint8_t written, std::uint8_t read) const {
+    constexpr std::size_t Bits = 8;
+    for (std::size_t pos = 0; pos < WriteLayout.size() && pos < Bits; ++pos) {
+        const char name = WriteLayout[pos];
+        if (name == '0' || name == '1') continue;
+        // A write layout that names a bit 'x' means that bit wherever 'x' is read,
+        // so looking the letter up serves both meanings of 'x'.
+        const std::size_t at = ReadLayout.find(name);
+        if (at == std::string::npos || at >= Bits) continue;
+        if (BitIsSet(static_cast<unsigned>(Bits - 1 - pos), written) !=
+            BitIsSet(static_cast<unsigned>(Bits - 1 - at), read))
+            return false;
+    }
+    return true;
 }
 
 const TDeviceOptions* TDevice::OptionsForMode(std::uint16_t mask) const {

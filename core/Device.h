@@ -55,8 +55,10 @@ struct TFuseOptions {
           WriteLayout(std::move(writeLayout)),
           Default(std::move(defaultBits)) {}
 
-    // A written byte is read back and checked only when both layouts agree.
-    bool ReadBackCheckable() const { return ReadLayout == WriteLayout; }
+    // Whether a byte read back holds what was written: every bit the write layout
+    // names and the read layout shows reads as written. Fixed bits carry no
+    // setting, and bits the read shows undefined or not at all prove nothing.
+    bool ReadBackHolds(std::uint8_t written, std::uint8_t read) const;
 };
 
 struct TExtFuses : TFuseOptions {

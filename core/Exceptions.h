@@ -65,6 +65,18 @@ public:
 class EAbort : public Exception {
 public:
     EAbort() : Exception("Cancelled") {}
+
+protected:
+    explicit EAbort(std::string message) : Exception(std::move(message)) {}
+};
+
+// The operator answered Yes to the different-device question. The driver call
+// that asked ends here, so that nothing more reaches the target as the device
+// the operator has just named another; the window changes the device once the
+// command is over. Silent as any abort, except where a caller reports it.
+class ESwapAccepted : public EAbort {
+public:
+    explicit ESwapAccepted(const std::string& deviceName) : EAbort(deviceName + " detected") {}
 };
 
 }  // namespace telvari

@@ -86,13 +86,21 @@ std::uint8_t TSmartParallel::ReadFuse(TFuse fuse) {
 }
 
 void TSmartParallel::CheckFuseReadBack(TFuse fuse, std::uint8_t written, std::uint8_t read) const {
-    if (!FuseOptionsOf(*this, fuse).ReadBackCheckable() || read == written) return;
+    if (FuseOptionsOf(*this, fuse).ReadBackHolds(written, read)) return;
     switch (fuse) {
         case TFuse::Low: throw EVerifyError("Low Fuses: Verification Failed");
         case TFuse::Ext: throw EVerifyError("Extended Fuse: Verification Failed");
         case TFuse::High: break;
     }
     throw EVerifyError("High Fuse: Verification Failed");
+}
+
+void TSmartParallel::CheckLockReadBack(std::uint8_t written, std::uint8_t read) const {
+    const TDeviceOptions* options = SelectedDevice().OptionsForMode(GetHardwareId());
+    // Every device of the table describes its lock bits; without a description
+    // only the whole byte can tell.
+    const bool holds = options && options->LockBits ? options->LockBits->ReadBackHolds(written, read) : written == read;
+    if (!holds) throw EVerifyError("Lockbits: Verification Failed");
 }
 
 std::uint8_t& TSmartParallel::LastFuse(TFuse fuse) {
@@ -128,6 +136,12 @@ std::uint8_t TSmartParallel::ReadFuseHigh() {
 void TSmartParallel::WriteLockBits(std::uint8_t value) {
     ConnectTarget();
     SendLockWrite(value);
+    // The reply only says that the write was sent: the byte is read back, at the
+    // slow clock as every lock read on this link.
+    SendParameters(true);
+    const std::uint8_t read = Query({'l'});
+    SendParameters(false);
+    CheckLockReadBack(value, read);
 }
 
 std::uint8_t TSmartParallel::ReadLockBits() {

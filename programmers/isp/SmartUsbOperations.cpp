@@ -46,6 +46,9 @@ void TSmartUSB::WriteLockBits(std::uint8_t value) {
     ConnectTarget();
     SendLockWrite(value);
     LastLockByte = value;
+    // The reply only says that the write was sent; the byte is read back as a fuse is.
+    Clock().WaitMicroseconds(FuseWriteWaitUs);
+    CheckLockReadBack(value, Query({'l'}));
 }
 
 std::uint8_t TSmartUSB::ReadLockBits() {

@@ -97,18 +97,24 @@ std::uint8_t TSmartJTAG::ReadFuseHigh() {
     return value;
 }
 
+// The poll only says that the write is over; each byte written is read back, so
+// that a byte the part did not keep is not reported as programmed.
 void TSmartJTAG::WriteFuseLowOrExt(std::uint8_t value, bool extended) {
     EnterProgMode();
-    if (extended)
+    if (extended) {
         AVRJTAG().WriteExtendedFuse(value);
-    else
+        CheckFuseReadBack(TFuse::Ext, value, AVRJTAG().ReadExtendedFuse());
+    } else {
         AVRJTAG().WriteLowFuse(value);
+        CheckFuseReadBack(TFuse::Low, value, AVRJTAG().ReadLowFuse());
+    }
     LeaveUnlessAutoProgram();
 }
 
 void TSmartJTAG::WriteFuseHigh(std::uint8_t value) {
     EnterProgMode();
     AVRJTAG().WriteHighFuse(value);
+    CheckFuseReadBack(TFuse::High, value, AVRJTAG().ReadHighFuse());
     LeaveUnlessAutoProgram();
 }
 
@@ -122,6 +128,7 @@ std::uint8_t TSmartJTAG::ReadLockBits() {
 void TSmartJTAG::WriteLockBits(std::uint8_t value) {
     ConnectUnlessAutoProgram();
     AVRJTAG().WriteLockBits(value);
+    CheckLockReadBack(value, AVRJTAG().ReadLockBits());
     LeaveUnlessAutoProgram();
 }
 

@@ -18,6 +18,11 @@ struct TDevice;
 // raise to abort; the exception leaves the driver operation unchanged.
 using TProgressEvent = std::function<void(int position, int total)>;
 
+// What ProgramUpdiFuses read back of the bytes it wrote. A device that a write
+// locks cannot be read from then on: its lock is never read back, and where the
+// lock went out with the fuses, neither are they.
+enum class TUpdiFuseReadBack { AllWritten, FusesOnly, Nothing };
+
 // The abstract programmer: every device operation the window runs is one of its
 // virtual operations. An operation that a kind does not implement raises
 // EISPException saying so.
@@ -63,6 +68,7 @@ public:
     std::uint8_t LastLockByte = 0;
     std::uint32_t SignatureAddress = 0;
     bool DeviceLocked = false;
+    TUpdiFuseReadBack UpdiFusesReadBack = TUpdiFuseReadBack::AllWritten;
     // The window the driver reaches; a windowless stand-in until SetHost.
     TProgrammerHost* Host;
 

@@ -81,7 +81,8 @@ public:
 
     // The "Different Device Detected!" dialog: shows the message unless its "Dont
     // Ask Again" box is checked. On Yes the window records the signature and
-    // switches device only after the driver call has returned.
+    // raises ESwapAccepted, which ends the driver call, and switches device once
+    // the command is over.
     virtual void OfferDeviceSwap(const std::string& message, const std::string& signature) = 0;
 
     // The connection box of the tool bar.

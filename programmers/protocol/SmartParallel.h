@@ -132,8 +132,10 @@ public:
     void SendLockWrite(std::uint8_t value);
     // The read operation of that fuse, as the link implements it.
     std::uint8_t ReadFuse(TFuse fuse);
-    // Raises EVerifyError when the fuse reads back as it was written and differs.
+    // Raise EVerifyError unless the byte read back holds what was written in every
+    // bit the device's layouts let the read show.
     void CheckFuseReadBack(TFuse fuse, std::uint8_t written, std::uint8_t read) const;
+    void CheckLockReadBack(std::uint8_t written, std::uint8_t read) const;
     std::uint8_t& LastFuse(TFuse fuse);
     // Sends a command, reads the byte it answers and judges the reply.
     std::uint8_t Query(std::initializer_list<std::uint8_t> command);

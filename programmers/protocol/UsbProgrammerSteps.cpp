@@ -95,8 +95,8 @@ void JudgeOtherSignature(TSmartParallel& programmer, const TDevice& device, cons
 void OfferSwapOrReenter(TSmartParallel& programmer, const TDevice& device, const std::string& sig) {
     const std::string name = programmer.Host->DeviceNameFromSignature(sig);
     if (name != device.Name && name != "Unknown") {
-        // The window switches devices only after this call has returned, since
-        // switching frees this programmer.
+        // A Yes ends this call: the window switches devices only once the command
+        // is over, since switching frees this programmer.
         programmer.Host->OfferDeviceSwap(name + " detected." + "\r\n\r\n" + "Would you like to swap to this device?",
                                          sig);
     } else {

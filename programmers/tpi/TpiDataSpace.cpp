@@ -22,16 +22,21 @@ std::uint8_t TSmartTPI::ReadDataSpace(std::uint16_t address) {
     return value;
 }
 
+// The reply only says that the write was sent; each byte written is read back, so
+// that a byte the part did not keep is not reported as programmed.
+
 void TSmartTPI::WriteFuseLowOrExt(std::uint8_t value, bool) {
     // The configuration byte goes out with seven zero bytes after it, as the firmware expects.
     WriteBytes(std::array<std::uint8_t, 12>{'}', Low(TpiConfigurationAddress), High(TpiConfigurationAddress), 8,
                                             value, 0, 0, 0, 0, 0, 0, 0});
     CheckReply();
+    CheckFuseReadBack(TFuse::Low, value, ReadDataSpace(TpiConfigurationAddress));
 }
 
 void TSmartTPI::WriteLockBits(std::uint8_t value) {
     Send({'}', Low(TpiLockBitsAddress), High(TpiLockBitsAddress), 2, value, 0xFF});
     CheckReply();
+    CheckLockReadBack(value, ReadDataSpace(TpiLockBitsAddress));
 }
 
 std::uint8_t TSmartTPI::ReadFuseLowOrExt(bool) {

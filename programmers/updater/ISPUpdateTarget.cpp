@@ -135,7 +135,11 @@ void TISPUpdate::WriteFuseHigh(std::uint8_t value) {
     ConnectTarget();
 }
 
-void TISPUpdate::WriteLockBits(std::uint8_t value) { SendCommandPattern(LockOptions().WriteCommand, value); }
+void TISPUpdate::WriteLockBits(std::uint8_t value) {
+    SendCommandPattern(LockOptions().WriteCommand, value);
+    // Read back as the fuses are, so that a lock the controller did not keep fails the update.
+    CheckLockReadBack(value, ReadLockBits());
+}
 
 std::uint8_t TISPUpdate::ReadCalibration(std::uint8_t index) {
     for (std::uint8_t byte : {std::uint8_t{0x38}, std::uint8_t{0xFF}, index}) TransferByte(byte, true);

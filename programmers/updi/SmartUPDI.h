@@ -126,6 +126,9 @@ protected:
     void ReadFuseBlock(std::uint32_t address, std::span<std::uint8_t> dest);
     // ")": the bytes to the fuse space at address.
     void WriteFuseBlock(std::uint32_t address, std::span<const std::uint8_t> bytes);
+    // Reads the fuses just written back from address and raises EVerifyError
+    // unless every one holds its byte.
+    void CheckFusesReadBack(std::uint32_t address, std::span<const std::uint8_t> written);
     // "Y" or "H": one page with its header.
     void WritePage(std::uint8_t cmd, std::uint32_t address, std::uint8_t mode, std::span<const std::uint8_t> data);
     // Pages of the image up to its last used address, skipping those that hold only 0xFF.

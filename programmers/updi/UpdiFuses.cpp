@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <array>
 #include <vector>
 
+#include "core/Exceptions.h"
 #include "programmers/bridge/UsbBridge.h"
 #include "programmers/timing/Clock.h"
 #include "programmers/updi/SmartUPDI.h"
@@ -19,6 +21,8 @@ constexpr std::size_t LockKeySize = 4;
 // The lock key is the 32-bit value 0xA33A3AA3, stored low byte first.
 constexpr std::uint8_t LockKeyOuter = 0xA3;
 constexpr std::uint8_t LockKeyInner = 0x3A;
+// FUSE3 and FUSE9 name no fuse of any family, so nothing says what they read back.
+constexpr std::array<std::size_t, 2> NoFuse{3, 9};
 
 }  // namespace
 
@@ -36,13 +40,29 @@ void TSmartUPDI::ProgramUpdiFuses() {
     const bool dx = Family().Dx;
     const bool unlocked = UpdiFuses.Unlocked();
     const std::size_t count = dx ? DxFuseCount : unlocked ? UnlockedFuseCount : UpdiFuseCount;
-    WriteFuseBlock(dx ? UpdiDxFuseBlock : UpdiFuseBlock, std::span<const std::uint8_t>(UpdiFuses.Fuse).first(count));
+    const std::uint32_t address = dx ? UpdiDxFuseBlock : UpdiFuseBlock;
+    const auto written = std::span<const std::uint8_t>(UpdiFuses.Fuse).first(count);
+    WriteFuseBlock(address, written);
     Clock().WaitMicroseconds(UpdiFuseWaitUs);
+    // The fuses are read back while the device can still be read: before the lock
+    // key that follows them, unless the lock byte went out with them.
+    UpdiFusesReadBack = unlocked ? TUpdiFuseReadBack::AllWritten
+                        : dx     ? TUpdiFuseReadBack::FusesOnly
+                                 : TUpdiFuseReadBack::Nothing;
+    if (UpdiFusesReadBack != TUpdiFuseReadBack::Nothing) CheckFusesReadBack(address, written);
     if (dx && !unlocked) WriteLockBits(UpdiFuses[UpdiLockFuse]);
     // A locked device, or one whose UPDI pin now does something else, is
     // released so that the new fuses take effect.
     if (!unlocked) LeaveProgMode();
     if ((UpdiFuses[FuseSysCfg0] & UpdiPinKept) == 0) LeaveProgMode();
+}
+
+void TSmartUPDI::CheckFusesReadBack(std::uint32_t address, std::span<const std::uint8_t> written) {
+    std::vector<std::uint8_t> read(written.size());
+    ReadFuseBlock(address, read);
+    for (std::size_t i = 0; i < written.size(); ++i)
+        if (std::find(NoFuse.begin(), NoFuse.end(), i) == NoFuse.end() && read[i] != written[i])
+            throw EVerifyError("Fuses: Verification Failed");
 }
 
 void TSmartUPDI::ReadUpdiFuses(TUpdiFuseValues& fuses) {

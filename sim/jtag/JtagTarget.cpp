@@ -186,16 +186,14 @@ void TJtagTarget::Execute(std::uint16_t command) {
             StartBusy();
             return;
         case ModeFuseWrite: {
-            const int slot = op == 0x31 ? 0 : op == 0x35 ? 1 : op == 0x39 ? 2 : -1;
-            if (slot < 0 || WritesLocked()) return;
-            Fuse(slot) = dataLow_;
+            if (op != 0x31 && op != 0x35 && op != 0x39) return;
+            memory_.WriteFuseByte(op == 0x31 ? TFuseSlot::Low : op == 0x35 ? TFuseSlot::High : TFuseSlot::Ext, dataLow_);
             StartBusy();
             return;
         }
         case ModeLockWrite:
             if (op != 0x31) return;
-            // Lock bits can only be programmed; a chip erase clears them.
-            memory_.LockByte() &= dataLow_;
+            memory_.WriteFuseByte(TFuseSlot::Lock, dataLow_);
             StartBusy();
             return;
         case ModeSignatureRead:

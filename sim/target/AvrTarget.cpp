@@ -123,11 +123,11 @@ std::uint32_t TAvrTarget::FlashByteAddress(std::uint8_t high, std::uint8_t low, 
 }
 
 const TTargetFuse& TAvrTarget::FuseSpec(int slot) const {
-    switch (static_cast<Slot>(slot)) {
-        case Slot::Low: return spec_.LowFuse;
-        case Slot::High: return spec_.HighFuse;
-        case Slot::Ext: return spec_.ExtFuse;
-        case Slot::Lock: break;
+    switch (static_cast<TFuseSlot>(slot)) {
+        case TFuseSlot::Low: return spec_.LowFuse;
+        case TFuseSlot::High: return spec_.HighFuse;
+        case TFuseSlot::Ext: return spec_.ExtFuse;
+        case TFuseSlot::Lock: break;
     }
     return spec_.LockBits;
 }
@@ -163,12 +163,14 @@ bool TAvrTarget::MatchRead(int slot) const {
     return fuse.ReadCommand.size() >= 8;
 }
 
-void TAvrTarget::WriteFuse(int slot, std::uint8_t value) {
-    if (static_cast<Slot>(slot) == Slot::Lock) {
+void TAvrTarget::WriteFuseByte(TFuseSlot slot, std::uint8_t value) {
+    const auto index = static_cast<std::size_t>(slot);
+    if (lostWrites_[index]) return;
+    if (slot == TFuseSlot::Lock) {
         // Lock bits can only be programmed; a chip erase clears them.
-        fuses_[3] &= value;
-    } else {
-        fuses_[slot] = value;
+        fuses_[index] &= value;
+    } else if (!WritesLocked()) {
+        fuses_[index] = value;
     }
 }
 
@@ -323,9 +325,8 @@ void TAvrTarget::Execute() {
         if (fits) break;
     }
     if (chosen < 0) return;
-    // Lock bits can always be programmed further; fuses are frozen by a lock.
-    if (static_cast<Slot>(chosen) != Slot::Lock && WritesLocked()) return;
-    WriteFuse(chosen, chosenValue);
+    // The write takes its time also where the byte stays as it was.
+    WriteFuseByte(static_cast<TFuseSlot>(chosen), chosenValue);
     StartBusy(FuseWriteMs);
 }
 

@@ -19,6 +19,9 @@ struct TTargetFuse {
     std::uint8_t Default = 0xFF;
 };
 
+// The fuse and lock bytes of a part, as its instructions name them.
+enum class TFuseSlot { Low, High, Ext, Lock };
+
 // What a target is made of; built from a device of the device list, or by hand
 // in a test. Delays are in milliseconds.
 struct TAvrTargetSpec {
@@ -66,6 +69,14 @@ public:
     // Fault settings: no target on the pins, a clock limit (0 = none).
     void SetAbsent(bool absent) { absent_ = absent; }
     void SetMaxSckHz(std::uint32_t hz) { maxSckHz_ = hz; }
+    // A part that takes every write of that fuse or lock byte through its usual
+    // timing and keeps the byte as it was, as a worn cell or a write cut short
+    // leaves it.
+    void LoseWrites(TFuseSlot slot) { lostWrites_[static_cast<std::size_t>(slot)] = true; }
+
+    // A fuse or lock byte written by any programming interface: the lock bits can
+    // only be programmed further, and a lock frozen in place keeps the fuses.
+    void WriteFuseByte(TFuseSlot slot, std::uint8_t value);
 
     std::vector<std::uint8_t>& Flash() { return flash_; }
     std::vector<std::uint8_t>& Eeprom() { return eeprom_; }
@@ -78,8 +89,6 @@ public:
     void Lock();
 
 private:
-    enum class Slot { Low, High, Ext, Lock };
-
     void Decode();
     // What the frame position shifts out when the clock is within limits.
     std::uint8_t FrameOut() const;
@@ -93,7 +102,6 @@ private:
     const TTargetFuse& FuseSpec(int slot) const;
     bool MatchWrite(int slot, std::uint8_t& value) const;
     bool MatchRead(int slot) const;
-    void WriteFuse(int slot, std::uint8_t value);
     bool LockBitProgrammed(char letter) const;
 
     TAvrTargetSpec spec_;
@@ -113,6 +121,7 @@ private:
     std::int64_t busyUntil_ = 0;
     bool absent_ = false;
     std::uint32_t maxSckHz_ = 0;
+    std::array<bool, 4> lostWrites_{};
 };
 
 }  // namespace telvari::sim

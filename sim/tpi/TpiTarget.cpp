@@ -63,7 +63,12 @@ void TTpiTarget::Store(std::uint16_t address, std::uint8_t value) {
     }
 }
 
+bool TTpiTarget::Lost(std::uint16_t address) const {
+    return std::find(lostWrites_.begin(), lostWrites_.end(), address) != lostWrites_.end();
+}
+
 void TTpiTarget::WriteWord(std::uint16_t address, std::uint8_t low, std::uint8_t high) {
+    if (Lost(address)) return;
     // A write only clears bits; the lock bits keep the Flash and the configuration as they are.
     if (address == TpiLockSection) {
         lock_ &= low;
@@ -81,7 +86,7 @@ void TTpiTarget::WriteWord(std::uint16_t address, std::uint8_t low, std::uint8_t
 
 void TTpiTarget::EraseSection(std::uint16_t address) {
     if (Locked()) return;
-    if (address >= TpiConfigSection && address < TpiCalibrationSection) config_ = 0xFF;
+    if (address >= TpiConfigSection && address < TpiCalibrationSection && !Lost(TpiConfigSection)) config_ = 0xFF;
     if (InFlash(address)) std::fill(flash_.begin(), flash_.end(), 0xFF);
 }
 

@@ -56,8 +56,11 @@ public:
     void Store(std::uint16_t address, std::uint8_t value);
     void SetNvmCommand(std::uint8_t command) { nvmCommand_ = command; }
 
-    // Fault setting: no target on the pins.
+    // Fault settings: no target on the pins; a part that takes every write and
+    // section erase of the configuration or lock byte at that address and keeps
+    // the byte as it was, as a worn cell leaves it.
     void SetAbsent(bool absent) { absent_ = absent; }
+    void LoseWrites(std::uint16_t address) { lostWrites_.push_back(address); }
 
     std::vector<std::uint8_t>& Flash() { return flash_; }
     std::uint8_t& Configuration() { return config_; }
@@ -67,6 +70,7 @@ public:
 
 private:
     bool InFlash(std::uint16_t address) const;
+    bool Lost(std::uint16_t address) const;
     void WriteWord(std::uint16_t address, std::uint8_t low, std::uint8_t high);
     void EraseSection(std::uint16_t address);
 
@@ -78,6 +82,7 @@ private:
     std::uint8_t latched_ = 0xFF;
     bool session_ = false;
     bool absent_ = false;
+    std::vector<std::uint16_t> lostWrites_;
 };
 
 }  // namespace telvari::sim

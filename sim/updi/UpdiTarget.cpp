@@ -159,7 +159,11 @@ bool TUpdiTarget::WritePage(std::uint32_t address, std::uint8_t mode, const std:
 bool TUpdiTarget::WriteFuses(std::uint32_t address, const std::vector<std::uint8_t>& data) {
     const TRegion* region = RegionOf(address, static_cast<std::uint32_t>(data.size()));
     if (region == nullptr || region->Kind != TRegion::Fuse) return false;
-    std::copy(data.begin(), data.end(), region->Bytes->begin() + (address - region->Base));
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        const auto at = address + static_cast<std::uint32_t>(i);
+        if (std::find(lostWrites_.begin(), lostWrites_.end(), at) == lostWrites_.end())
+            (*region->Bytes)[at - region->Base] = data[i];
+    }
     return true;
 }
 

@@ -75,6 +75,9 @@ public:
     std::vector<std::uint8_t>& LockKey() { return lockKey_; }
     // Locks the device the way the operator's fuse write would.
     void Lock();
+    // Fault setting: a part that answers every fuse-space write of the byte at
+    // that address and keeps the byte as it was, as a worn cell leaves it.
+    void LoseWrites(std::uint32_t address) { lostWrites_.push_back(address); }
 
 private:
     struct TRegion {
@@ -94,6 +97,7 @@ private:
     std::vector<std::uint8_t> flash_, eeprom_, userRow_, bootRow_, fuses_, lockKey_;
     std::array<std::uint8_t, 3> signature_{};
     std::vector<TRegion> regions_;
+    std::vector<std::uint32_t> lostWrites_;
 };
 
 }  // namespace telvari::sim

@@ -452,13 +452,44 @@ TEST(DeviceTable, UserRowSizeIsTheFamilysRow) {
     EXPECT_EQ(DeviceList().FindByName("ATtiny3224")->EepromPageSize, 64);
 }
 
-TEST(DeviceTable, WrittenFusesAreCheckedOnlyWhereBothLayoutsAgree) {
-    EXPECT_FALSE(DeviceList().FindByName("ATmega162")->OptionsForMode(ModeIsp)->ExtFuse->ReadBackCheckable());
-    EXPECT_FALSE(DeviceList().FindByName("ATmega165")->OptionsForMode(ModeIsp)->ExtFuse->ReadBackCheckable());
-    EXPECT_TRUE(DeviceList().FindByName("ATmega640")->OptionsForMode(ModeIsp)->ExtFuse->ReadBackCheckable());
-    // In these extended fuses 'x' names BODACT0, so both layouts are the same text.
-    for (const char* name : {"ATtiny441", "ATtiny841", "ATtiny1634", "ATtiny828"})
-        EXPECT_TRUE(DeviceList().FindByName(name)->OptionsForMode(ModeIsp)->ExtFuse->ReadBackCheckable()) << name;
+// A byte read back holds what was written when every bit the write layout names
+// reads as written where the read layout shows it; the bits a read leaves
+// undefined, and fixed ones, say nothing.
+TEST(DeviceTable, AReadBackHoldsTheWrittenByteInTheBitsBothLayoutsName) {
+    enum class Byte { Ext, Lock };
+    struct Case {
+        const char* Device;
+        Byte Which;
+        std::uint8_t Written;
+        std::uint8_t Read;
+        bool Holds;
+    };
+    const Case cases[] = {
+        // "111dihg1" read as "xxxdihgx": the undefined bits differ, the named ones agree.
+        {"ATmega162", Byte::Ext, 0xFF, 0x1E, true},
+        {"ATmega162", Byte::Ext, 0xFF, 0xFC, false},
+        // "111111hg" read as "xxxxx1hg".
+        {"ATmega328", Byte::Ext, 0xFE, 0x06, true},
+        {"ATmega328", Byte::Ext, 0xFE, 0xFF, false},
+        {"ATmega640", Byte::Ext, 0xFD, 0xFD, true},
+        {"ATmega640", Byte::Ext, 0xFD, 0xFF, false},
+        // In these extended fuses 'x' names BODACT0 in both layouts.
+        {"ATtiny1634", Byte::Ext, 0xFD, 0xFF, false},
+        {"ATtiny841", Byte::Ext, 0xFD, 0xFD, true},
+        // Lock bits 1 and 2 ("111111UT") read among bits the read leaves undefined.
+        {"ATmega48/P/A/PA", Byte::Lock, 0xFC, 0x3C, true},
+        {"ATmega48/P/A/PA", Byte::Lock, 0xFC, 0xFE, false},
+        // The oldest parts read their lock bits at the top of the byte ("TU111111").
+        {"AT90S1200", Byte::Lock, 0xF9, 0x3F, true},
+        {"AT90S1200", Byte::Lock, 0xF9, 0xBF, false},
+    };
+    for (const Case& c : cases) {
+        const TDeviceOptions& options = *DeviceList().FindByName(c.Device)->OptionsForMode(ModeIsp);
+        const TFuseOptions& byte = c.Which == Byte::Ext ? static_cast<const TFuseOptions&>(*options.ExtFuse)
+                                                        : static_cast<const TFuseOptions&>(*options.LockBits);
+        EXPECT_EQ(byte.ReadBackHolds(c.Written, c.Read), c.Holds)
+            << c.Device << " written " << int{c.Written} << " read " << int{c.Read};
+    }
 }
 
 TEST(DeviceTable, FeatureElementsSitOnTheirFamilies) {

@@ -117,7 +117,7 @@ TEST_F(AutoProgramSim, AnEmptyFlashImageStopsTheRunRedBeforeTheLaterSteps) {
 // has no run whose number it could take back again.
 TEST_F(AutoProgramSim, AStoppedRunLeavesTheSerialNumberToNoLaterCommand) {
     window->SerialNum->SetValues({0x100, 0x10, snEeprom, 0});
-    Choose({apSerialNumber, apProgramFlash});
+    Choose({apSerialNumber, apProgramFlash, apProgramEEPROM});
 
     Run();
 

@@ -117,15 +117,16 @@ TEST_F(AutoProgramStepsSim, StepsTheDeviceLacksAreNeitherOfferedNorRun) {
         EXPECT_TRUE(prompter.Done());
 
         // Run: the stored options name only steps the device lacks, so the run has
-        // nothing to do.
+        // nothing to do, and refuses.
         Store(lacking);
         const int first = window->StatusList()->count();
         window->Action("AutoProgram")->trigger();
         const QStringList lines = LinesFrom(first);
         ASSERT_FALSE(lines.isEmpty());
         EXPECT_EQ(lines.first(), "Auto Programming Device");
-        EXPECT_TRUE(lines.back().startsWith("Auto Program: Complete (")) << lines.join("\n").toStdString();
+        EXPECT_EQ(lines.back(), "Auto Program: No Auto Program steps selected") << lines.join("\n").toStdString();
         EXPECT_EQ(lines.size(), 2) << lines.join("\n").toStdString();
+        EXPECT_EQ(window->LampName(), "redled1.jpg");
     }
 }
 

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "core/Device.h"
+#include "core/Exceptions.h"
 #include "programmers/protocol/ProgrammerGlobals.h"
 #include "programmers/timing/Clock.h"
 #include "ui/commands/FileCommands.h"
@@ -106,6 +107,13 @@ std::string IncrementSerialNumber(TMainWindow& window) {
     return {};
 }
 
+bool AdmitSteps(TMainWindow& window, const TAutoProgramChecks& steps, const std::string& prefix) {
+    const TAutoProgramRefusal refusal = AutoProgramRefusal(steps, window.SerialNum->Values().Mode);
+    if (refusal.Message.empty()) return true;
+    window.FailOp(prefix + refusal.Message, refusal.Hint);
+    return false;
+}
+
 void TakeBackSerialNumber(TMainWindow& window) {
     if (!window.SerialIncremented) return;
     window.SerialIncremented = false;
@@ -144,19 +152,27 @@ void TAutoProgramCommands::AutoProgramExecute() {
 
 bool TAutoProgramCommands::Run() {
     TMainWindow& w = window_;
+    // A Yes to the different-device question ends the connect that asked it. The
+    // run still reloads its files, which may be made for the device found, before
+    // it knows whether it may go on.
+    std::exception_ptr swap;
     {
         // The programmer the run begins with, which the reload step may replace.
         TISPProgrammer& programmer = *w.Programmer;
         programmer.AllowLocked = true;
         w.StartOp("Auto Programming Device");
-        if (w.ReconnectBeforeAutoProgram) {
-            w.ReconnectBeforeAutoProgram = false;
-            if (programmer.IsOpen) programmer.CloseProgrammer();
-            programmer.OpenProgrammer();
-            std::string sig;
-            programmer.ConnectTargetEx(true, sig);
-        } else {
-            programmer.ConnectTarget();
+        try {
+            if (w.ReconnectBeforeAutoProgram) {
+                w.ReconnectBeforeAutoProgram = false;
+                if (programmer.IsOpen) programmer.CloseProgrammer();
+                programmer.OpenProgrammer();
+                std::string sig;
+                programmer.ConnectTargetEx(true, sig);
+            } else {
+                programmer.ConnectTarget();
+            }
+        } catch (const ESwapAccepted&) {
+            swap = std::current_exception();
         }
     }
 
@@ -173,6 +189,10 @@ bool TAutoProgramCommands::Run() {
         // selected now.
         checks = AutoProgramSteps(dialog.Checks(), *w.Project->Device, w.Programmer->GetHardwareId());
     }
+    // Nothing is written as a device the operator has named another: unless the
+    // reload changed to it, the run ends here and the window changes device.
+    if (swap && w.SwapPending()) std::rethrow_exception(swap);
+    if (!AdmitSteps(w, checks, "Auto Program: ")) return false;
     if (checks[apFusesFirst] && !ProgramFusesFirst()) return false;
     if (!RunSteps(checks)) return false;
     w.CheckAbort();
@@ -247,6 +267,9 @@ bool TAutoProgramCommands::ProgramFusesFirst() {
     std::exception_ptr failure;
     try {
         w.FuseCommands->ProgramFusesExecute();
+    } catch (const ESwapAccepted&) {
+        // The programmer is about to be replaced: there is nothing to restart.
+        throw;
     } catch (...) {
         failure = std::current_exception();
     }

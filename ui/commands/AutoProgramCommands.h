@@ -27,6 +27,9 @@ void OfferDeviceItems(TMainWindow& window, TAutoProgramDialog& dialog);
 // Writes the next serial number into its image. The reason, also shown to the
 // operator, when the number could not be written; empty when it was.
 std::string IncrementSerialNumber(TMainWindow& window);
+// False, with the operation ended red saying why, when a run may not start with
+// these steps; prefix names the mode in the status.
+bool AdmitSteps(TMainWindow& window, const TAutoProgramChecks& steps, const std::string& prefix);
 // A board that failed after its increment does not use up a serial number: the
 // number is taken back, once.
 void TakeBackSerialNumber(TMainWindow& window);

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <algorithm>
 #include <exception>
 #include <string>
 
@@ -88,6 +89,13 @@ void TPlugAndProgCommands::PlugandProgramMode1Click() {
     form_->ModalResult = TPlugnprog::mrRunning;
     form_->show();
     w.StartOp("Prug and Prog Mode");
+    // Steps that could not make a board right are refused before the first board.
+    // With none stored, each board asks for them.
+    const TAutoProgramChecks stored = LoadAutoProgramOptionsByVersion(*w.Settings);
+    if (std::ranges::any_of(stored, [](bool checked) { return checked; }) &&
+        !AdmitSteps(w, PlugAndProgSteps(AutoProgramSteps(stored, *w.Project->Device, w.Programmer->GetHardwareId())),
+                    "Plug and Prog: "))
+        return;
     // Target voltage is read through the programmer, which the last command may
     // have closed.
     if (!w.Programmer->IsOpen) w.Programmer->OpenProgrammer();
@@ -115,6 +123,7 @@ void TPlugAndProgCommands::PlugandProgramMode1Click() {
 bool TPlugAndProgCommands::ProgramBoard() {
     TMainWindow& w = window_;
     std::string failure;
+    std::string hint;
     bool failed = false;
     {
         TCycleRelease release(w);
@@ -131,10 +140,16 @@ bool TPlugAndProgCommands::ProgramBoard() {
         TAutoProgramDialog dialog(w.Prompter(), &w);
         dialog.SetChecks(LoadAutoProgramOptionsByVersion(*w.Settings));
         ++w.DevicesProgrammed;
-        const TAutoProgramChecks checks = ChooseAutoProgramSteps(w, dialog);
+        const TAutoProgramChecks checks = PlugAndProgSteps(ChooseAutoProgramSteps(w, dialog));
+        // Steps first chosen for this board may be ones no board can be made right with.
+        const TAutoProgramRefusal refusal = AutoProgramRefusal(checks, w.SerialNum->Values().Mode);
         // A file that raises while reloading is not a board's fault: it ends the mode
         // through the window's own error handling. One that loads badly ends it here.
-        if (checks[apReloadFiles] && !w.FileCommands->ReloadFiles({TMemoryKind::Flash, TMemoryKind::EEPROM})) {
+        if (!refusal.Message.empty()) {
+            failed = true;
+            failure = refusal.Message;
+            hint = refusal.Hint;
+        } else if (checks[apReloadFiles] && !w.FileCommands->ReloadFiles({TMemoryKind::Flash, TMemoryKind::EEPROM})) {
             failed = true;
             failure = w.StatusText;
         } else {
@@ -155,7 +170,7 @@ bool TPlugAndProgCommands::ProgramBoard() {
         }
     }
     if (failed) {
-        w.FailOp("Plug and Prog: " + failure);
+        w.FailOp("Plug and Prog: " + failure, hint);
         return false;
     }
     w.EndOp("Auto Program: Complete (" + std::to_string(w.DevicesProgrammed) + " devices programmed this session");

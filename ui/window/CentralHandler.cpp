@@ -32,9 +32,10 @@ void TMainWindow::RunCommand(const std::function<void()>& body) {
     }
     --commandDepth_;
     if (commandDepth_ == 0 && swapPending_) {
+        const bool left = SwapPending();
         swapPending_ = false;
         const std::string sig = pendingSwapSig_;
-        RunCommand([this, sig] { MsgDlgButtonClick(sig); });
+        if (left) RunCommand([this, sig] { MsgDlgButtonClick(sig); });
     }
     UpdateActions();
 }

@@ -286,8 +286,10 @@ public:
     // Selects the connection box's entry without running its change handler.
     void SelectConnection(int index);
     // The swap that the "Different Device Detected!" dialog accepted during a driver
-    // call; carried out by RunCommand once that call has returned.
+    // call, which the answer ended; carried out by RunCommand once the command is over.
     void RequestDeviceSwap(const std::string& sig);
+    // A swap was accepted and still has a device to change to.
+    bool SwapPending() const;
     // Before the swap is offered: a device the current kind does not program
     // raises, since the swap keeps the kind and would fall back to its first
     // device, whose connect finds the same device again.

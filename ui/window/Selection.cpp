@@ -300,6 +300,13 @@ void TMainWindow::RequestDeviceSwap(const std::string& sig) {
     swapPending_ = true;
 }
 
+bool TMainWindow::SwapPending() const {
+    // The command that went on after the answer may have selected that device
+    // itself, as a reload of a file made for it does: nothing is left to swap.
+    return swapPending_ &&
+           !(Project && Project->Device && DeviceNameFromSignature(pendingSwapSig_) == Project->Device->Name);
+}
+
 void TMainWindow::RefuseSwapToAnotherKind(const std::string& sig) const {
     const std::string name = DeviceNameFromSignature(sig);
     // A signature of no known device is left to the swap, whose Yes changes nothing.

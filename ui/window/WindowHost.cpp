@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QSignalBlocker>
 
+#include "core/Exceptions.h"
 #include "ui/dialogs/InformationDialog.h"
 #include "ui/dialogs/IspSetupDialog.h"
 #include "ui/dialogs/SerialNum.h"
@@ -49,7 +50,9 @@ void TWindowHost::OfferDeviceSwap(const std::string& message, const std::string&
     window_.RefuseSwapToAnotherKind(signature);
     const TSwapAnswer answer = window_.Prompter().AskDeviceSwap(QString::fromStdString(message), window_.DontAskAgain);
     if (answer.DontAsk != window_.DontAskAgain) window_.SetViewOption(TViewOption::SignatureCheck, !answer.DontAsk);
-    if (answer.Yes) window_.RequestDeviceSwap(signature);
+    if (!answer.Yes) return;
+    window_.RequestDeviceSwap(signature);
+    throw ESwapAccepted(window_.DeviceNameFromSignature(signature));
 }
 
 int TWindowHost::ConnectionIndex() { return window_.ConnectionSelector()->currentIndex(); }

@@ -6,7 +6,8 @@ namespace {
 TEST_F(TpiRig, ConfigurationByteIsWrittenWithSevenZeroBytesAndReadBack) {
     Open("ATtiny10");
     tpi->WriteFuseLowOrExt(0xFE, false);
-    EXPECT_EQ(TakeWrites(), (std::vector<Bytes>{{'}', 0x40, 0x3F, 0x08, 0xFE, 0, 0, 0, 0, 0, 0, 0}}));
+    EXPECT_EQ(TakeWrites(),
+              (std::vector<Bytes>{{'}', 0x40, 0x3F, 0x08, 0xFE, 0, 0, 0, 0, 0, 0, 0}, {'{', 0x40, 0x3F, 1}}));
     EXPECT_EQ(Target().Configuration(), 0xFE);
 
     EXPECT_EQ(tpi->ReadFuseLowOrExt(true), 0xFE);
@@ -23,7 +24,7 @@ TEST_F(TpiRig, LockBitsAreWrittenAsAWordAndRead) {
     EXPECT_EQ(tpi->ReadLockBits(), 0xFF);
     TakeWrites();
     tpi->WriteLockBits(0xFC);
-    EXPECT_EQ(TakeWrites(), (std::vector<Bytes>{{'}', 0x00, 0x3F, 2, 0xFC, 0xFF}}));
+    EXPECT_EQ(TakeWrites(), (std::vector<Bytes>{{'}', 0x00, 0x3F, 2, 0xFC, 0xFF}, {'{', 0x00, 0x3F, 1}}));
     EXPECT_EQ(tpi->ReadLockBits(), 0xFC);
     EXPECT_TRUE(Target().Locked());
 

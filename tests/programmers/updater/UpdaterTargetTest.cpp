@@ -161,7 +161,7 @@ TEST_F(UpdaterTest, FuseWritesGoThroughTheirPatternsAndAreReadBack) {
 
     Controller().ClearFrames();
     updater->WriteLockBits(0xFC);
-    EXPECT_EQ(FramesIn(), (std::vector<Bytes>{{0xAC, 0xFF, 0xFF, 0xFC}}));
+    EXPECT_EQ(FramesIn(), (std::vector<Bytes>{{0xAC, 0xFF, 0xFF, 0xFC}, {0x58, 0x00, 0x00, 0xFF}}));
     EXPECT_EQ(Target().LockByte(), 0xFC);
 }
 

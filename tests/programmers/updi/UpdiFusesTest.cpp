@@ -60,8 +60,10 @@ TEST_F(UpdiFusesTest, FusesAreWrittenWithoutAConnectDuringAutoProgram) {
     updi->UpdiFuses = Fuses(0xF6, 0xC5);
     updi->ProgramUpdiFuses();
     const std::vector<Bytes> writes = TakeWrites();
-    ASSERT_EQ(writes.size(), 1u);
+    // Written and read back, with no entry of its own.
+    ASSERT_EQ(writes.size(), 2u);
     EXPECT_EQ(writes[0][0], ')');
+    EXPECT_EQ(writes[1][0], '(');
 }
 
 TEST_F(UpdiFusesTest, ReadingTakesTheFuseBlockAndOnAvrDxTheLockKey) {

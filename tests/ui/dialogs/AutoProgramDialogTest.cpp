@@ -68,7 +68,8 @@ TEST_F(AutoProgramDialogTest, OkStoresTheChoicesInTheNewLayoutAndMarksTheProject
 }
 
 // F5 with nothing chosen asks for the steps in the same list as the Device menu's
-// options: what the device lacks cannot be chosen for the run.
+// options: what the device lacks cannot be chosen for the run. OK with nothing
+// ticked leaves the run nothing to do, which it refuses.
 TEST_F(AutoProgramDialogTest, RunWithNothingChosenOffersOnlyWhatTheDeviceHas) {
     const struct {
         const char* Device;
@@ -93,7 +94,7 @@ TEST_F(AutoProgramDialogTest, RunWithNothingChosenOffersOnlyWhatTheDeviceHas) {
             return dialog.result();
         };
         Trigger("AutoProgram");
-        EXPECT_EQ(LastStatusLine().rfind("Auto Program: Complete (", 0), 0u) << LastStatusLine();
+        EXPECT_EQ(LastStatusLine(), "Auto Program: No Auto Program steps selected");
     }
 }
 

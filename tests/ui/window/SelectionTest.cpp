@@ -239,18 +239,17 @@ TEST_F(Selection, DeviceNameFromSignature) {
     EXPECT_EQ(window->DeviceNameFromSignature(""), "Unknown");
 }
 
-TEST_F(Selection, SwapIsCarriedOutAfterTheDriverCallReturned) {
+TEST_F(Selection, SwapEndsTheCommandThatAskedAndIsCarriedOutAfterIt) {
     Target().SwapSignature = "1E930B";  // ATtiny85
     prompter.ExpectSwap(true, false);
     window->StatusList()->clear();
     Trigger("ResetIt");
     EXPECT_EQ(prompter.Shown.back().Text, "ATtiny85 detected.\r\n\r\nWould you like to swap to this device?");
     ASSERT_EQ(window->Project->Device->Name, "ATtiny85");
-    // The interrupted connect finished with the old programmer before the switch.
-    EXPECT_EQ(StatusLines().mid(0, 3),
-              (QStringList{"Reset: Resetting ISP",
-                           "ISP Initialized; Detected Device: ATmega328 with Signature: 1E950F - 00:00",
-                           "Attempting to switch to Device:ATtiny85 Hardware:MORVEX ISP"}));
+    // The connect that asked went no further: nothing reports the chip found as
+    // the device it is not.
+    EXPECT_EQ(StatusLines().mid(0, 2),
+              (QStringList{"Reset: Resetting ISP", "Attempting to switch to Device:ATtiny85 Hardware:MORVEX ISP"}));
     EXPECT_EQ(LastLine(), "ISP Initialized; Detected Device: ATtiny85 with Signature: 1E930B - 00:00");
     EXPECT_TRUE(window->DeviceChanged);
 }
