@@ -33,8 +33,9 @@ protected:
     TPlugnprog& Form() { return *window->PlugAndProgCommands->Form(); }
     QString State() { return Form().Label1->text(); }
 
-    // Runs the mode with that many fresh boards; Cancel is pressed when none is left.
-    void Run(int boards) {
+    // Runs the mode with that many fresh boards; Cancel is pressed when none is
+    // left. The mode starts from its menu action unless start is given.
+    void Run(int boards, const std::function<void()>& start = {}) {
         boardsLeft = boards;
         // The text a last run left is not this run asking for a board.
         Form().Label1->clear();
@@ -42,7 +43,10 @@ protected:
         operatorTimer.setInterval(0);
         QObject::connect(&operatorTimer, &QTimer::timeout, [this] { Act(); });
         operatorTimer.start();
-        window->Action("PlugAndProgram")->trigger();
+        if (start)
+            start();
+        else
+            window->Action("PlugAndProgram")->trigger();
     }
     void Act() {
         // A loop that never gets where the operator expects it is stopped.

@@ -118,6 +118,25 @@ TEST_F(IspParallelTest, FusesGoAtTheSlowClockAndBackToTheChosenOne) {
     EXPECT_EQ(link->LastHighFuse, 0) << "only the USB link remembers fuses";
 }
 
+// The lock byte is read back at the slow clock, as every lock read on this link,
+// and a part that did not keep it fails the write.
+TEST_F(IspParallelTest, TheLockIsReadBackAndAPartThatDidNotKeepItFails) {
+    auto link = Link("ATmega328");
+    link->ConnectTarget();
+    link->WriteLockBits(0xFC);
+    EXPECT_EQ(link->Firmware.Target().LockByte() & 0x03, 0x00);
+
+    auto lossy = Link("ATmega328");
+    lossy->Firmware.Target().LoseWrites(sim::TFuseSlot::Lock);
+    lossy->ConnectTarget();
+    try {
+        lossy->WriteLockBits(0xFC);
+        ADD_FAILURE() << "a lock the part did not keep passed";
+    } catch (const EVerifyError& e) {
+        EXPECT_STREQ(e.what(), "Lockbits: Verification Failed");
+    }
+}
+
 TEST_F(IspParallelTest, CalibrationBytesThroughRawInstructions) {
     auto link = Link("ATmega8");
     std::string hex;

@@ -195,6 +195,15 @@ TEST_F(UpdaterTest, FuseThatDoesNotReadBackAsWrittenFailsItsVerification) {
     EXPECT_EQ(host.StatusLines, (std::vector<std::string>{"bt=11011001 fs=01000010"}));
 }
 
+TEST_F(UpdaterTest, ALockTheControllerDidNotKeepFailsTheUpdate) {
+    Connect();
+    Target().LoseWrites(sim::TFuseSlot::Lock);
+    const TRaised raised = Raised([&] { updater->WriteLockBits(0xFC); });
+    EXPECT_EQ(raised.Kind, TRaised::Other);
+    EXPECT_EQ(raised.Message, "Lockbits: Verification Failed");
+    EXPECT_EQ(Target().LockByte(), 0xFF);
+}
+
 TEST_F(UpdaterTest, FuseTheDeviceLacksIsAnErrorNotACrash) {
     Connect(DeviceNamed("AT90S8515"));
     const std::function<void()> calls[] = {

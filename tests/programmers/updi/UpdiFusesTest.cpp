@@ -54,6 +54,46 @@ TEST_F(UpdiFusesTest, FusesGoToTheFuseBlockOfTheFamilyAndALockLeavesProgrammingM
     }
 }
 
+// The fuses written are read back while the device can still be read: before the
+// lock key that follows them, but not where the lock byte went out with them. A
+// fuse the part did not keep fails the write before any lock; FUSE3 and FUSE9
+// name no fuse, so what they read back proves nothing.
+TEST_F(UpdiFusesTest, FusesAreReadBackWhileTheDeviceCanStillBeRead) {
+    using TReadBack = TUpdiFuseReadBack;
+    const struct {
+        const char* device;
+        std::uint8_t lock;
+        std::uint32_t lost;  // 0: every byte kept
+        bool fails;
+        TReadBack readBack;
+        bool lockedAfter;
+    } cases[] = {
+        {"ATtiny1614", 0xC5, 0, false, TReadBack::AllWritten, false},
+        {"ATtiny1614", 0xC5, 0x1285, true, TReadBack::AllWritten, false},
+        {"ATtiny1614", 0xC5, 0x1283, false, TReadBack::AllWritten, false},
+        {"ATtiny1614", 0xC5, 0x1289, false, TReadBack::AllWritten, false},
+        {"ATtiny1614", 0x00, 0x1285, false, TReadBack::Nothing, true},
+        {"AVR128DA28", 0xC5, 0, false, TReadBack::AllWritten, false},
+        {"AVR128DA28", 0x3A, 0, false, TReadBack::FusesOnly, true},
+        {"AVR128DA28", 0x3A, 0x1055, true, TReadBack::FusesOnly, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.device) + " lock " + std::to_string(c.lock) + " lost " + std::to_string(c.lost));
+        StartOver();
+        Connect(c.device);
+        if (c.lost != 0) Target().LoseWrites(c.lost);
+        // Every byte the chip holds differs from the one written, so that a write
+        // it does not keep shows.
+        for (std::size_t i = 0; i < Target().Fuses().size() && i < UpdiLockFuse; ++i) Target().Fuses()[i] = 0xEE;
+        updi->UpdiFuses = Fuses(0xF6, c.lock);
+        const TRaised raised = Raised([&] { updi->ProgramUpdiFuses(); });
+        EXPECT_EQ(raised.Message, c.fails ? "Fuses: Verification Failed" : "");
+        EXPECT_EQ(updi->UpdiFusesReadBack, c.readBack);
+        EXPECT_EQ(Commands('(').size(), c.readBack == TReadBack::Nothing ? 0u : 1u);
+        EXPECT_EQ(Target().Locked(), c.lockedAfter);
+    }
+}
+
 TEST_F(UpdiFusesTest, FusesAreWrittenWithoutAConnectDuringAutoProgram) {
     Connect("ATtiny1614");
     updi->InAutoProgram = true;

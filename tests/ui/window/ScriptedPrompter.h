@@ -37,6 +37,8 @@ public:
         QString Text;  // file name or input answer
         bool DontAsk = false;
         std::function<int(QDialog&)> Dialog;
+        // Runs while the prompt is up, as a look at the window behind it.
+        std::function<void()> WhileAsked = {};
     };
 
     struct TShown {
@@ -51,7 +53,9 @@ public:
     // A prompt that comes before every one scripted so far.
     void ExpectNext(TKind kind, bool yes = true) { steps_.push_front({kind, yes, {}, false, {}}); }
     void ExpectFile(TKind kind, const QString& fileName) { steps_.push_back({kind, true, fileName, false, {}}); }
-    void ExpectSwap(bool yes, bool dontAsk) { steps_.push_back({TKind::Swap, yes, {}, dontAsk, {}}); }
+    void ExpectSwap(bool yes, bool dontAsk, std::function<void()> whileAsked = {}) {
+        steps_.push_back({TKind::Swap, yes, {}, dontAsk, {}, std::move(whileAsked)});
+    }
     void ExpectDialog(std::function<int(QDialog&)> run) { steps_.push_back({TKind::Dialog, true, {}, false, std::move(run)}); }
     // Every scripted prompt was asked.
     bool Done() const { return steps_.empty(); }
@@ -79,6 +83,7 @@ public:
     }
     TSwapAnswer AskDeviceSwap(const QString& message, bool dontAsk) override {
         const TStep step = Next(TKind::Swap, message, {});
+        if (step.WhileAsked) step.WhileAsked();
         return {step.Yes, step.Kind == TKind::Swap ? step.DontAsk : dontAsk};
     }
     int ExecDialog(QDialog& dialog) override {
