@@ -149,9 +149,7 @@ protected:
     bool RunRoute(const TRoute& route, bool lost, std::uint8_t& onChipAfter, QStringList& lines) {
         const TByteCase& c = GetParam();
         // The operator changes boards and connects the new one with Reset.
-        window->Action("DeviceRun")->trigger();
-        const TTarget board = c.Target.Make(*window->Project->Device);
-        Attach(board);
+        const TTarget board = ChangeBoard(c.Target, c.Target.Device);
         window->Action("ResetIt")->trigger();
         // Lock bits can only be programmed, so the lock written programs two of them.
         if (c.Lock) SetFormLockBits(Classic(*window), "11111100", "");
@@ -164,13 +162,7 @@ protected:
             window->Action(route.Command)->trigger();
         } else {
             Store({route.Item});
-            if (route.PlugAndProg) {
-                polls = 0;
-                plugged = false;
-                Run(1, [this] { Press(Qt::Key_F8); });
-            } else {
-                Press(Qt::Key_F5);
-            }
+            StartRun(route.PlugAndProg);
         }
         lines = LinesFrom(first);
         onChipAfter = onChip;
@@ -227,9 +219,7 @@ TEST_F(UpdiLockedFuseWrite, TheStatusSaysWhatWasReadBack) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Target.Device);
         Select(c.Target);
-        window->Action("DeviceRun")->trigger();
-        const TTarget board = c.Target.Make(*window->Project->Device);
-        Attach(board);
+        const TTarget board = ChangeBoard(c.Target, c.Target.Device);
         window->Action("ResetIt")->trigger();
         auto& chip = dynamic_cast<sim::TUpdiFirmware&>(*board.Firmware).Target();
         if (c.Lost != 0) chip.LoseWrites(c.Lost);

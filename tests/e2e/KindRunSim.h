@@ -44,6 +44,21 @@ protected:
         bus.Device(0).Firmware = target.Firmware;
         power = target.Power;
     }
+    // The operator lets the board on the bus run and puts a fresh one of the
+    // device there, of the kind given.
+    TTarget ChangeBoard(const TDeviceOnBus& kind, const std::string& device) {
+        window->Action("DeviceRun")->trigger();
+        TTarget board = kind.Make(*DeviceList().FindByName(device));
+        Attach(board);
+        return board;
+    }
+    // F5, or F8 with one board.
+    void StartRun(bool plugAndProg) {
+        if (!plugAndProg) return Press(Qt::Key_F5);
+        polls = 0;
+        plugged = false;
+        Run(1, [this] { Press(Qt::Key_F8); });
+    }
     void Store(const std::set<int>& items) {
         for (int i = 0; i < AutoProgramItemCount; ++i)
             window->Settings->SetValue("AUTOPROGRAM", std::to_string(i), items.contains(i), 1);

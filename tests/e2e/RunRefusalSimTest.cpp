@@ -26,13 +26,6 @@ protected:
             for (std::uint32_t i = 0; i < 16 && i < window->Image(memory).GetSize(); ++i)
                 window->Image(memory).SetValue(i, static_cast<std::uint8_t>(0x30 + i));
     }
-    // The chip on the bus now, replaced by a fresh one whose bytes the test watches.
-    TTarget FreshBoard(const TDeviceOnBus& kind) {
-        window->Action("DeviceRun")->trigger();
-        TTarget board = kind.Make(*window->Project->Device);
-        Attach(board);
-        return board;
-    }
     // The options dialog the run shows when no step is stored: closed, or OK with
     // nothing ticked.
     void AnswerOptions(bool ok) {
@@ -69,19 +62,13 @@ TEST_F(RunRefusalSim, ARunWithNoStepIsRefused) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         FillImages();
-        const TTarget board = FreshBoard(Attiny1614);
+        const TTarget board = ChangeBoard(Attiny1614, Attiny1614.Device);
         const std::vector<std::uint8_t> before = board.State();
         Store(c.Stored);
         if (c.OptionsOk) AnswerOptions(*c.OptionsOk);
         const int first = window->StatusList()->count();
 
-        if (c.PlugAndProg) {
-            polls = 0;
-            plugged = false;
-            Run(1, [this] { Press(Qt::Key_F8); });
-        } else {
-            Press(Qt::Key_F5);
-        }
+        StartRun(c.PlugAndProg);
 
         const QStringList lines = LinesFrom(first);
         EXPECT_EQ(LastLine(), c.Status) << lines.join("\n").toStdString();
@@ -131,18 +118,12 @@ TEST_F(RunRefusalSim, ASerialNumberNoStepProgramsIsRefusedBeforeItIsUsedUp) {
         window->FlashFileName = flash;
         FillImages();
         window->SerialNum->SetValues({0x7000, 0x10, c.Mode, 0});
-        const TTarget board = FreshBoard(c.Target);
+        const TTarget board = ChangeBoard(c.Target, c.Target.Device);
         const std::vector<std::uint8_t> before = board.State();
         Store(c.Steps);
         const int first = window->StatusList()->count();
 
-        if (c.PlugAndProg) {
-            polls = 0;
-            plugged = false;
-            Run(1, [this] { Press(Qt::Key_F8); });
-        } else {
-            Press(Qt::Key_F5);
-        }
+        StartRun(c.PlugAndProg);
 
         const QStringList lines = LinesFrom(first);
         if (c.Refusal) {

@@ -42,10 +42,7 @@ protected:
         Select(c.Selected);
         for (std::uint32_t i = 0; i < 64; ++i) window->Image(TMemory::Flash).SetValue(i, static_cast<std::uint8_t>(i));
         Store({apErase, apProgramFlash, apVerifyFlash, apProgramFuses, apLockBits});
-        // The operator lets the last board run and changes boards.
-        window->Action("DeviceRun")->trigger();
-        board = c.Selected.Make(*DeviceList().FindByName(c.OnCable));
-        Attach(board);
+        board = ChangeBoard(c.Selected, c.OnCable);
         first = window->StatusList()->count();
     }
     // The operator answers Yes; what the chip holds then is what it must hold at the end.
@@ -86,7 +83,7 @@ TEST_P(SwapDuringRun, AutoProgramWritesNothingOnceTheChipIsNamedAnother) {
     const std::vector<std::uint8_t> before = board.State();
     AnswerYes();
 
-    Press(Qt::Key_F5);
+    StartRun(false);
 
     ExpectNothingWrittenAfterYes();
     EXPECT_EQ(board.State(), before);
@@ -99,7 +96,7 @@ TEST_P(SwapDuringRun, PlugAndProgWritesNothingOnceTheChipIsNamedAnother) {
     Store(GetParam().PlugAndProgSteps);
     AnswerYes();
 
-    Run(1, [this] { Press(Qt::Key_F8); });
+    StartRun(true);
 
     ExpectNothingWrittenAfterYes();
     EXPECT_EQ(LinesFrom(first).filter(QString("Plug and Prog: ") + GetParam().OnCable + " detected").size(), 1)
@@ -128,9 +125,7 @@ TEST_F(SwapInRunSim, AReloadThatChangedToTheDeviceFoundLeavesNothingToSwap) {
     Store({apReloadFiles, apErase, apProgramFlash, apVerifyFlash, apProgramFuses});
 
     WriteBytes(file, CombinedFile(":0200000055AAFF", ":0300000022941E2B"));
-    window->Action("DeviceRun")->trigger();
-    const TTarget board = Updi(*DeviceList().FindByName("ATtiny1614"));
-    Attach(board);
+    const TTarget board = ChangeBoard(Attiny1614, "ATtiny1614");
     prompter.ExpectSwap(true, false);
     // The reload asks whether to change to the file's device.
     prompter.Expect(TKind::YesNo, true);
