@@ -25,8 +25,9 @@ bool TFuseOptions::ReadBackHolds(std::uint8_t written, std::uint8_t read) const 
     for (std::size_t pos = 0; pos < WriteLayout.size() && pos < Bits; ++pos) {
         const char name = WriteLayout[pos];
         if (name == '0' || name == '1') continue;
-        // A write layout that names a bit 'x' means that bit wherever 'x' is read,
-        // so looking the letter up serves both meanings of 'x'.
+        // Only the write layout's letters are looked up: an 'x' that a read layout
+        // leaves undefined is never among them, unless the write layout names a
+        // bit 'x', which the read then shows under the same letter.
         const std::size_t at = ReadLayout.find(name);
         if (at == std::string::npos || at >= Bits) continue;
         if (BitIsSet(static_cast<unsigned>(Bits - 1 - pos), written) !=
