@@ -187,7 +187,7 @@ TEST_F(ProjectSim, AProjectWhoseFileChangesTheDeviceStaysOpenUnderItsName) {
             // The operator changes the auto-program options and closes the window.
             prompter.ExpectDialog([](QDialog&) { return QDialog::Rejected; });
             window->Action("AutoProgramOptions")->trigger();
-            prompter.Expect(TKind::YesNo, true);
+            prompter.ExpectAnswer(TAnswer::Yes);
             prompter.ExpectFile(TKind::SaveFile, QString::fromStdString(project));
             const std::size_t shown = prompter.Shown.size();
             window->close();

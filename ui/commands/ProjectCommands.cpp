@@ -64,17 +64,26 @@ void TProjectCommands::LoadWorkSpaceExecute() {
     int filterIndex = 1;
     const QString file = w.Prompter().OpenFileName("Loading Project", ProjectFilter, filterIndex, {});
     if (file.isEmpty()) return;
-    // The load replaces what the open project holds, its serial count among it.
-    w.OfferToSaveProject();
-    w.StartOp("Loading Workspace");
+    const std::string path = file.toStdString();
+    // Whatever may refuse the load does so before the open project is left, which
+    // then stays open as it was.
+    TIniFile project;
     try {
-        LoadProject(file.toStdString());
+        project = ReadProjectFile(path);
     } catch (const EProjectFileUnusable& e) {
-        // Nothing was read, so the open project stays what it was.
         w.FailOp(e.what());
         return;
+    }
+    if (!ConfirmHardware(project)) {
+        w.FailOp("Hardware mismatch, user cancelled");
+        return;
+    }
+    if (!w.LeaveProject()) return;
+    w.StartOp("Loading Workspace");
+    try {
+        LoadProject(path, project);
     } catch (const std::exception& e) {
-        w.ProjectFileName = file.toStdString();
+        w.ProjectFileName = path;
         w.FailOp(e.what());
         return;
     }
@@ -107,6 +116,7 @@ void TProjectCommands::SaveWorkspaceExecute() {
     }
     w.ProjectFileName = file.toStdString();
     w.ProjectModified = false;
+    if (w.SerialNum) w.SerialNum->ForgetGiven();
     w.EndOp("Workspace Saved successfully");
 }
 
