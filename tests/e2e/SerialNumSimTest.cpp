@@ -192,5 +192,56 @@ TEST_F(SerialNumProjectSim, LeavingAProjectAfterProductionKeepsItsCount) {
     }
 }
 
+// A question box put away, with Esc or with its own close button, or Cancel, keeps
+// the window open; so does a Yes whose save does not happen, the real save dialog
+// cancelled or the save failing, which leaves its red status. Closed again, the
+// window asks again.
+TEST_F(SerialNumProjectSim, AClosePutAwayOrASaveThatDoesNotHappenKeepsTheWindowOpen) {
+    using TReply = FileDialogOperator::Reply;
+    const struct {
+        const char* Name;
+        TReply Reply;
+        std::function<void()> Prepare;
+    } cases[] = {
+        {"Esc", TReply::Escape, [] {}},
+        {"the box's close button", TReply::CloseButton, [] {}},
+        {"Cancel", TReply::Cancel, [] {}},
+        // Asked whether to replace the project, the operator says No and cancels the dialog.
+        {"Yes, the save dialog cancelled", TReply::Yes,
+         [this] { operatorHand.Answers.push_back({-1, "board.prj", false}); }},
+        // A line break cannot stand in a project file's value.
+        {"Yes, the save failing", TReply::Yes,
+         [this] {
+             window->Settings->SetValue("Notes", "Text", "two\r\nlines", 0);
+             operatorHand.Answers.push_back({-1, "board.prj", true});
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteProject({apReloadFiles, apErase, apSerialNumber, apProgramFlash, apVerifyFlash});
+        Restart({QString::fromStdString(project)});
+        window->Action("AutoProgram")->trigger();
+        ASSERT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
+        const std::string before = ReadBytes(project);
+
+        c.Prepare();
+        operatorHand.Boxes.push_back({Question(49), c.Reply});
+        window->close();
+        EXPECT_TRUE(operatorHand.Boxes.empty()) << "closing did not offer to save the project";
+        EXPECT_TRUE(operatorHand.Answers.empty());
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_NE(window->Programmer, nullptr);
+        EXPECT_EQ(window->ProjectFileName, project);
+        EXPECT_EQ(ReadBytes(project), before);
+        if (std::string(c.Name) == "Yes, the save failing") EXPECT_EQ(window->LampName(), "redled1.jpg");
+
+        operatorHand.Boxes.push_back({Question(49), TReply::No});
+        window->close();
+        EXPECT_TRUE(operatorHand.Boxes.empty()) << "closing again did not ask again";
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(SavedSerial(), "49");
+    }
+}
+
 }  // namespace
 }  // namespace telvari::test

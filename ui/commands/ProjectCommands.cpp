@@ -98,6 +98,7 @@ void TProjectCommands::SaveWorkspaceExecute() {
     const QString file = w.Prompter().SaveFileName("Saving Project", ProjectFilter, filterIndex,
                                                    QString::fromStdString(w.ProjectFileName), "prj");
     if (file.isEmpty()) return;
+    const std::string opened = w.ProjectFileName;
     w.StartOp("Saving Workspace");
     try {
         CheckProjectFileName(file.toStdString());
@@ -116,7 +117,22 @@ void TProjectCommands::SaveWorkspaceExecute() {
     }
     w.ProjectFileName = file.toStdString();
     w.ProjectModified = false;
-    if (w.SerialNum) w.SerialNum->ForgetGiven();
+    if (w.SerialNum) {
+        // Saved under another name, the file the project was opened from must not
+        // give the numbers given since again either.
+        const std::optional<std::uint32_t> given = w.SerialNum->LastGiven();
+        w.SerialNum->ForgetGiven();
+        if (given && !opened.empty() && opened != w.ProjectFileName) {
+            try {
+                KeepProjectSerialCount(opened, *given);
+            } catch (const EProjectFileUnusable&) {
+                // No project any more: nothing can give its numbers again.
+            } catch (const EISPException& e) {
+                w.FailOp(std::string("Serial numbers not kept - ") + e.what());
+                return;
+            }
+        }
+    }
     w.EndOp("Workspace Saved successfully");
 }
 

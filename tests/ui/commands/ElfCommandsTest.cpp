@@ -427,7 +427,7 @@ TEST_F(ElfCommandsTest, AnotherKindsFileIsOfferedTheChangeAndLoadsWithThatKind) 
         EXPECT_TRUE(Load(file)) << Status();
         EXPECT_EQ(elfPrompter.Questions.size(), 1u);
         EXPECT_TRUE(elfPrompter.Messages.empty());
-        EXPECT_EQ(window->Programmer->HardwareName, c.NewKind);
+        ASSERT_EQ(window->Programmer->HardwareName, c.NewKind);
         EXPECT_EQ(window->Project->Device->Name, c.NewDevice);
         EXPECT_EQ(window->Project->Flash.GetValue(0), 0x55);
         c.Check();
