@@ -276,7 +276,9 @@ TEST_P(LeaveProjectRoutes, AskFirstAndGoOnOnlyWhenTheProjectIsLeft) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, LeaveProjectRoutes, ::testing::ValuesIn(LeaveRoutes),
-                         [](const ::testing::TestParamInfo<TLeaveRoute>& info) { return std::string(info.param.Name); });
+                         [](const ::testing::TestParamInfo<TLeaveRoute>& info) {
+                             return std::string(info.param.Name);
+                         });
 
 // A change of the programmer in use keeps the project open and modified, and asks
 // nothing.

@@ -64,7 +64,8 @@ protected:
 std::string AutoProgramSection(std::initializer_list<int> items) {
     std::string text = "[AUTOPROGRAM]\r\n";
     for (int i = 0; i < AutoProgramItemCount; ++i)
-        text += std::to_string(i) + (std::find(items.begin(), items.end(), i) != items.end() ? "=True\r\n" : "=False\r\n");
+        text += std::to_string(i) +
+                (std::find(items.begin(), items.end(), i) != items.end() ? "=True\r\n" : "=False\r\n");
     return text + "[PROJECT]\r\nVersion=2\r\n";
 }
 

@@ -87,7 +87,8 @@ protected:
     QString Question(int lastGiven = -1) const {
         std::string text = "Do you want to save Project " + project + "?";
         if (lastGiven >= 0)
-            text += "\r\n\r\nBoards were given serial numbers up to 0x" + QString::number(lastGiven, 16).toUpper().toStdString() +
+            text += "\r\n\r\nBoards were given serial numbers up to 0x" +
+                    QString::number(lastGiven, 16).toUpper().toStdString() +
                     "; the project will not give them again, also when it is not saved.";
         return QString::fromStdString(text);
     }
@@ -176,9 +177,10 @@ TEST_F(SerialNumProjectSim, LeavingAProjectAfterProductionKeepsItsCount) {
 
                 // The next day the project starts where it was left.
                 Restart({QString::fromStdString(project)});
-                for (int i = 0; i < AutoProgramItemCount; ++i)
-                    window->Settings->SetValue("AUTOPROGRAM", std::to_string(i),
-                                               std::find(programmed.begin(), programmed.end(), i) != programmed.end(), 1);
+                for (int i = 0; i < AutoProgramItemCount; ++i) {
+                    const bool checked = std::find(programmed.begin(), programmed.end(), i) != programmed.end();
+                    window->Settings->SetValue("AUTOPROGRAM", std::to_string(i), checked, 1);
+                }
                 firmware->SetSelfPowered(true);
                 window->Action("AutoProgram")->trigger();
                 EXPECT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;

@@ -42,10 +42,9 @@ bool TMainWindow::LeaveProject() {
             if (given) {
                 try {
                     KeepProjectSerialCount(ProjectFileName, *given);
-                } catch (const EProjectFileUnusable& e) {
-                    FailOp(std::string("Serial numbers not kept - ") + e.what());
-                    return false;
-                } catch (const EISPException& e) {
+                } catch (const Exception& e) {
+                    // The file is no project any more, or cannot be written: the
+                    // project stays open, so that its count is not lost.
                     FailOp(std::string("Serial numbers not kept - ") + e.what());
                     return false;
                 }

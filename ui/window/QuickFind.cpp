@@ -21,11 +21,9 @@ void TMainWindow::QuickfindExecute() {
             const bool inUse = Programmer && Project && Project->Device && Project->Device->Name == chosen->Name &&
                                Programmer->HardwareName == kind;
             const std::uint32_t failed = FailedOps();
-            if (!inUse && !ChangeToDevice(chosen->Name, kind)) {
-                // A save of the open project that failed has said so in red.
-                if (FailedOps() == failed) EndOp("Device Selected : " + Project->Device->Name, "");
-                return;
-            }
+            // No kind for the device, or a save of the open project that failed, has
+            // ended the operation red; an open project kept by Cancel ends it as usual.
+            if (!inUse && !ChangeToDevice(chosen->Name, kind) && FailedOps() != failed) return;
         }
     }
     EndOp("Device Selected : " + (Project && Project->Device ? Project->Device->Name : std::string()), "");

@@ -168,9 +168,9 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
         // Plug-and-program holds the Abort button disabled; its own window's Cancel ends it.
         const bool plugAndProgram = PlugAndProgCommands && PlugAndProgCommands->Running();
         prompter_.ShowNotice(TMessageIcon::Information,
-                             plugAndProgram ? "Can't exit while programming operation in progress\n\rClick Cancel in "
-                                              "the Plug and Program Mode window then exit"
-                                            : "Can't exit while programming operation in progress\n\rClick Abort then exit");
+                             QString("Can't exit while programming operation in progress\n\r") +
+                                 (plugAndProgram ? "Click Cancel in the Plug and Program Mode window then exit"
+                                                 : "Click Abort then exit"));
         event->ignore();
         return;
     }
@@ -181,7 +181,8 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
         try {
             left = LeaveProject();
         } catch (const std::exception&) {
-            prompter_.ShowMessage(TMessageIcon::Error, "Error Saving Project File\n\rPermissions problem writing file in Deinit");
+            prompter_.ShowMessage(TMessageIcon::Error,
+                                  "Error Saving Project File\n\rPermissions problem writing file in Deinit");
         }
         if (!left) {
             event->ignore();

@@ -413,8 +413,8 @@ TEST_F(ElfCommandsTest, AnotherKindsFileIsOfferedTheChangeAndLoadsWithThatKind) 
         {"ISP file on UPDI", "ATtiny1614", "MORVEX UPDI",
          fuses + ":03000000E2D9FD45\r\n" + signature + ":030000000F951E3B\r\n", "ATmega328", "MORVEX ISP",
          [&] { EXPECT_EQ(Classic().GetLowFuse(), "11100010"); }},
-        {"TPI file on ISP", "ATmega328", "MORVEX ISP", fuses + ":01000000FF00\r\n" + signature + ":0300000003901E4C\r\n",
-         "ATtiny10", "MORVEX TPI", [] {}},
+        {"TPI file on ISP", "ATmega328", "MORVEX ISP",
+         fuses + ":01000000FF00\r\n" + signature + ":0300000003901E4C\r\n", "ATtiny10", "MORVEX TPI", [] {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
