@@ -180,6 +180,22 @@ TEST(UpdiFusesForm, EditHexKeepsAnEmptiedEntry) {
     EXPECT_TRUE(f.prompts.Questions.empty());
 }
 
+// A fuse is one byte: the entries refuse a digit that would make more of it,
+// so what an entry shows is what the fuse gets.
+TEST(UpdiFusesForm, EditHexEntriesHoldOneByte) {
+    UpdiFormFixture f("ATtiny1614");
+    f.form->LoadDefaults();
+    f.EditHex([](QDialog& dialog) {
+        auto* entry = FieldOf(dialog, "Fuse0Edit");
+        TypeInto(entry, "FF");
+        EXPECT_EQ(entry->text(), "FF");
+        TypeInto(entry, "100");
+        EXPECT_EQ(entry->text(), "10");
+        Press(dialog, "CloseButton");
+    });
+    EXPECT_EQ(f.form->FuseText(0), "10");
+}
+
 // Typed pin settings ask what the UPDI pin and RESET pin lists ask.
 TEST(UpdiFusesForm, EditHexAsksBeforeThePinLeavesUpdi) {
     UpdiFormFixture tiny("ATtiny1614");
