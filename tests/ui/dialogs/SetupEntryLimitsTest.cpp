@@ -64,6 +64,15 @@ protected:
                     return used(values);
                 }};
     }
+    // The USB parameters dialog keeps what it is closed with by OK.
+    TEntry UsbParameter(THexEdit* TUSBtestfrm::*field, std::function<std::uint64_t(const TUSBtestfrm&)> stored) {
+        auto* dialog = Own(std::make_unique<TUSBtestfrm>());
+        return {dialog->*field, [this, dialog, stored] {
+                    runner.ExpectDialog([](QDialog&) { return QDialog::Accepted; });
+                    EXPECT_TRUE(dialog->Execute(runner));
+                    return stored(*dialog);
+                }};
+    }
     template <typename T>
     T* Own(std::unique_ptr<T> dialog) {
         T* raw = dialog.get();
@@ -113,44 +122,16 @@ TEST_F(SetupEntryLimits, EveryEntryRefusesWhatItsSettingCannotHold) {
          },
          "255", {"256", "300", "0"}},
         {"USB parameters latency",
-         [this] {
-             auto* dialog = Own(std::make_unique<TUSBtestfrm>());
-             return TEntry{dialog->LatencyTime, [this, dialog] {
-                               runner.ExpectDialog([](QDialog&) { return QDialog::Accepted; });
-                               EXPECT_TRUE(dialog->Execute(runner));
-                               return std::uint64_t{dialog->LatencyValue};
-                           }};
-         },
+         [this] { return UsbParameter(&TUSBtestfrm::LatencyTime, [](auto& d) { return d.LatencyValue; }); },
          "4294967295", {"4294967296"}},
         {"USB parameters in size",
-         [this] {
-             auto* dialog = Own(std::make_unique<TUSBtestfrm>());
-             return TEntry{dialog->InBuffSize, [this, dialog] {
-                               runner.ExpectDialog([](QDialog&) { return QDialog::Accepted; });
-                               EXPECT_TRUE(dialog->Execute(runner));
-                               return std::uint64_t{dialog->InSizeValue};
-                           }};
-         },
-         "65535", {"65536", "70000"}},
+         [this] { return UsbParameter(&TUSBtestfrm::InBuffSize, [](auto& d) { return d.InSizeValue; }); }, "65535",
+         {"65536", "70000"}},
         {"USB parameters out size",
-         [this] {
-             auto* dialog = Own(std::make_unique<TUSBtestfrm>());
-             return TEntry{dialog->OutBuffSize, [this, dialog] {
-                               runner.ExpectDialog([](QDialog&) { return QDialog::Accepted; });
-                               EXPECT_TRUE(dialog->Execute(runner));
-                               return std::uint64_t{dialog->OutSizeValue};
-                           }};
-         },
+         [this] { return UsbParameter(&TUSBtestfrm::OutBuffSize, [](auto& d) { return d.OutSizeValue; }); },
          "65535", {"65536"}},
         {"USB parameters time-out",
-         [this] {
-             auto* dialog = Own(std::make_unique<TUSBtestfrm>());
-             return TEntry{dialog->Timeoutdelay, [this, dialog] {
-                               runner.ExpectDialog([](QDialog&) { return QDialog::Accepted; });
-                               EXPECT_TRUE(dialog->Execute(runner));
-                               return std::uint64_t{dialog->TimeoutValue};
-                           }};
-         },
+         [this] { return UsbParameter(&TUSBtestfrm::Timeoutdelay, [](auto& d) { return d.TimeoutValue; }); },
          "4294967295", {"4294967296"}},
         // A custom location lies in the memory: the ATmega328's 32 KB of Flash.
         {"calibration location",
