@@ -31,7 +31,8 @@ TEST_F(UpdiEepromSim, EveryRouteLeavesTheImageOnAChipThatHeldData) {
          "EEPROM: Verify Complete"},
         {"auto program",
          [this] {
-             for (int i = 0; i < AutoProgramItemCount; ++i) window->Settings->SetValue("AUTOPROGRAM", std::to_string(i), false, 1);
+             for (int i = 0; i < AutoProgramItemCount; ++i)
+                 window->Settings->SetValue("AUTOPROGRAM", std::to_string(i), false, 1);
              Choose({apProgramEEPROM, apVerifyEEPROM});
              window->Action("AutoProgram")->trigger();
          },

@@ -55,7 +55,8 @@ protected:
         return field->text().toULongLong(nullptr, number && number->NumBase() == ebHex ? 16 : 10);
     }
 
-    TEntry Isp(const std::function<QLineEdit*(Tfbrenlow&)>& field, std::function<std::uint64_t(const TIspSetupValues&)> used) {
+    TEntry Isp(const std::function<QLineEdit*(Tfbrenlow&)>& field,
+               std::function<std::uint64_t(const TIspSetupValues&)> used) {
         auto* dialog = Own(std::make_unique<Tfbrenlow>());
         dialog->Fill(IspValues(), "QT000001");
         return {field(*dialog), [dialog, used] {
@@ -98,18 +99,20 @@ TEST_F(SetupEntryLimits, EveryEntryRefusesWhatItsSettingCannotHold) {
         // Typed whole: its last key is refused.
         std::vector<const char*> beyond;
     } rows[] = {
-        {"ISP flash time", [this] { return Isp([](Tfbrenlow& d) { return d.FlashTime; }, [](auto& v) { return v.FlashTime; }); },
-         "255", {"256", "2550"}},
+        {"ISP flash time",
+         [this] { return Isp([](auto& d) { return d.FlashTime; }, [](auto& v) { return v.FlashTime; }); }, "255",
+         {"256", "2550"}},
         {"ISP EEPROM time",
-         [this] { return Isp([](Tfbrenlow& d) { return d.EEPROMTime; }, [](auto& v) { return v.EepromTime; }); }, "255",
+         [this] { return Isp([](auto& d) { return d.EEPROMTime; }, [](auto& v) { return v.EepromTime; }); }, "255",
          {"256"}},
         {"ISP reset delay",
-         [this] { return Isp([](Tfbrenlow& d) { return d.BODResetDelay; }, [](auto& v) { return v.ResetDelay; }); }, "65535",
-         {"65536", "70000", "999999"}},
-        {"ISP latency", [&] { return Isp([](Tfbrenlow& d) { return d.USBLatency; }, latency); }, "255", {"256", "300", "0"}},
+         [this] { return Isp([](auto& d) { return d.BODResetDelay; }, [](auto& v) { return v.ResetDelay; }); },
+         "65535", {"65536", "70000", "999999"}},
+        {"ISP latency", [&] { return Isp([](auto& d) { return d.USBLatency; }, latency); }, "255",
+         {"256", "300", "0"}},
         {"ISP plug-and-program delay",
-         [this] { return Isp([](Tfbrenlow& d) { return d.PandP; }, [](auto& v) { return v.PlugAndProgDelay; }); }, "10000",
-         {"10001"}},
+         [this] { return Isp([](auto& d) { return d.PandP; }, [](auto& v) { return v.PlugAndProgDelay; }); },
+         "10000", {"10001"}},
         {"UPDI and TPI latency",
          [&] {
              auto* dialog = Own(std::make_unique<TUpdiForm>());
