@@ -142,8 +142,10 @@ constexpr DeviceRow Devices[] = {
     {"ATtiny5", "1E8F09", 512, 0, 2, 0, 1},
     {"ATtiny9", "1E9008", 1024, 0, 2, 0, 1},
     {"ATtiny10", "1E9003", 1024, 0, 2, 0, 1},
-    {"ATtiny20", "1E910F", 2048, 0, 2, 0, 1},
-    {"ATtiny40", "1E920E", 4096, 0, 2, 0, 1},
+    // The page is what one write command carries: these two chips write their Flash
+    // two and four words at a time, the other TPI chips one.
+    {"ATtiny20", "1E910F", 2048, 0, 4, 0, 1},
+    {"ATtiny40", "1E920E", 4096, 0, 8, 0, 1},
     {"ATmega3208", "1E9530", 32768, 256, 128, 64, 0},
     {"ATmega3209", "1E9531", 32768, 256, 128, 64, 0},
     {"ATmega4808", "1E9650", 49152, 256, 128, 64, 0},
