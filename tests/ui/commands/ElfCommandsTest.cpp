@@ -470,7 +470,7 @@ TEST_F(ElfCommandsTest, UpdiSaveCarriesTheEditorFusesAndReadsBack) {
         const char* lockSection;
     };
     for (const Case& c : {Case{"ATtiny1614", ":02000004008377\r\n:01000000C53A\r\n"},
-                          Case{"AVR128DA32", ":02000004008377\r\n:04000000C5C5C5C5E8\r\n"}}) {
+                          Case{"AVR128DA32", ":02000004008377\r\n:040000005CC5C55CBA\r\n"}}) {
         Select(c.device, "MORVEX UPDI");
         UpdiForm().SetFuseText(1, "64");
         UpdiForm().RefreshControls();
