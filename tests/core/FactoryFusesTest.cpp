@@ -142,16 +142,18 @@ const std::set<std::string> KeptValues = {
     "ATmega163 L F2 D2", "ATmega163 H F9 FF",
     // Datasheet: internal 8 MHz with CKDIV8 (64), as ATtiny2313.
     "ATtiny4313 L 64 62",
-    // Datasheet and avrdude.conf: bits 3 and 2 are unused and read 1 (6E).
+    // Datasheet: the clock select has two bits; bits 3 and 2 are unused and read 1 (6E).
     "ATtiny48 L 6E 62", "ATtiny88 L 6E 62",
-    // avr-libc differs from avrdude.conf (62) or from another header of the same family.
-    "ATmega128RFA1 L 62 42", "ATmega164 L 62 42", "ATmega644 L 62 42", "ATmega1284 L 62 42",
-    "ATmega1284 H 99 9D",
+    // The P headers differ from avr-libc's own headers of the same family (62) and,
+    // for the ATmega1284, from avrdude.conf (62, 99).
+    "ATmega164 L 62 42", "ATmega644 L 62 42", "ATmega1284 L 62 42", "ATmega1284 H 99 9D",
+    // Datasheet: the high byte of the JTAG family, 99.
+    "ATmega32U4 H 99 DD",
     // Not confirmed by a second reference; left as the table has them.
-    "AT90PWM2/3 E FF F9", "AT90PWM316 E FF F9", "ATmega16M1 L 62 41", "ATmega16M1 E FF F9",
+    "ATmega128RFA1 L 62 42", "AT90PWM2/3 E FF F9", "AT90PWM316 E FF F9", "ATmega16M1 L 62 41", "ATmega16M1 E FF F9",
     "ATmega32M1 L 62 41", "ATmega32M1 E FF F9", "ATmega32C1 L 62 41", "ATmega32C1 E FF F9",
     "ATmega64M1 L 62 41", "ATmega64M1 E FF F9", "ATmega64C1 L 62 41", "ATmega64C1 E FF F9",
-    "ATmega16U4 L 62 41", "ATmega32U4 L 62 51", "ATmega32U4 H 99 DD",
+    "ATmega16U4 L 62 41", "ATmega32U4 L 62 51",
     // avr-libc's U2 bytes disagree with the datasheet (5E, F4); the U4 extended byte is F3 there.
     "ATmega8U2 L 5E 41", "ATmega8U2 E F4 FF", "ATmega16U2 L 5E 41", "ATmega16U2 E F4 FF",
     "ATmega32U2 L 5E 41", "ATmega32U2 E F4 FF", "ATmega16U4 E F3 FF", "ATmega32U4 E F3 FF",
