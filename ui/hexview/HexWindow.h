@@ -136,8 +136,8 @@ private:
 
     std::int64_t cursor_ = 0;
     int topRow_ = 0;
-    // The view itself is setting the bar, which then marks the cursor's row
-    // rather than the top row.
+    // The view is moving the bar itself and has placed the rows already; after a
+    // key the bar marks the cursor's row, which must not become the top row.
     bool placingBar_ = false;
     TPane pane_ = TPane::Hex;
     bool editing_ = false;
