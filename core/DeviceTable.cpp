@@ -491,7 +491,7 @@ constexpr FuseRow ExtFuses[] = {
     {"1111111j", Same, "11111111", Standard,
      "ATtiny25, ATtiny45, ATtiny85, ATtiny24, ATtiny44, ATtiny84, ATtiny261, ATtiny461, ATtiny861, ATtiny87, "
      "ATtiny167, ATtiny48, ATtiny88, ATtiny43U"},
-    {"lmno1PON", "lmno1ihg", "11111111", Standard, "AT90PWM2/3, AT90PWM316"},
+    {"lmno1PON", "lmno1ihg", "11111001", Standard, "AT90PWM2/3, AT90PWM316"},
     {"1111^1hg", "111111hg", "11110111", Standard, "ATmega324PB"},
     // Never used: the device has no extended fuse feature.
     {"", "", "", Standard, "ATmega406"},
@@ -517,7 +517,7 @@ constexpr FuseRow HighFuses[] = {
     {"b+0!QPON", Same, "11011001", Standard, "ATmega8535"},
     {"GZ0!QPON", Same, "10011001", Standard, "ATmega32, ATmega16, ATmega64, ATmega128"},
     {"GZ11QPON", "GZxxQPON", "11111111", Standard, "ATmega323"},
-    {"11111PON", "xxxxxPON", "11111001", Standard, "ATmega163"},
+    {"11111PON", "xxxxxPON", "11111111", Standard, "ATmega163"},
     {"GZK+QPON", Same, "10011001", Standard,
      "ATmega162, ATmega165, BRIMOTM162, ATmega329, ATmega3290, ATmega649, ATmega6490, ATmega640, ATmega1280, "
      "ATmega1281, ATmega128RFA1, ATmega2560, ATmega2561, ATmega164, ATmega324, ATmega324PB, ATmega644, "
@@ -585,11 +585,12 @@ constexpr UpdiDefaultsRow UpdiDefaults[] = {
     {"7E", "F6", "FF",
      "ATtiny1624, ATtiny1626, ATtiny1627, ATtiny824, ATtiny826, ATtiny827, ATtiny424, ATtiny426, ATtiny427, "
      "ATtiny3224, ATtiny3226, ATtiny3227"},
-    {"00", "C8", "00", "AVR128DA32, AVR128DA28, AVR128DA48, AVR128DA64, AVR32DA32, AVR32DA28, AVR32DA48"},
     {"00", "C0", "00",
-     "AVR64DA28, AVR64DA32, AVR64DA48, AVR64DA64, AVR64DB28, AVR64DB32, AVR64DB48, AVR64DB64, AVR32DB28, "
+     "AVR128DA32, AVR128DA28, AVR128DA48, AVR128DA64, AVR32DA32, AVR32DA28, AVR32DA48, AVR64DA28, AVR64DA32, "
+     "AVR64DA48, AVR64DA64"},
+    {"00", "C0", "08",
+     "AVR128DB32, AVR128DB28, AVR128DB48, AVR128DB64, AVR64DB28, AVR64DB32, AVR64DB48, AVR64DB64, AVR32DB28, "
      "AVR32DB32, AVR32DB48"},
-    {"00", "C0", "08", "AVR128DB32, AVR128DB28, AVR128DB48, AVR128DB64"},
     {"00", "D0", "08",
      "AVR64DD28, AVR64DD32, AVR64DD14, AVR64DD20, AVR32DD32, AVR32DD28, AVR32DD20, AVR32DD14, AVR16DD28, "
      "AVR16DD32, AVR16DD20, AVR16DD14"},

@@ -425,7 +425,7 @@ TEST(FamilyFuseForms, DefaultsButtonLoadsTheDatasheetFactoryValues) {
         const char* Low;
         const char* High;
     };
-    for (const Case& c : {Case{"ATmega163", "Low Fuse: 0xF2", "High Fuse: 0xF9"},
+    for (const Case& c : {Case{"ATmega163", "Low Fuse: 0xF2", "High Fuse: 0xFF"},
                           Case{"ATtiny2313", "Low Fuse: 0x64", "High Fuse: 0xDF"},
                           Case{"ATtiny4313", "Low Fuse: 0x64", "High Fuse: 0xDF"},
                           Case{"ATtiny828", "Low Fuse: 0x6E", "High Fuse: 0xDF"}}) {

@@ -140,7 +140,7 @@ TEST(UpdiFusesForm, EditHexTakesTheEntriesOnCloseOnly) {
         auto& hex = dynamic_cast<TeditHexForm&>(dialog);
         EXPECT_EQ(hex.windowTitle(), "Edit Fuses ");
         EXPECT_TRUE(hex.Entry(4)->isHidden());
-        EXPECT_EQ(hex.Entry(5)->Value(), 0xC8u);
+        EXPECT_EQ(hex.Entry(5)->Value(), 0xC0u);
         hex.Entry(0)->SetValue(0x21);
         hex.Entry(5)->SetValue(0x04);
         hex.CloseClick();
