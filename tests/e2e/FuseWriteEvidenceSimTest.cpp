@@ -30,9 +30,6 @@ struct TByteCase {
     // would lock the chip out (the TPI configuration's bit 0 turns RESET into an
     // I/O pin). The lock is erased, and the write programs two of its bits.
     std::uint8_t Flip = 0x01;
-    // The TPI writes need a target that something entered since it was plugged
-    // in, which no step of a plug-and-program board does before them.
-    bool PlugAndProg = true;
 };
 
 void PrintTo(const TByteCase& c, std::ostream* os) { *os << c.Name; }
@@ -105,11 +102,11 @@ std::vector<TByteCase> ByteCases() {
                      [](TMainWindow& w) { return BinStrToByte(Classic(w).GetLowFuse()); },
                      [](sim::TFirmwareModel& f) -> std::uint8_t& { return TpiChip(f).Configuration(); },
                      [](sim::TFirmwareModel& f) { TpiChip(f).LoseWrites(sim::TpiConfigSection); },
-                     "Low Fuses: Verification Failed", 0x04, false});
+                     "Low Fuses: Verification Failed", 0x04});
     cases.push_back({"TpiLock", Attiny10, true, [](TMainWindow& w) { return Classic(w).GetLockByte(); },
                      [](sim::TFirmwareModel& f) -> std::uint8_t& { return TpiChip(f).LockByte(); },
                      [](sim::TFirmwareModel& f) { TpiChip(f).LoseWrites(sim::TpiLockSection); },
-                     "Lockbits: Verification Failed", 0x01, false});
+                     "Lockbits: Verification Failed"});
     cases.push_back(UpdiSysCfg0("UpdiTiny", Attiny1614, 0x1280));
     cases.push_back(UpdiSysCfg0("UpdiDx", {"MORVEX UPDI", ModeUpdi, "AVR128DA48", Updi}, 0x1050));
     return cases;
@@ -175,7 +172,6 @@ protected:
         const TByteCase& c = GetParam();
         Select(c.Target);
         for (const TRoute& route : routes) {
-            if (route.PlugAndProg && !c.PlugAndProg) continue;
             SCOPED_TRACE(route.Name);
             QStringList lines;
             std::uint8_t onChip = 0;

@@ -1,15 +1,12 @@
 #pragma once
 
 #include <QAction>
-#include <QComboBox>
 #include <QTest>
 #include <set>
 #include <string>
 
 #include "app/AutoProgramOptions.h"
-#include "e2e/KindTargets.h"
 #include "e2e/PlugAndProgSim.h"
-#include "programmers/jtag/AvrJtag.h"
 
 namespace telvari::test {
 
@@ -17,33 +14,6 @@ namespace telvari::test {
 // of any kind's device on the bus.
 class KindRunSim : public PlugAndProgSim {
 protected:
-    void TearDown() override {
-        PlugAndProgSim::TearDown();
-        ResetAVRJTAG();
-    }
-    // The operator picks the kind with the device's target on the bus.
-    void Select(const TDeviceOnBus& chosen) {
-        if (window->Project->Device->Name == chosen.Device) return;
-        Attach(chosen.Make(*DeviceList().FindByName(chosen.Device)));
-        QComboBox* selector = window->DeviceSelector();
-        if (window->Programmer->HardwareName == chosen.Kind) {
-            selector->setCurrentText(chosen.Device);
-        } else {
-            // The kind connects with its first device and offers to swap to the one found.
-            if (DeviceList().FirstForMode(chosen.Mask)->Name != chosen.Device) prompter.ExpectSwap(true, false);
-            selector = window->HardwareSelector();
-            selector->setCurrentText(chosen.Kind);
-        }
-        emit selector->activated(selector->currentIndex());
-        ASSERT_EQ(window->Project->Device->Name, chosen.Device);
-        ASSERT_EQ(window->LampName(), "greenled1.jpg") << LastLine().toStdString();
-    }
-    // Puts the target on the bus in place of the one there, as the operator
-    // changes boards.
-    void Attach(const TTarget& target) {
-        bus.Device(0).Firmware = target.Firmware;
-        power = target.Power;
-    }
     // The operator lets the board on the bus run and puts a fresh one of the
     // device there, of the kind given.
     TTarget ChangeBoard(const TDeviceOnBus& kind, const std::string& device) {

@@ -1,6 +1,5 @@
 #include <QAction>
 #include <QListWidget>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -18,8 +17,6 @@ struct TSwapCase {
     const char* Name;
     TDeviceOnBus Selected;
     const char* OnCable;
-    // The steps of a board in plug-and-program, where nothing connects before them.
-    std::set<int> PlugAndProgSteps = {apErase, apProgramFlash, apVerifyFlash, apProgramFuses, apLockBits};
 };
 
 void PrintTo(const TSwapCase& c, std::ostream* os) { *os << c.Name; }
@@ -27,9 +24,7 @@ void PrintTo(const TSwapCase& c, std::ostream* os) { *os << c.Name; }
 const TSwapCase SwapCases[] = {
     {"Isp", Atmega328, "ATmega8"},
     {"Jtag", Atmega128, "ATmega64"},
-    // The TPI erase and Flash write work only on a target that something has
-    // connected since it was plugged in; the Flash verify is the first to connect.
-    {"Tpi", Attiny10, "ATtiny9", {apVerifyFlash, apProgramFuses, apLockBits}},
+    {"Tpi", Attiny10, "ATtiny9"},
     {"Updi", Attiny1614, "ATtiny1616"},
 };
 
@@ -93,7 +88,6 @@ TEST_P(SwapDuringRun, AutoProgramWritesNothingOnceTheChipIsNamedAnother) {
 // the board as the selected device, and the mode ends saying what it found.
 TEST_P(SwapDuringRun, PlugAndProgWritesNothingOnceTheChipIsNamedAnother) {
     SetUpRun();
-    Store(GetParam().PlugAndProgSteps);
     AnswerYes();
 
     StartRun(true);

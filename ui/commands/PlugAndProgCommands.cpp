@@ -8,6 +8,7 @@
 #include <exception>
 #include <string>
 
+#include "core/Exceptions.h"
 #include "programmers/protocol/ProgrammerGlobals.h"
 #include "programmers/timing/Clock.h"
 #include "ui/commands/AutoProgramCommands.h"
@@ -55,9 +56,10 @@ TPlugAndProgCommands::TPlugAndProgCommands(TMainWindow& window)
     window.OnTriggered("PlugAndProgram", [this] { PlugandProgramMode1Click(); });
     // While the mode waits for a board the window is idle, so only the hidden form
     // tells that the loop is still running; a second loop inside it would share it.
-    window.SetEnabledRule("PlugAndProgram",
-                          [this] { return window_.CanOperate() && !(form_ && form_->isVisible()); });
+    window.SetEnabledRule("PlugAndProgram", [this] { return window_.CanOperate() && !Running(); });
 }
+
+bool TPlugAndProgCommands::Running() const { return form_ && form_->isVisible(); }
 
 TPlugnprog* TPlugAndProgCommands::Form() {
     if (!form_) form_ = new TPlugnprog(&window_);
@@ -66,8 +68,23 @@ TPlugnprog* TPlugAndProgCommands::Form() {
 
 bool TPlugAndProgCommands::Cancelled() const { return form_->ModalResult == TPlugnprog::mrCancel; }
 
+bool TPlugAndProgCommands::TargetPresent() {
+    TISPProgrammer& programmer = *window_.Programmer;
+    try {
+        return programmer.TargetPresent();
+    } catch (const EAbortOp&) {
+        throw;
+    } catch (const Exception&) {
+        // The programmer no longer answers: pulled out, or plugged in again, which
+        // makes it a new device the old link cannot reach. Opened again, the mode
+        // goes on; a programmer that cannot be opened ends it with the reason.
+        programmer.OpenProgrammer();
+        return programmer.TargetPresent();
+    }
+}
+
 void TPlugAndProgCommands::WaitWhilePresent(bool present) {
-    while (window_.Programmer->TargetPresent() == present && !Cancelled()) {
+    while (TargetPresent() == present && !Cancelled()) {
         QCoreApplication::processEvents();
         form_->Operation->clear();
     }
@@ -105,7 +122,7 @@ void TPlugAndProgCommands::PlugandProgramMode1Click() {
             return;
         }
         w.SetAbortEnabled(false);
-        if (w.Programmer->TargetPresent() && !Cancelled()) {
+        if (TargetPresent() && !Cancelled()) {
             form_->Label1->setText("Unplug ISP cable to program a target");
             WaitWhilePresent(true);
         }

@@ -21,6 +21,8 @@ public:
     explicit TPlugAndProgCommands(TMainWindow& window);
 
     void PlugandProgramMode1Click();
+    // The mode's loop runs, waiting for a board or programming one.
+    bool Running() const;
     // Made when the mode first starts.
     TPlugnprog* Form();
 
@@ -32,6 +34,9 @@ private:
     // body gives the reason it refused when no status line carries it, else nothing.
     void Step(const char* text, const std::function<std::string()>& body);
     bool Cancelled() const;
+    // Whether the programmer sees target voltage; a programmer that no longer
+    // answers is opened again first, and one that cannot be raises.
+    bool TargetPresent();
     void WaitWhilePresent(bool present);
 
     TMainWindow& window_;

@@ -266,6 +266,8 @@ TEST_F(ElfCommandsTest, SectionsCutShortByEarlierVersionsReadTheirLeftOutBytesAs
         const std::string file = dir.File("earlier.hex");
         WriteBytes(file, c.Sections + ":00000001FF\r\n");
         elfPrompter.Messages.clear();
+        // The file's device is offered first; kept, the file's fuses do not fit.
+        if (c.Refusal) elfPrompter.YesNoAnswers = {false};
         const bool loaded = Load(file);
         if (c.Refusal) {
             EXPECT_FALSE(loaded);
@@ -291,6 +293,27 @@ TEST_F(ElfCommandsTest, UpdiFusesAndLockFromCombinedFile) {
     EXPECT_EQ(UpdiForm().FuseText(7), "02");
     EXPECT_EQ(UpdiForm().FuseText(10), "C5");
     EXPECT_EQ(Status(), "ELF File Loaded");
+}
+
+// An AVR Dx file holds the lock key; files of earlier versions repeat the lock
+// byte four times, or leave an all-0xFF lock as its marker alone.
+TEST_F(ElfCommandsTest, DxLockKeysAndEarlierRepeatedLockBytesLoad) {
+    Select("AVR128DA48", "MORVEX UPDI");
+    const struct {
+        const char* Section;
+        const char* Lock;
+    } cases[] = {
+        {":040000005CC5C55CBA\r\n", "C5"}, {":04000000A33A3AA342\r\n", "3A"}, {":04000000C5C5C5C5E8\r\n", "C5"},
+        {":040000005C5C5C5C8C\r\n", "C5"}, {":040000003A3A3A3A14\r\n", "3A"}, {"", "FF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Section);
+        const std::string file = dir.File("dx lock.hex");
+        WriteBytes(file, std::string(":02000004008377\r\n") + c.Section + ":00000001FF\r\n");
+        UpdiForm().SetFuseText(10, "00");
+        EXPECT_TRUE(Load(file));
+        EXPECT_EQ(UpdiForm().FuseText(10), c.Lock);
+    }
 }
 
 TEST_F(ElfCommandsTest, SectionTooLargeMarksItsImageAndLoadGoesOnToARedEnd) {
@@ -390,6 +413,48 @@ TEST_F(ElfCommandsTest, ForeignSignatureOffersTheMatchingDevice) {
     EXPECT_EQ(window->Project->Flash.GetValue(0), 0x55);
 }
 
+// A file for a device of another programmer kind is offered the change, as any
+// file of another device is, whatever its fuses; Yes loads it with that kind.
+TEST_F(ElfCommandsTest, AnotherKindsFileIsOfferedTheChangeAndLoadsWithThatKind) {
+    const std::string fuses = ":02000004008278\r\n";
+    const std::string signature = ":02000004008476\r\n";
+    const struct {
+        const char* Name;
+        const char* Device;
+        const char* Kind;
+        std::string Sections;
+        const char* NewDevice;
+        const char* NewKind;
+        std::function<void()> Check;
+    } cases[] = {
+        {"UPDI file on ISP", "ATmega328", "MORVEX ISP",
+         fuses + ":090000000000020000F6070000F8\r\n:02000004008377\r\n:01000000C53A\r\n" + signature +
+             ":0300000022941E29\r\n",
+         "ATtiny1614", "MORVEX UPDI", [&] { EXPECT_EQ(UpdiForm().FuseText(5), "F6"); }},
+        {"ISP file on UPDI", "ATtiny1614", "MORVEX UPDI",
+         fuses + ":03000000E2D9FD45\r\n" + signature + ":030000000F951E3B\r\n", "ATmega328", "MORVEX ISP",
+         [&] { EXPECT_EQ(Classic().GetLowFuse(), "11100010"); }},
+        {"TPI file on ISP", "ATmega328", "MORVEX ISP",
+         fuses + ":01000000FF00\r\n" + signature + ":0300000003901E4C\r\n", "ATtiny10", "MORVEX TPI", [] {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Select(c.Device, c.Kind);
+        const std::string file = dir.File("other kind.hex");
+        WriteBytes(file, ":0100000055AA\r\n" + c.Sections + ":00000001FF\r\n");
+        elfPrompter.Messages.clear();
+        elfPrompter.Questions.clear();
+        elfPrompter.YesNoAnswers = {true};
+        EXPECT_TRUE(Load(file)) << Status();
+        EXPECT_EQ(elfPrompter.Questions.size(), 1u);
+        EXPECT_TRUE(elfPrompter.Messages.empty());
+        ASSERT_EQ(window->Programmer->HardwareName, c.NewKind);
+        EXPECT_EQ(window->Project->Device->Name, c.NewDevice);
+        EXPECT_EQ(window->Project->Flash.GetValue(0), 0x55);
+        c.Check();
+    }
+}
+
 // A file's device that no programmer kind programs, or that the list does not
 // hold, cannot be changed to: Yes ends the load red and loads nothing.
 TEST_F(ElfCommandsTest, ForeignSignatureOfNoKindsDeviceEndsTheLoadRed) {
@@ -449,7 +514,7 @@ TEST_F(ElfCommandsTest, UpdiSaveCarriesTheEditorFusesAndReadsBack) {
         const char* lockSection;
     };
     for (const Case& c : {Case{"ATtiny1614", ":02000004008377\r\n:01000000C53A\r\n"},
-                          Case{"AVR128DA32", ":02000004008377\r\n:04000000C5C5C5C5E8\r\n"}}) {
+                          Case{"AVR128DA32", ":02000004008377\r\n:040000005CC5C55CBA\r\n"}}) {
         Select(c.device, "MORVEX UPDI");
         UpdiForm().SetFuseText(1, "64");
         UpdiForm().RefreshControls();
