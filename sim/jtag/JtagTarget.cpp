@@ -187,7 +187,8 @@ void TJtagTarget::Execute(std::uint16_t command) {
             return;
         case ModeFuseWrite: {
             if (op != 0x31 && op != 0x35 && op != 0x39) return;
-            memory_.WriteFuseByte(op == 0x31 ? TFuseSlot::Low : op == 0x35 ? TFuseSlot::High : TFuseSlot::Ext, dataLow_);
+            const TFuseSlot slot = op == 0x31 ? TFuseSlot::Low : op == 0x35 ? TFuseSlot::High : TFuseSlot::Ext;
+            memory_.WriteFuseByte(slot, dataLow_);
             StartBusy();
             return;
         }

@@ -109,7 +109,6 @@ std::string CombinedFile(const char* flashRecord, const char* signatureRecord) {
 using SwapInRunSim = KindRunSim;
 
 TEST_F(SwapInRunSim, AReloadThatChangedToTheDeviceFoundLeavesNothingToSwap) {
-    using TKind = TScriptedPrompter::TKind;
     Select({"MORVEX UPDI", ModeUpdi, "AVR128DA48", Updi});
     const std::string file = dir.File("board.hex");
     WriteBytes(file, CombinedFile(":02000000A55AFF", ":0300000008971E40"));
@@ -126,7 +125,8 @@ TEST_F(SwapInRunSim, AReloadThatChangedToTheDeviceFoundLeavesNothingToSwap) {
     int first = window->StatusList()->count();
     Press(Qt::Key_F5);
 
-    EXPECT_TRUE(LastLine().startsWith("Auto Program: Complete (1 devices")) << LinesFrom(first).join("\n").toStdString();
+    EXPECT_TRUE(LastLine().startsWith("Auto Program: Complete (1 devices"))
+        << LinesFrom(first).join("\n").toStdString();
     EXPECT_EQ(window->Project->Device->Name, "ATtiny1614");
     EXPECT_EQ(window->ElfFileName, file);
     EXPECT_EQ(board.State()[0], 0x55);
@@ -135,7 +135,8 @@ TEST_F(SwapInRunSim, AReloadThatChangedToTheDeviceFoundLeavesNothingToSwap) {
     // The next board is programmed from the same file without a question.
     first = window->StatusList()->count();
     Press(Qt::Key_F5);
-    EXPECT_TRUE(LastLine().startsWith("Auto Program: Complete (2 devices")) << LinesFrom(first).join("\n").toStdString();
+    EXPECT_TRUE(LastLine().startsWith("Auto Program: Complete (2 devices"))
+        << LinesFrom(first).join("\n").toStdString();
     EXPECT_TRUE(LinesFrom(first).filter("File Reloading").isEmpty());
 }
 
