@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -84,8 +85,10 @@ inline std::string_view WithoutByteOrderMark(std::string_view text) {
 // kept. A line given by Next stays valid until the next call.
 class TFileLines {
 public:
-    // Nothing when the path names no regular file; raises as ReadRegularFile does.
-    static std::optional<TFileLines> Open(const std::string& path);
+    // Nothing when the path names no regular file; raises as ReadRegularFile
+    // does, with `sizeLimit` as it takes one.
+    static std::optional<TFileLines> Open(const std::string& path,
+                                          std::uint64_t sizeLimit = std::numeric_limits<std::uint64_t>::max());
 
     TFileLines(TFileLines&& other) noexcept;
     TFileLines& operator=(TFileLines&&) = delete;

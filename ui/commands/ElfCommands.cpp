@@ -63,7 +63,7 @@ public:
 struct TSectionLoad {
     TMemory Memory;
     TMemoryKind Kind;
-    std::vector<std::string> TCombinedSplit::*List;
+    std::string TCombinedSplit::*Records;
     const char* TempFile;
     const char* FailureText;
     const char* SuccessText;
@@ -144,26 +144,38 @@ bool TElfCommands::LoadElfFile() { return LoadElf() == TLoadResult::Loaded; }
 TElfCommands::TLoadResult TElfCommands::LoadElf() {
     const std::string elf = window_.ElfFileName;
     std::string converted = elf;
-    if (Upper(std::filesystem::path(elf).extension().string()).find("ELF") != std::string::npos) {
-        converted = AppDataFolder() + "elf.hex";
-        // An absolute path cannot start with "-", so a file name never reads as an option.
-        std::error_code ec;
-        const std::string input = std::filesystem::absolute(elf, ec).string();
-        if (ec || !ExecuteAndWait("avr-objcopy", {"-O", "ihex", input, converted}).Succeeded()) {
-            window_.FailOp("Error: Unable to convert ELF file");
-            window_.Project->Flash.MarkAllFailed();
-            return TLoadResult::Refused;
-        }
-    }
-    std::vector<std::string> lines;
+    // The file being read when it is refused, named as the hint.
+    std::string reading = elf;
+    TCombinedSplit split;
     try {
-        lines = ReadTextLines(converted);
+        if (Upper(std::filesystem::path(elf).extension().string()).find("ELF") != std::string::npos) {
+            CheckElfFile(elf);
+            converted = AppDataFolder() + "elf.hex";
+            // An absolute path cannot start with "-", so a file name never reads as an option.
+            std::error_code ec;
+            const std::string input = std::filesystem::absolute(elf, ec).string();
+            if (ec || !ExecuteAndWait("avr-objcopy", {"-O", "ihex", input, converted}).Succeeded()) {
+                window_.FailOp("Error: Unable to convert ELF file");
+                window_.Project->Flash.MarkAllFailed();
+                return TLoadResult::Refused;
+            }
+        }
+        reading = converted;
+        split = ReadCombinedHex(converted);
+    } catch (const EFileTooLarge& e) {
+        // Refused before anything was changed, as a damaged file is.
+        window_.FailOp(std::string("Error: ") + e.what(), reading);
+        return TLoadResult::Refused;
     } catch (const EISPException&) {
         // Reported as the load's own failure with the path; nothing was changed.
         window_.FailOp("Error: Unable to open converted ELF file", converted);
         return TLoadResult::Refused;
+    } catch (const EFileLoader& e) {
+        // A damaged or foreign file is refused whole: the memories, the fuse
+        // editors and the settings keep what they hold.
+        window_.FailOp(std::string("Error: ") + e.what(), reading);
+        return TLoadResult::Refused;
     }
-    TCombinedSplit split = SplitCombinedHex(lines);
     if (!CheckFuseCount(split, converted)) return TLoadResult::Refused;
     const TDeviceCheck device = CheckSignature(split);
     if (device == TDeviceCheck::Refused) return TLoadResult::Refused;
@@ -321,14 +333,14 @@ std::string TElfCommands::LoadMemories(TCombinedSplit& split) {
     const TempFilesRemover remover(folder);
     std::string failures;
     for (const TSectionLoad& section : SectionLoads) {
-        std::vector<std::string>& list = split.*section.List;
+        std::string& records = split.*section.Records;
         THexList& image = window_.Image(section.Memory);
-        if (list.empty()) continue;
+        if (records.empty()) continue;
         if ((section.Memory == TMemory::UserRow || section.Memory == TMemory::BootRow) && image.GetSize() == 0)
             continue;
-        list.emplace_back(CombinedMarker::End);
+        records.append(CombinedMarker::End).append("\r\n");
         const std::string file = folder + section.TempFile;
-        WriteFileAtomically(file, JoinLines(list));
+        WriteFileAtomically(file, records);
         QWidget* tab = window_.Tab(section.Memory);
         window_.ShowTab(tab);
         {
