@@ -64,8 +64,8 @@ void RefuseLarger(int file, const std::string& path, std::uint64_t size, std::ui
 
 }  // namespace
 
-std::string ReadFileContents(const std::string& path) {
-    std::optional<std::string> contents = ReadRegularFile(path);
+std::string ReadFileContents(const std::string& path, std::uint64_t sizeLimit) {
+    std::optional<std::string> contents = ReadRegularFile(path, sizeLimit);
     // A device such as /dev/zero would be read until memory runs out.
     if (!contents) throw EISPException("Cannot open file \"" + path + "\". It is not a regular file", "", "");
     return std::move(*contents);
@@ -232,6 +232,8 @@ std::vector<std::string> SplitLines(std::string_view text) {
     return lines;
 }
 
-std::vector<std::string> ReadTextLines(const std::string& path) { return SplitLines(ReadFileContents(path)); }
+std::vector<std::string> ReadTextLines(const std::string& path, std::uint64_t sizeLimit) {
+    return SplitLines(ReadFileContents(path, sizeLimit));
+}
 
 }  // namespace telvari

@@ -15,8 +15,10 @@
 namespace telvari {
 
 // The whole of a regular file as bytes. Raises EISPException "Cannot open file ..."
-// naming the path when it cannot be opened or read, or names no regular file.
-std::string ReadFileContents(const std::string& path);
+// naming the path when it cannot be opened or read, or names no regular file, and
+// EFileTooLarge, unread, when it is larger than `sizeLimit` bytes.
+std::string ReadFileContents(const std::string& path,
+                             std::uint64_t sizeLimit = std::numeric_limits<std::uint64_t>::max());
 
 // The whole of a regular file, read by its size; nothing when the path names
 // anything else (a device, a FIFO, a folder), whose reading might never end. Such
@@ -175,7 +177,9 @@ void ForEachLine(std::string_view text, TTake&& take) {
 // The lines of text as ForEachLine gives them.
 std::vector<std::string> SplitLines(std::string_view text);
 
-// The lines of a text file, split as SplitLines does.
-std::vector<std::string> ReadTextLines(const std::string& path);
+// The lines of a text file, split as SplitLines does; raises as ReadFileContents
+// does. They cost some four times the file's size, so each kind of file that is
+// read so names the size it never comes near.
+std::vector<std::string> ReadTextLines(const std::string& path, std::uint64_t sizeLimit);
 
 }  // namespace telvari

@@ -13,6 +13,13 @@
 
 namespace telvari {
 
+namespace {
+
+// The readme holds a few kilobytes of text.
+constexpr std::uint64_t MaxReadmeSize = 1024 * 1024;
+
+}  // namespace
+
 THelpCommands::THelpCommands(TMainWindow& window)
     : QObject(&window), ProgramFolder(QCoreApplication::applicationDirPath()), window_(window) {
     window.OnTriggered("HelpTopics", [this] { ShowHelpContents(); });
@@ -41,7 +48,7 @@ bool THelpCommands::ViewReadMeUpdate() const { return QFileInfo::exists(ReadmeFi
 void THelpCommands::ViewReadMeExecute() {
     window_.StartOp("README: Loading File");
     window_.ClearStatus();
-    for (const std::string& line : ReadTextLines(ReadmeFile().toStdString()))
+    for (const std::string& line : ReadTextLines(ReadmeFile().toStdString(), MaxReadmeSize))
         window_.StatusList()->addItem(QString::fromStdString(line));
     window_.ShowTab(window_.StatusTab());
     window_.EndOp("README: File Loaded Successfully");

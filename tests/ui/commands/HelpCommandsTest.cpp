@@ -95,6 +95,16 @@ TEST_F(HelpCommandsTest, UnreadableReadmeEndsTheOperationRed) {
     EXPECT_EQ(window->LampName(), "redled1.jpg");
     EXPECT_FALSE(window->Busy());
     EXPECT_TRUE(LastLine().startsWith("Cannot open file")) << LastLine().toStdString();
+
+    // Larger than any readme: refused unread.
+    std::filesystem::remove(dir.Path() / "readme.txt");
+    WriteReadme("TELVARI\r\n");
+    std::filesystem::resize_file(dir.Path() / "readme.txt", 1024 * 1024 + 1);
+    Trigger("ViewReadMe");
+    EXPECT_EQ(window->LampName(), "redled1.jpg");
+    EXPECT_FALSE(window->Busy());
+    EXPECT_EQ(LastLine().toStdString(), "Cannot open file \"" + (dir.Path() / "readme.txt").string() +
+                                            "\". It is too large (1048577 bytes; at most 1048576)");
 }
 
 TEST_F(HelpCommandsTest, AboutShowsTheVersionAndLinksToTheDownloadPage) {
