@@ -352,8 +352,8 @@ int TFileLoader::DetectType(TLineCursor& lines) {
     // A record file saved as UTF-16 has a NUL beside each character, which no
     // format reads; as a binary image its text would go into the chip.
     if (first->utf16)
-        throw EFileLoader(std::string(format.name) +
-                          " file saved as UTF-16 text: save it as ASCII or UTF-8 text to load it");
+        throw EFileLoader(std::string(format.name) + " file saved as UTF-16 text: save it as ASCII or UTF-8 text" +
+                          " to load it");
     RefuseDamagedFile(format, verdicts[first->format]);
 }
 

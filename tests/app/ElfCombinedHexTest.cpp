@@ -167,9 +167,14 @@ TEST(ElfCombinedHexTest, EveryDamagedRecordRefusesTheFile) {
     const test::TempDir dir;
     const std::string path = dir.File("damaged.hex");
     const bool haveSrecCat = test::HaveSrecCat();
+    const auto srecCatTakes = [&] {
+        return test::RunSrecCat({path, "-intel", "-o", dir.File("out"), "-intel"}, dir.File("err")).exitCode == 0;
+    };
     test::WriteBytes(path, Text(EveryRecordKind));
     ASSERT_NO_THROW(ReadCombinedHex(path));
-    if (haveSrecCat) ASSERT_EQ(test::RunSrecCat({path, "-intel", "-o", dir.File("out"), "-intel"}, dir.File("err")).exitCode, 0);
+    if (haveSrecCat) {
+        ASSERT_TRUE(srecCatTakes());
+    }
     const struct {
         const char* Name;
         // The line damaged: the line as it was gives the damaged line.
@@ -206,16 +211,18 @@ TEST(ElfCombinedHexTest, EveryDamagedRecordRefusesTheFile) {
             SCOPED_TRACE(lines[at] + ": " + damage.Name);
             test::WriteBytes(path, Text(lines));
             const std::string line = std::to_string(at + 1);
-            const std::string expected = *damage.Problem ? "Damaged Intel HEX file: " + std::string(damage.Problem) + line
-                                                         : "Damaged Intel HEX file: line " + line + " is not a valid record";
+            const std::string expected = "Damaged Intel HEX file: " + (*damage.Problem ? damage.Problem + line
+                                                                                        : "line " + line +
+                                                                                              " is not a valid record");
             try {
                 ReadCombinedHex(path);
                 ADD_FAILURE() << "the file was read";
             } catch (const EFileLoader& e) {
                 EXPECT_EQ(e.what(), expected);
             }
-            if (haveSrecCat)
-                EXPECT_NE(test::RunSrecCat({path, "-intel", "-o", dir.File("out"), "-intel"}, dir.File("err")).exitCode, 0);
+            if (haveSrecCat) {
+                EXPECT_FALSE(srecCatTakes());
+            }
         }
     }
     if (!haveSrecCat) GTEST_SKIP() << "srec_cat is not installed: its refusal was not compared";
@@ -234,7 +241,8 @@ TEST(ElfCombinedHexTest, FilesThatAreNoCombinedFileAreRefused) {
         const char* Message;  // "%" stands for the path
     } files[] = {
         {"S-records", "S104000012E9\r\nS9030000FC\r\n", "Cannot load \"%\": it is not an Intel HEX file"},
-        {"a binary image", std::string("\x0C\x94\x34\x00\x0C\x94", 6), "Cannot load \"%\": it is not an Intel HEX file"},
+        {"a binary image", std::string("\x0C\x94\x34\x00\x0C\x94", 6),
+         "Cannot load \"%\": it is not an Intel HEX file"},
         {"line breaks alone", "\r\n\r\n", "Cannot load \"%\": it is not an Intel HEX file"},
         {"nothing", "", "Cannot load \"%\": it is not an Intel HEX file"},
         {"two combined files joined", joined,

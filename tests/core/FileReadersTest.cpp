@@ -444,8 +444,8 @@ TEST(FileReaders, RecordFilesSavedAsUtf16AreRefused) {
     const bool haveSrecCat = telvari::test::HaveSrecCat();
     TempDir dir;
     const std::string path = dir.File("utf16");
-    for (const auto& [name, srecFormat, formatName] :
-         {std::tuple{"pattern.hex", "-intel", "Intel HEX"}, std::tuple{"pattern.s19", "-motorola", "Motorola S-record"}}) {
+    for (const auto& [name, srecFormat, formatName] : {std::tuple{"pattern.hex", "-intel", "Intel HEX"},
+                                                       std::tuple{"pattern.s19", "-motorola", "Motorola S-record"}}) {
         const std::string text = ReadBytes(DataFile(name));
         for (const char* encoding : {"UTF-16LE", "UTF-16BE"}) {
             for (const bool mark : {false, true}) {
@@ -454,8 +454,8 @@ TEST(FileReaders, RecordFilesSavedAsUtf16AreRefused) {
                 if (!utf16) GTEST_SKIP() << "iconv is not installed";
                 ASSERT_EQ(utf16->size(), 2 * text.size() + (mark ? 2 : 0));
                 WriteBytes(path, *utf16);
-                ExpectRefusedEveryWay(path, std::string(formatName) +
-                                                " file saved as UTF-16 text: save it as ASCII or UTF-8 text to load it");
+                ExpectRefusedEveryWay(path, std::string(formatName) + " file saved as UTF-16 text:" +
+                                                " save it as ASCII or UTF-8 text to load it");
                 if (!haveSrecCat) continue;
                 const auto run = telvari::test::RunSrecCat({path, srecFormat, "-o", dir.File("out"), "-binary"},
                                                            dir.File("errors"));

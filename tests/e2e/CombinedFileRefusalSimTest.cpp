@@ -1,12 +1,10 @@
 #include <QAction>
 #include <QDir>
 #include <QLabel>
-#include <QTest>
 
 #include "e2e/WindowSimFixture.h"
 #include "fuses/forms/ClassicFuseForm.h"
 #include "ui/dialogs/FileDialogOperator.h"
-#include "ui/window/QtPrompter.h"
 
 namespace telvari::test {
 namespace {
@@ -20,14 +18,7 @@ protected:
         // The dialogs open in the current folder, where the operator types names.
         previousFolder_ = QDir::currentPath();
         QDir::setCurrent(QString::fromStdString(dir.Path().string()));
-        // The program starts again with the prompter, and finds its programmer free.
-        window->Deinitialize();
-        window.reset();
-        window = std::make_unique<TMainWindow>(qtPrompter, dir.Path());
-        qtPrompter.SetParent(window.get());
-        window->RunCommand([this] { window->Initialize({}); });
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        StartAgainWith(qtPrompter);
     }
 
     void TearDown() override {
@@ -64,7 +55,8 @@ TEST_F(CombinedFileRefusalSim, AChangedFuseOrLockRecordNeverReachesTheChip) {
         const std::size_t at = damaged.find(change.From);
         ASSERT_NE(at, std::string::npos) << text;
         damaged.replace(at, std::string(change.From).size(), change.To);
-        const std::string line = std::to_string(std::count(damaged.begin(), damaged.begin() + static_cast<long>(at), '\n') + 1);
+        const std::string line =
+            std::to_string(std::count(damaged.begin(), damaged.begin() + static_cast<long>(at), '\n') + 1);
         const std::string file = dir.File("damaged.hex");
         WriteBytes(file, damaged);
         // The third type in the list reads every file.

@@ -329,9 +329,11 @@ TEST_F(ElfCommandsTest, EveryRouteRefusesABadFileAndChangesNothing) {
         {"UTF-16", dir.File("utf16.hex"),
          "Error: Intel HEX file saved as UTF-16 text: save it as ASCII or UTF-8 text to load it"},
         {"combined file too large", sparse("huge.hex", MaxCombinedHexSize + 1),
-         "Error: Cannot open file \"" + dir.File("huge.hex") + "\". It is too large (67108865 bytes; at most 67108864)"},
+         "Error: Cannot open file \"" + dir.File("huge.hex") +
+             "\". It is too large (67108865 bytes; at most 67108864)"},
         {"ELF file too large", sparse("huge.elf", MaxElfFileSize + 1),
-         "Error: Cannot open file \"" + dir.File("huge.elf") + "\". It is too large (268435457 bytes; at most 268435456)"},
+         "Error: Cannot open file \"" + dir.File("huge.elf") +
+             "\". It is too large (268435457 bytes; at most 268435456)"},
     };
     const struct {
         const char* Name;
@@ -382,7 +384,9 @@ TEST_F(ElfCommandsTest, EveryRouteRefusesABadFileAndChangesNothing) {
             EXPECT_EQ(Setting("FUSES"), fuses);
             EXPECT_FALSE(TempFilesLeft());
             // The menu's load keeps the file the memories came from.
-            if (std::string(route.Name) == "Load ELF or Combined Hex") EXPECT_EQ(window->ElfFileName, good);
+            if (std::string(route.Name) == "Load ELF or Combined Hex") {
+                EXPECT_EQ(window->ElfFileName, good);
+            }
         }
     }
 }
