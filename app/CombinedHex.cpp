@@ -46,6 +46,9 @@ void AppendSection(std::vector<std::string>& lines, const char* marker, const st
 }
 
 bool IsMarker(std::string_view line) {
+    // The section markers have 15 characters, the end record 11; records of data
+    // are told apart by their length alone.
+    if (line.size() != 15 && line.size() != 11) return false;
     for (const char* marker : {CombinedMarker::EEPROM, CombinedMarker::UserRow, CombinedMarker::Fuses,
                                CombinedMarker::Lock, CombinedMarker::Signature, CombinedMarker::BootRow,
                                CombinedMarker::End}) {
@@ -120,6 +123,9 @@ TCombinedSplit ReadCombinedHex(const std::string& path) {
         throw EFileLoader("Cannot load \"" + path + "\": it is not an Intel HEX file");
     file.Rewind();
     TCombinedSplit split;
+    // The Flash is nearly all of a real file: held in one piece as it is read,
+    // it costs the file's size and no copy on the way.
+    split.Flash.reserve(static_cast<std::size_t>(file.Size()));
     std::string* current = &split.Flash;
     // A single-record section whose data record may come next. A section that
     // an earlier version wrote with nothing but 0xFF has none, and the marker

@@ -97,6 +97,7 @@ public:
     ~TFileLines();
 
     bool Empty() const { return size_ == 0; }
+    std::uint64_t Size() const { return size_; }
     // Starts again at the first line.
     void Rewind();
     // The next line, or false after the last. Raises as ReadRegularFile does
