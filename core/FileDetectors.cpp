@@ -18,8 +18,6 @@ namespace {
 enum class TLineCheck {
     Record,          // a record of the format: go on
     End,             // a record that ends the file
-    AfterEnd,        // a line after the end that holds no data record: go on
-    DataAfterEnd,    // a data record after the end
     Malformed,       // not a record of the format
     BadChecksum,     // a record of the format whose checksum does not match
     CountDisagrees,  // a record count that the records before it do not match
@@ -29,14 +27,15 @@ enum class TBreak { None, Malformed, BadChecksum, CountDisagrees, DataAfterEnd }
 
 // A detector's verdict on a whole file: its code, or 0 and, when a line broke
 // the format, that line and how; for a count that disagrees, what it counted
-// and how many records the file held; for data after the end, the end's line.
+// and how many records the file held; the line of the record that ended the
+// file, if one did.
 struct TDetection {
     int code = 0;
     TBreak broken = TBreak::None;
     std::size_t badLine = 0;
     std::uint64_t counted = 0;
     std::uint64_t held = 0;
-    std::size_t endLine = 0;
+    std::optional<std::size_t> endLine;
 };
 
 // The code only ever rises: a file with a wider record kind anywhere needs the
@@ -45,59 +44,50 @@ void Raise(int& code, int to) {
     if (code < to) code = to;
 }
 
-// Runs over the lines in order until a line breaks the format: forEach(code,
-// visit) calls visit(line, check) for each line and its check, which may set
-// the code, until visit gives false.
+// Runs over the lines in order until a line ends or breaks the format:
+// forEach(code, visit) calls visit(line, check) for each line and its check,
+// which may set the code, until visit gives false.
 template <class ForEach>
 TDetection Detect(TLineCursor& lines, bool skipBlank, int code, ForEach forEach) {
     lines.Rewind();
     TDetection detection;
     std::size_t i = 0;
-    std::size_t end = 0;
     forEach(code, [&](std::string_view line, TLineCheck check) {
         const std::size_t at = i++;
         if (skipBlank && line.empty()) return true;
         switch (check) {
         case TLineCheck::Record:
-        case TLineCheck::AfterEnd:
             return true;
         case TLineCheck::End:
-            end = at;
-            return true;
-        case TLineCheck::DataAfterEnd:
-            detection = {0, TBreak::DataAfterEnd, at};
-            detection.endLine = end;
+            detection.endLine = at;
             return false;
         case TLineCheck::Malformed:
-            detection = {0, TBreak::Malformed, at};
-            return false;
+            detection.broken = TBreak::Malformed;
+            break;
         case TLineCheck::BadChecksum:
-            detection = {0, TBreak::BadChecksum, at};
-            return false;
+            detection.broken = TBreak::BadChecksum;
+            break;
         case TLineCheck::CountDisagrees:
-            detection = {0, TBreak::CountDisagrees, at};
-            return false;
+            detection.broken = TBreak::CountDisagrees;
+            break;
         }
-        return true;
+        detection.badLine = at;
+        return false;
     });
-    if (detection.broken != TBreak::None) return detection;
-    return {code};
+    if (detection.broken == TBreak::None) detection.code = code;
+    return detection;
 }
 
 // Judges the lines of a format with checksums by the decoder that the readers
-// use too, each record's kind up to the end record setting the code. `agrees`
-// judges a record against those before it.
+// use too, each record's kind setting the code, and after the end record the
+// rest for data. `agrees` judges a record against those before it.
 template <class Format, void (*Code)(const TRecord&, int&), class Agrees>
 TDetection DetectRecords(TLineCursor& lines, Agrees agrees) {
-    return Detect(lines, true, 0, [&](int& code, auto visit) {
+    const TDetection detection = Detect(lines, true, 0, [&](int& code, auto visit) {
         TRecordBytes bytes;
         TRecord record;
         TRecordCheck decoded = TRecordCheck::Malformed;
-        bool ended = false;
         ForEachRecord<Format>(lines, bytes, record, decoded, [&](std::string_view line) {
-            if (ended)
-                return visit(line, DataAfterEnd<Format>(decoded, record) ? TLineCheck::DataAfterEnd
-                                                                        : TLineCheck::AfterEnd);
             switch (decoded) {
             case TRecordCheck::Valid:
                 break;
@@ -108,10 +98,17 @@ TDetection DetectRecords(TLineCursor& lines, Agrees agrees) {
             }
             if (!agrees(record)) return visit(line, TLineCheck::CountDisagrees);
             Code(record, code);
-            ended = record.ends;
             return visit(line, record.ends ? TLineCheck::End : TLineCheck::Record);
         });
     });
+    if (!detection.endLine) return detection;
+    const std::size_t after = DataRecordAfterEnd<Format>(lines);
+    if (after == 0) return detection;
+    TDetection broken = detection;
+    broken.code = 0;
+    broken.broken = TBreak::DataAfterEnd;
+    broken.badLine = *detection.endLine + after;
+    return broken;
 }
 
 void IntelCode(const TRecord& record, int& code) {
@@ -319,7 +316,7 @@ std::optional<TFirstRecord> FirstRecord(TLineCursor& lines) {
                           " data records, the file holds " + std::to_string(d.held) + " before it");
     case TBreak::DataAfterEnd:
         throw EFileLoader("Damaged " + name + " file: line " + line + " holds data after the end record in line " +
-                          std::to_string(d.endLine + 1));
+                          std::to_string(*d.endLine + 1));
     case TBreak::None:
     case TBreak::Malformed:
         break;

@@ -115,10 +115,6 @@ std::optional<int> ReadRecords(Target& target, TLineCursor& lines, Place place, 
     TRecordCheck check = TRecordCheck::Malformed;
     lines.Rewind();
     ForEachRecord<Format>(lines, bytes, record, check, [&](std::string_view line) {
-        if (ended) {
-            broken = DataAfterEnd<Format>(check, record);
-            return !broken;
-        }
         if (line.empty()) return true;
         if (check != TRecordCheck::Valid || !agrees(record)) {
             broken = true;
@@ -127,7 +123,7 @@ std::optional<int> ReadRecords(Target& target, TLineCursor& lines, Place place, 
         anyRecord = true;
         if (record.ends) {
             ended = true;
-            return true;
+            return false;
         }
         if (read != 0) return true;
         if (const std::optional<std::uint64_t> address = place(record, read)) {
@@ -135,7 +131,7 @@ std::optional<int> ReadRecords(Target& target, TLineCursor& lines, Place place, 
         }
         return true;
     });
-    if (broken) {
+    if (broken || (ended && DataRecordAfterEnd<Format>(lines) != 0)) {
         target.Undo();
         return std::nullopt;
     }

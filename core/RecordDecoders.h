@@ -330,10 +330,23 @@ void ForEachRecord(TLineCursor& lines, TRecordBytes& bytes, TRecord& record, TRe
 // Past the record that ends a file, text holding no data record of the format
 // may follow: blank lines, an end-of-file mark, the header of a file without
 // data. A data record there belongs to a file that goes on, such as two files
-// joined into one, whose data the end record would drop unseen.
+// joined into one, whose data the end record would drop unseen. Looks at the
+// lines from the cursor's place, after the end record, on: the number of the
+// first that is a data record, counting the next line as 1, or 0 when none is.
+// Kept out of the records' own walk, which stops at the end record.
 template <class Format>
-bool DataAfterEnd(TRecordCheck check, const TRecord& record) {
-    return check == TRecordCheck::Valid && Format::StoresData(record);
+std::size_t DataRecordAfterEnd(TLineCursor& lines) {
+    TRecordBytes bytes;
+    TRecord record;
+    TRecordCheck check = TRecordCheck::Malformed;
+    std::size_t line = 0;
+    std::size_t data = 0;
+    ForEachRecord<Format>(lines, bytes, record, check, [&](std::string_view) {
+        ++line;
+        if (check == TRecordCheck::Valid && Format::StoresData(record)) data = line;
+        return data == 0;
+    });
+    return data;
 }
 
 // Atmel generic lines are "AAAAAA:HHLL", a word address and the word's high and
