@@ -36,10 +36,6 @@ int ProjectFileVersion(const TIniFile& project);
 // anything else would program bytes the operator never chose.
 std::string ProjectFuseBits(const TISPSettings& settings, const std::string& key, const std::string& defaultBits);
 TUpdiFuseValues ProjectUpdiFuses(const TISPSettings& settings, const TUpdiFuseValues& defaults);
-// SERIALNUMBER and SERIALLOC, 0 by default. A store of 32-bit signed integers
-// writes the upper half of the range as negative numbers; both forms read as the
-// same 32-bit value.
-std::uint32_t ProjectCount(const TISPSettings& settings, const std::string& key);
 
 // Rewrites the store's auto-program options from the older 12-key order to the
 // 15-key order that a project of version 2 holds. The options added with the

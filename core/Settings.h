@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -39,6 +40,14 @@ public:
     int GetInt(std::string_view section, std::string_view ident, int def) const;
     bool GetBool(std::string_view section, std::string_view ident, bool def) const;
     std::string GetString(std::string_view section, std::string_view ident, const std::string& def) const;
+    // A byte, 0 to 255 in decimal, such as a fuse value; none when missing or
+    // any other text, so that the reader gives its own default.
+    std::optional<std::uint8_t> GetByte(std::string_view section, std::string_view ident) const;
+    // A 32-bit count such as a serial number; def when missing or not such a count.
+    std::uint32_t GetCount(std::string_view section, std::string_view ident, std::uint32_t def) const;
+    // A store of signed 32-bit integers writes the upper half of the range as
+    // negative numbers: both forms give the same count. None for other text.
+    static std::optional<std::uint32_t> ParseCount(std::string_view text);
 
     // Updates the last entry whose section and ident match exactly, case
     // included; that entry keeps its own group. Otherwise appends a new entry.

@@ -5,8 +5,8 @@
 #include "app/ProjectFile.h"
 #include "core/FileLoader.h"
 #include "core/IniFile.h"
+#include "core/UpdiFuseValues.h"
 #include "fuses/ClassicFuseRules.h"
-#include "fuses/UpdiFuseModel.h"
 #include "fuses/forms/ClassicFuseForm.h"
 #include "fuses/forms/UpdiFusesForm.h"
 #include "programmers/protocol/Hardware.h"
@@ -67,13 +67,6 @@ public:
 private:
     TMainWindow& w_;
 };
-
-// The bytes the UPDI editor's Defaults button gives the device.
-TUpdiFuseValues UpdiFactoryFuses(const TDevice& device) {
-    TUpdiFuseModel model(device, nullptr, [](std::size_t, std::uint8_t) {});
-    model.LoadDefaults();
-    return model.ToRecord();
-}
 
 }  // namespace
 
@@ -239,8 +232,8 @@ void TProjectCommands::LoadSerialNumbersAndOptions() {
     const TISPSettings& settings = *w.Settings;
     if (w.SerialNum) {
         TSerialNumberValues values;
-        values.CurrentSerial = ProjectCount(settings, "SERIALNUMBER");
-        values.SerialLocation = ProjectCount(settings, "SERIALLOC");
+        values.CurrentSerial = settings.GetCount("CONFIG", "SERIALNUMBER", 0);
+        values.SerialLocation = settings.GetCount("CONFIG", "SERIALLOC", 0);
         values.Mode = settings.GetInt("CONFIG", "SERIALMODE", 0);
         values.Size = settings.GetInt("CONFIG", "SERIALSIZE", 0);
         w.SerialNum->SetValues(values);
