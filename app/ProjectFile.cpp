@@ -109,6 +109,10 @@ void ConvertAutoProgramLayout(TISPSettings& settings) {
         settings.SetValue("AUTOPROGRAM", std::to_string(i), checked[i], 1);
 }
 
+void DropProjectSectionsFromGlobals(TISPSettings& settings) {
+    for (const char* section : {"CONFIG", "Calibration"}) settings.ClearSection(section, 1);
+}
+
 int ProjectFileVersion(const TIniFile& project) {
     const std::string* value = project.Find("PROJECT", "Version");
     return value && !value->empty() ? std::stoi(*value) : 0;

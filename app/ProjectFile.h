@@ -37,6 +37,11 @@ int ProjectFileVersion(const TIniFile& project);
 std::string ProjectFuseBits(const TISPSettings& settings, const std::string& key, const std::string& defaultBits);
 TUpdiFuseValues ProjectUpdiFuses(const TISPSettings& settings, const TUpdiFuseValues& defaults);
 
+// Takes from the global settings the sections only project files hold (CONFIG,
+// Calibration). Earlier versions left copies there that shadowed the keys of every
+// project opened later and kept its saves from writing them.
+void DropProjectSectionsFromGlobals(TISPSettings& settings);
+
 // Rewrites the store's auto-program options from the older 12-key order to the
 // 15-key order that a project of version 2 holds. The options added with the
 // newer order start unchecked.

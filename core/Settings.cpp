@@ -153,6 +153,11 @@ void TISPSettings::ClearGroup(std::uint8_t group) {
     if (std::erase_if(entries_, [&](const TSetting& s) { return s.Group == group; }) != 0) RebuildIndex();
 }
 
+void TISPSettings::ClearSection(std::string_view section, std::uint8_t group) {
+    const auto matches = [&](const TSetting& s) { return s.Group == group && SameTextAscii(s.Section, section); };
+    if (std::erase_if(entries_, matches) != 0) RebuildIndex();
+}
+
 fs::path TISPSettings::RegistryFile(std::string_view key) const {
     fs::path file = configRoot_;
     bool first = true;

@@ -54,6 +54,8 @@ public:
     void SetValue(std::string_view section, std::string_view ident, TSettingValue value, std::uint8_t group);
     void SetSectionGroup(std::string_view section, std::uint8_t group);
     void ClearGroup(std::uint8_t group);
+    // Deletes the entries of the group whose section matches without regard to case.
+    void ClearSection(std::string_view section, std::uint8_t group);
 
     // With useIni the key is an INI file name; otherwise a registry key below the
     // current user, such as "Software\Vorla\TELVARI\GLOBAL", kept in RegistryFile(key).

@@ -280,9 +280,11 @@ void TElfCommands::ApplyClassicFuses(const TCombinedSplit& split) {
     const std::uint16_t mask = window_.Programmer->GetHardwareId();
     auto* form = qobject_cast<TClassicFuseForm*>(window_.FuseForm);
     TISPSettings& settings = *window_.Settings;
+    // The project's own keys: among the global settings they would outlive the
+    // session and shadow the keys of every project opened later.
     const auto store = [&](const char* ident, int value) {
         const std::string bits = ByteToBinStr(static_cast<std::uint8_t>(value));
-        settings.SetValue("CONFIG", ident, bits, 1);
+        settings.SetValue("CONFIG", ident, bits, 0);
         return bits;
     };
     // Any other length is no classic device's fuse section and leaves the fuses as they are.
