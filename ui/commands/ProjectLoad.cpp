@@ -176,9 +176,9 @@ void TProjectCommands::LoadMemoryFiles(std::string& pendingError) {
             const bool binary = type <= 0;
             if (binary) {
                 if (TFileLoader::LoadBinary(file, image) != 0) {
-                    // Nothing was read, so the caption, the name and the page stay as they were.
+                    // Nothing was read, so the caption and the page stay as they were.
                     pendingError = "File Load - Warning: file larger than device";
-                    w.FileCommands->MarkFailed(step.Kind);
+                    w.FileCommands->KeepUnloadedFile(step.Kind, file);
                     continue;
                 }
                 w.EndOp("File Load: File loaded (as a Binary file)");
@@ -196,7 +196,7 @@ void TProjectCommands::LoadMemoryFiles(std::string& pendingError) {
             // A file that cannot be opened or read is one of the collected failures; the
             // other memories still load.
             pendingError = step.CannotOpen;
-            w.FileCommands->MarkFailed(step.Kind);
+            w.FileCommands->KeepUnloadedFile(step.Kind, file);
         }
     }
 }
