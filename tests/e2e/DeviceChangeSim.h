@@ -9,7 +9,10 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
+#include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "core/Device.h"
 #include "e2e/WindowSimFixture.h"
@@ -28,6 +31,21 @@ inline void ClickCheckBox(QCheckBox* box) {
     option.initFrom(box);
     QTest::mouseClick(box, Qt::LeftButton, {},
                       box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center());
+}
+
+// An Intel HEX data record of the bytes at offset 0.
+inline std::string DataRecord(const std::vector<int>& bytes) {
+    char text[8];
+    std::snprintf(text, sizeof text, ":%02X0000", static_cast<unsigned>(bytes.size()));
+    std::string record = std::string(text) + "00";
+    int sum = static_cast<int>(bytes.size());
+    for (int byte : bytes) {
+        std::snprintf(text, sizeof text, "%02X", byte);
+        record += text;
+        sum += byte;
+    }
+    std::snprintf(text, sizeof text, "%02X", (0x100 - (sum & 0xFF)) & 0xFF);
+    return record + text;
 }
 
 // The window on the simulated programmer, whose target can be any device that

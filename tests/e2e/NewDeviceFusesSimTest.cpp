@@ -1,6 +1,5 @@
 #include <QDialogButtonBox>
 #include <QTest>
-#include <cstdio>
 #include <functional>
 #include <tuple>
 
@@ -108,17 +107,10 @@ public:
     // A combined hex file with one Flash byte and the device's signature, no fuses.
     void LoadCombined(const TKindCase& c) {
         const std::string sig = DeviceList().FindByName(c.Device)->Signatures.front();
-        int sum = 3;
-        std::string data;
-        for (std::size_t pos : {4, 2, 0}) {
-            const int byte = HexPairToByte(sig.substr(pos, 2));
-            sum += byte;
-            data += sig.substr(pos, 2);
-        }
-        char check[3];
-        std::snprintf(check, sizeof check, "%02X", (0x100 - (sum & 0xFF)) & 0xFF);
+        std::vector<int> bytes;
+        for (std::size_t pos : {4, 2, 0}) bytes.push_back(HexPairToByte(sig.substr(pos, 2)));
         const std::string file = dir.File("signature.hex");
-        WriteBytes(file, ":0100000055AA\r\n:02000004008476\r\n:03000000" + data + check + "\r\n:00000001FF\r\n");
+        WriteBytes(file, ":0100000055AA\r\n:02000004008476\r\n" + DataRecord(bytes) + "\r\n:00000001FF\r\n");
         prompter.ExpectFile(TKind::OpenFile, QString::fromStdString(file));
         prompter.Expect(TKind::YesNo, true);
         Trigger("LoadElf");

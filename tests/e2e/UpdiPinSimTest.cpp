@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <functional>
 #include <tuple>
 #include <vector>
@@ -65,19 +64,6 @@ public:
         WriteBytes(project, std::string("[CONFIG]\r\nHARDWARE=MORVEX UPDI\r\nDEVICE=") + c.Device +
                                 "\r\nFUSE5=" + std::to_string(c.NoUpdi) + "\r\n");
         return project;
-    }
-    static std::string DataRecord(const std::vector<int>& bytes) {
-        char text[8];
-        std::snprintf(text, sizeof text, ":%02X0000", static_cast<unsigned>(bytes.size()));
-        std::string record = std::string(text) + "00";
-        int sum = static_cast<int>(bytes.size());
-        for (int byte : bytes) {
-            std::snprintf(text, sizeof text, "%02X", byte);
-            record += text;
-            sum += byte;
-        }
-        std::snprintf(text, sizeof text, "%02X", (0x100 - (sum & 0xFF)) & 0xFF);
-        return record + text;
     }
     // A combined file with the device's factory fuses but for FUSE5.
     void LoadCombined(const TPinCase& c) {
