@@ -142,8 +142,10 @@ constexpr DeviceRow Devices[] = {
     {"ATtiny5", "1E8F09", 512, 0, 2, 0, 1},
     {"ATtiny9", "1E9008", 1024, 0, 2, 0, 1},
     {"ATtiny10", "1E9003", 1024, 0, 2, 0, 1},
-    {"ATtiny20", "1E910F", 2048, 0, 2, 0, 1},
-    {"ATtiny40", "1E920E", 4096, 0, 2, 0, 1},
+    // The page is what one write command carries: these two chips write their Flash
+    // two and four words at a time, the other TPI chips one.
+    {"ATtiny20", "1E910F", 2048, 0, 4, 0, 1},
+    {"ATtiny40", "1E920E", 4096, 0, 8, 0, 1},
     {"ATmega3208", "1E9530", 32768, 256, 128, 64, 0},
     {"ATmega3209", "1E9531", 32768, 256, 128, 64, 0},
     {"ATmega4808", "1E9650", 49152, 256, 128, 64, 0},
@@ -446,14 +448,14 @@ constexpr FuseRow LowFuses[] = {
      "ATmega1281, ATmega128RFA1, ATmega2560, ATmega2561, ATtiny25, ATtiny45, ATtiny85, AT90PWM2/3, ATmega164, "
      "ATmega324, ATmega324PB, ATmega644, ATtiny24, ATtiny44, ATtiny84, AT90CAN32, AT90CAN64, AT90PWM316, "
      "ATtiny261, ATtiny461, ATtiny861, ATtiny87, ATtiny167, ATtiny43U, ATmega16M1, ATmega32M1, ATmega32C1, "
-     "ATmega64M1, ATmega64C1, ATmega16U4, ATmega32U4, AT90USB646, AT90USB1286, AT90USB82, AT90USB162, "
-     "ATmega1284"},
+     "ATmega64M1, ATmega64C1, ATmega16U4, ATmega32U4, AT90USB646, AT90USB1286, ATmega1284"},
     {"efSRFCBA", Same, "01100100", Standard, "ATtiny2313, ATtiny4313"},
     {"KQ+eSRBA", Same, "01101010", Standard, "ATtiny13"},
     {"+QPONSRA", Same, "11001101", Standard, "ATmega406"},
     {"ef1RFCBA", Same, "01100010", Standard, "ATtiny1634, ATtiny441, ATtiny841"},
     {"efSR11BA", Same, "01101110", Standard, "ATtiny828, ATtiny48, ATtiny88"},
-    {"efSRFCBA", Same, "01011110", Standard, "ATmega8U2, ATmega16U2, ATmega32U2, ATmega32U6"},
+    {"efSRFCBA", Same, "01011110", Standard,
+     "ATmega8U2, ATmega16U2, ATmega32U2, ATmega32U6, AT90USB82, AT90USB162"},
     {"1111jf+D", Same, "11111111", TpiConfiguration, "ATtiny104, ATtiny102"},
     {"11111f+D", Same, "11111111", TpiConfiguration, "ATtiny4, ATtiny5, ATtiny9, ATtiny10"},
     {"1ihg1f+D", Same, "11111111", TpiConfiguration, "ATtiny20, ATtiny40"},
@@ -489,7 +491,7 @@ constexpr FuseRow ExtFuses[] = {
     {"1111111j", Same, "11111111", Standard,
      "ATtiny25, ATtiny45, ATtiny85, ATtiny24, ATtiny44, ATtiny84, ATtiny261, ATtiny461, ATtiny861, ATtiny87, "
      "ATtiny167, ATtiny48, ATtiny88, ATtiny43U"},
-    {"lmno1PON", "lmno1ihg", "11111111", Standard, "AT90PWM2/3, AT90PWM316"},
+    {"lmno1PON", "lmno1ihg", "11111001", Standard, "AT90PWM2/3, AT90PWM316"},
     {"1111^1hg", "111111hg", "11110111", Standard, "ATmega324PB"},
     // Never used: the device has no extended fuse feature.
     {"", "", "", Standard, "ATmega406"},
@@ -497,9 +499,8 @@ constexpr FuseRow ExtFuses[] = {
     {"yz%uvwxj", Same, "11111111", Standard, "ATtiny441, ATtiny841"},
     {"uvwx1PON", Same, "11111111", Standard, "ATtiny828"},
     {"11rstihg", Same, "11111111", Standard, "ATmega16M1, ATmega32M1, ATmega32C1, ATmega64M1, ATmega64C1"},
-    {"1111pihg", Same, "11110100", Standard, "ATmega8U2, ATmega16U2, ATmega32U2"},
-    {"1111pihg", Same, "11110011", Standard,
-     "ATmega16U4, ATmega32U4, ATmega32U6, AT90USB646, AT90USB1286, AT90USB82, AT90USB162"},
+    {"1111pihg", Same, "11110100", Standard, "ATmega8U2, ATmega16U2, ATmega32U2, AT90USB82, AT90USB162"},
+    {"1111pihg", Same, "11110011", Standard, "ATmega16U4, ATmega32U4, ATmega32U6, AT90USB646, AT90USB1286"},
 };
 
 // High fuse: devices without one
@@ -512,15 +513,15 @@ constexpr std::string_view NoHighFuse =
 constexpr FuseRow HighFuses[] = {
     {"111DKQIH", Same, "11110111", Standard, "ATtiny26"},
     {"D+0!QPON", Same, "11011001", Standard, "ATmega8"},
-    {"a+0!QPON", Same, "01011001", Standard, "ATmega8515"},
-    {"b+0!QPON", Same, "01011001", Standard, "ATmega8535"},
+    {"a+0!QPON", Same, "11011001", Standard, "ATmega8515"},
+    {"b+0!QPON", Same, "11011001", Standard, "ATmega8535"},
     {"GZ0!QPON", Same, "10011001", Standard, "ATmega32, ATmega16, ATmega64, ATmega128"},
     {"GZ11QPON", "GZxxQPON", "11111111", Standard, "ATmega323"},
-    {"11111PON", "xxxxxPON", "11111001", Standard, "ATmega163"},
+    {"11111PON", "xxxxxPON", "11111111", Standard, "ATmega163"},
     {"GZK+QPON", Same, "10011001", Standard,
      "ATmega162, ATmega165, BRIMOTM162, ATmega329, ATmega3290, ATmega649, ATmega6490, ATmega640, ATmega1280, "
      "ATmega1281, ATmega128RFA1, ATmega2560, ATmega2561, ATmega164, ATmega324, ATmega324PB, ATmega644, "
-     "ATmega32U6, AT90USB646, AT90USB1286, AT90USB82, AT90USB162, ATmega1284"},
+     "ATmega16U4, ATmega32U4, ATmega32U6, AT90USB646, AT90USB1286, ATmega1284"},
     {"GZ0+QPON", Same, "10011001", Standard,
      "ATmega169, ATmega325, ATmega3250, ATmega645, ATmega6450, AT90CAN128, AT90CAN32, AT90CAN64"},
     {"111jkhgD", "xxxjkhgD", "11111111", Standard, "ATtiny13"},
@@ -533,8 +534,8 @@ constexpr FuseRow HighFuses[] = {
      "ATmega328, ATmega328PB, ATmega16M1, ATmega32M1, ATmega32C1, ATmega64M1, ATmega64C1"},
     {"DkK+Qihg", Same, "11011111", Standard, "AT90PWM2/3, ATtiny24, ATtiny44, ATtiny84, AT90PWM316"},
     {"111111GZ", Same, "11111110", Standard, "ATmega406"},
-    {"kDK+QPON", Same, "11011001", Standard, "ATmega8U2, ATmega16U2, ATmega32U2"},
-    {"GZK+QPON", Same, "10010001", Standard, "ATmega16U4, ATmega32U4"},
+    // These chips have debugWIRE in place of JTAG, so RSTDISBL and DWEN hold the top bits.
+    {"kDK+QPON", Same, "11011001", Standard, "ATmega8U2, ATmega16U2, ATmega32U2, AT90USB82, AT90USB162"},
 };
 
 // Lock bits: write layout, read layout, default, instructions, devices
@@ -584,11 +585,12 @@ constexpr UpdiDefaultsRow UpdiDefaults[] = {
     {"7E", "F6", "FF",
      "ATtiny1624, ATtiny1626, ATtiny1627, ATtiny824, ATtiny826, ATtiny827, ATtiny424, ATtiny426, ATtiny427, "
      "ATtiny3224, ATtiny3226, ATtiny3227"},
-    {"00", "C8", "00", "AVR128DA32, AVR128DA28, AVR128DA48, AVR128DA64, AVR32DA32, AVR32DA28, AVR32DA48"},
     {"00", "C0", "00",
-     "AVR64DA28, AVR64DA32, AVR64DA48, AVR64DA64, AVR64DB28, AVR64DB32, AVR64DB48, AVR64DB64, AVR32DB28, "
+     "AVR128DA32, AVR128DA28, AVR128DA48, AVR128DA64, AVR32DA32, AVR32DA28, AVR32DA48, AVR64DA28, AVR64DA32, "
+     "AVR64DA48, AVR64DA64"},
+    {"00", "C0", "08",
+     "AVR128DB32, AVR128DB28, AVR128DB48, AVR128DB64, AVR64DB28, AVR64DB32, AVR64DB48, AVR64DB64, AVR32DB28, "
      "AVR32DB32, AVR32DB48"},
-    {"00", "C0", "08", "AVR128DB32, AVR128DB28, AVR128DB48, AVR128DB64"},
     {"00", "D0", "08",
      "AVR64DD28, AVR64DD32, AVR64DD14, AVR64DD20, AVR32DD32, AVR32DD28, AVR32DD20, AVR32DD14, AVR16DD28, "
      "AVR16DD32, AVR16DD20, AVR16DD14"},

@@ -15,6 +15,14 @@ inline constexpr std::size_t UpdiLockFuse = 10;
 inline constexpr std::uint8_t UpdiUnlocked = 0xC5;
 inline constexpr std::uint8_t UpdiUnlockedAlt = 0x5C;
 
+// The lock of the AVR Dx and Ex devices is a 32-bit key, stored low byte first:
+// no lock, or read and write locked. Any other key locks the device as well.
+using TDxLockKey = std::array<std::uint8_t, 4>;
+inline constexpr TDxLockKey DxNoLockKey{0x5C, 0xC5, 0xC5, 0x5C};
+inline constexpr TDxLockKey DxLockKey{0xA3, 0x3A, 0x3A, 0xA3};
+// The byte of the key that stands for it as the lock byte FUSE10: C5 open, 3A locked.
+inline constexpr std::size_t DxKeyLockByte = 1;
+
 // The eleven UPDI fuse bytes FUSE0 to FUSE10, indexed by fuse number.
 struct TUpdiFuseValues {
     std::array<std::uint8_t, UpdiFuseCount> Fuse{};
@@ -22,6 +30,8 @@ struct TUpdiFuseValues {
     std::uint8_t& operator[](std::size_t index) { return Fuse[index]; }
     std::uint8_t operator[](std::size_t index) const { return Fuse[index]; }
     bool Unlocked() const { return Fuse[UpdiLockFuse] == UpdiUnlocked || Fuse[UpdiLockFuse] == UpdiUnlockedAlt; }
+    // The key an AVR Dx or Ex device holds with this lock byte.
+    const TDxLockKey& DxKey() const { return Unlocked() ? DxNoLockKey : DxLockKey; }
     bool operator==(const TUpdiFuseValues&) const = default;
 };
 

@@ -30,7 +30,8 @@ TeditHexForm::TeditHexForm(const TUpdiFuseModel& model, QWidget* parent)
     for (std::size_t i = 0; i < EntryTitles.size(); ++i) {
         if (EntryTitles[i] == nullptr) continue;
         auto* label = new QLabel(tr(EntryTitles[i]), this);
-        auto* edit = new THexByteEdit(EntryDigits, false, this);
+        // A fuse is one byte: a larger number would lose its upper digits unseen.
+        auto* edit = new THexByteEdit(EntryDigits, true, this);
         edit->setObjectName(QStringLiteral("Fuse%1Edit").arg(i));
         edits_[i] = edit;
         fields->addRow(label, edit);

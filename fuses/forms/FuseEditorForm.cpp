@@ -6,8 +6,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 
-#include "fuses/forms/PageWheel.h"
-
 namespace telvari {
 
 namespace {
@@ -65,7 +63,6 @@ QScrollArea* TFuseEditorForm::ScrollingBody(QWidget* body) {
     scroller->setWidgetResizable(true);
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setWidget(body);
-    LeaveWheelToPage(scroller);
     return scroller;
 }
 

@@ -29,6 +29,8 @@ enum : TBridgeStatus {
     BRIDGE_INVALID_ARGS = 16,
     BRIDGE_NOT_SUPPORTED = 17,
     BRIDGE_OTHER_ERROR = 18,
+    // The device is there, but this user may not open it (no udev rule).
+    BRIDGE_ACCESS_DENIED = 19,
 };
 
 // Names one open bridge device; 0 is never a valid handle.
@@ -42,7 +44,12 @@ enum : std::uint8_t {
 
 // The USB bridge library as the bridge layer needs it: enumeration, open by
 // serial number and the byte and configuration calls on one open device.
-// Calls on a handle that is not open answer BRIDGE_INVALID_HANDLE.
+// Calls on a handle that is not open answer BRIDGE_INVALID_HANDLE. A call that
+// fails because the device has left the bus answers BRIDGE_DEVICE_NOT_FOUND,
+// whatever the call; Close lets such a handle go and answers BRIDGE_OK. The
+// handle stays dead when the device comes back: a device plugged in again is a
+// new one. A device this user may not open answers BRIDGE_ACCESS_DENIED where
+// it would have to be opened: its strings and its open by serial number.
 class TBridgeBackend {
 public:
     virtual ~TBridgeBackend() = default;

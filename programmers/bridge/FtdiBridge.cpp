@@ -16,7 +16,9 @@ namespace telvari {
 namespace {
 
 // libftdi1 answers -1, -2, ... with a meaning per call; each call below maps its
-// failures onto the bridge statuses so the layer's texts still fit.
+// failures onto the bridge statuses so the layer's texts still fit. Those codes
+// do not say whether the device has gone or may not be opened at all: libusb is
+// asked that (Failure, OpenFailure).
 
 // What libftdi1 multiplies a baud rate by while bit-bang mode is on.
 constexpr std::uint32_t BitBangRateFactor = 4;
@@ -37,6 +39,29 @@ struct TOpenDevice {
     TFtdiContext ctx;
     std::vector<std::uint8_t> pending;
 };
+
+// The status of a failed call on an open device: a device that has left the
+// bus is lost, whatever the call; otherwise the call's own status.
+TBridgeStatus Failure(const TOpenDevice& dev, TBridgeStatus own) {
+    int configuration = 0;
+    if (libusb_get_configuration(dev.ctx->usb_dev, &configuration) == LIBUSB_ERROR_NO_DEVICE)
+        return BRIDGE_DEVICE_NOT_FOUND;
+    return own;
+}
+
+// The status of a listed device that libftdi1 could not open or read: libusb
+// tells a device this user may not open and one that has gone.
+TBridgeStatus OpenFailure(libusb_device* device, TBridgeStatus own) {
+    libusb_device_handle* handle = nullptr;
+    const int rc = libusb_open(device, &handle);
+    if (rc == LIBUSB_SUCCESS) {
+        libusb_close(handle);
+        return own;
+    }
+    if (rc == LIBUSB_ERROR_ACCESS) return BRIDGE_ACCESS_DENIED;
+    if (rc == LIBUSB_ERROR_NO_DEVICE) return BRIDGE_DEVICE_NOT_FOUND;
+    return own;
+}
 
 // One short read: the bridge answers within its latency time, with nothing
 // when it has nothing.
@@ -70,35 +95,43 @@ public:
         ftdi_device_list* raw = nullptr;
         if (ftdi_usb_find_all(ctx.get(), &raw, 0, 0) < 0) return BRIDGE_DEVICE_NOT_FOUND;
         std::unique_ptr<ftdi_device_list, TDeviceListDeleter> list(raw);
+        // A bridge whose serial number cannot be read for lack of permission may
+        // be the one asked for.
+        bool denied = false;
         for (ftdi_device_list* item = raw; item; item = item->next) {
             std::array<char, 64> found{};
             if (ftdi_usb_get_strings2(ctx.get(), item->dev, nullptr, 0, nullptr, 0, found.data(),
-                                      static_cast<int>(found.size())) < 0)
+                                      static_cast<int>(found.size())) < 0) {
+                denied = denied || OpenFailure(item->dev, BRIDGE_OK) == BRIDGE_ACCESS_DENIED;
                 continue;
+            }
             if (std::strcmp(found.data(), serial) != 0) continue;
-            if (ftdi_usb_open_dev(ctx.get(), item->dev) < 0) return BRIDGE_DEVICE_NOT_OPENED;
+            if (ftdi_usb_open_dev(ctx.get(), item->dev) < 0) return OpenFailure(item->dev, BRIDGE_DEVICE_NOT_OPENED);
             auto dev = std::make_unique<TOpenDevice>();
             dev->ctx = std::move(ctx);
             handle = reinterpret_cast<TBridgeHandle>(dev.get());
             open_[handle] = std::move(dev);
             return BRIDGE_OK;
         }
-        return BRIDGE_DEVICE_NOT_FOUND;
+        return denied ? BRIDGE_ACCESS_DENIED : BRIDGE_DEVICE_NOT_FOUND;
     }
 
     TBridgeStatus Close(TBridgeHandle handle) override {
         auto it = open_.find(handle);
         if (it == open_.end()) return BRIDGE_INVALID_HANDLE;
+        // Releasing the interface of a device that has gone fails, yet its handle
+        // is let go all the same, and nothing is left to close.
+        const bool gone = Failure(*it->second, BRIDGE_OK) == BRIDGE_DEVICE_NOT_FOUND;
         const int rc = ftdi_usb_close(it->second->ctx.get());
         open_.erase(it);
-        return rc < 0 ? BRIDGE_IO_ERROR : BRIDGE_OK;
+        return rc < 0 && !gone ? BRIDGE_IO_ERROR : BRIDGE_OK;
     }
 
     TBridgeStatus Read(TBridgeHandle handle, std::span<std::uint8_t> dest, std::uint32_t& done) override {
         done = 0;
         TOpenDevice* dev = Find(handle);
         if (!dev) return BRIDGE_INVALID_HANDLE;
-        if (dev->pending.size() < dest.size() && !Fetch(*dev)) return BRIDGE_IO_ERROR;
+        if (dev->pending.size() < dest.size() && !Fetch(*dev)) return Failure(*dev, BRIDGE_IO_ERROR);
         const std::size_t n = std::min(dest.size(), dev->pending.size());
         std::copy_n(dev->pending.begin(), n, dest.begin());
         dev->pending.erase(dev->pending.begin(), dev->pending.begin() + static_cast<std::ptrdiff_t>(n));
@@ -112,7 +145,7 @@ public:
         if (!dev) return BRIDGE_INVALID_HANDLE;
         if (data.empty()) return BRIDGE_OK;
         const int n = ftdi_write_data(dev->ctx.get(), data.data(), static_cast<int>(data.size()));
-        if (n < 0) return BRIDGE_IO_ERROR;
+        if (n < 0) return Failure(*dev, BRIDGE_IO_ERROR);
         done = static_cast<std::uint32_t>(n);
         return BRIDGE_OK;
     }
@@ -122,7 +155,7 @@ public:
         if (!dev) return BRIDGE_INVALID_HANDLE;
         const bool ok = Fetch(*dev);
         count = static_cast<std::uint32_t>(dev->pending.size());
-        return ok ? BRIDGE_OK : BRIDGE_IO_ERROR;
+        return ok ? BRIDGE_OK : Failure(*dev, BRIDGE_IO_ERROR);
     }
 
     TBridgeStatus PurgeTransmit(TBridgeHandle handle) override {
@@ -133,14 +166,14 @@ public:
         TOpenDevice* dev = Find(handle);
         if (!dev) return BRIDGE_INVALID_HANDLE;
         dev->pending.clear();
-        return ftdi_usb_reset(dev->ctx.get()) < 0 ? BRIDGE_IO_ERROR : BRIDGE_OK;
+        return ftdi_usb_reset(dev->ctx.get()) < 0 ? Failure(*dev, BRIDGE_IO_ERROR) : BRIDGE_OK;
     }
 
     TBridgeStatus ResetPort(TBridgeHandle handle) override {
         TOpenDevice* dev = Find(handle);
         if (!dev) return BRIDGE_INVALID_HANDLE;
         dev->pending.clear();
-        return libusb_reset_device(dev->ctx->usb_dev) < 0 ? BRIDGE_IO_ERROR : BRIDGE_OK;
+        return libusb_reset_device(dev->ctx->usb_dev) < 0 ? Failure(*dev, BRIDGE_IO_ERROR) : BRIDGE_OK;
     }
 
     TBridgeStatus SetBaudRate(TBridgeHandle handle, std::uint32_t baud) override {
@@ -186,7 +219,7 @@ public:
         TOpenDevice* dev = Find(handle);
         if (!dev) return BRIDGE_INVALID_HANDLE;
         ftdi_context* ctx = dev->ctx.get();
-        if (ftdi_read_eeprom(ctx) < 0) return BRIDGE_EEPROM_READ_FAILED;
+        if (ftdi_read_eeprom(ctx) < 0) return Failure(*dev, BRIDGE_EEPROM_READ_FAILED);
         std::array<std::uint8_t, 256> image{};
         if (ftdi_get_eeprom_buf(ctx, image.data(), static_cast<int>(image.size())) < 0)
             return BRIDGE_EEPROM_READ_FAILED;
@@ -219,7 +252,7 @@ private:
     TBridgeStatus Call(TBridgeHandle handle, F call, TBridgeStatus onError) {
         TOpenDevice* dev = Find(handle);
         if (!dev) return BRIDGE_INVALID_HANDLE;
-        return call(dev->ctx.get()) < 0 ? onError : BRIDGE_OK;
+        return call(dev->ctx.get()) < 0 ? Failure(*dev, onError) : BRIDGE_OK;
     }
 
     // Lists the bridge devices attached now; the by-index queries refer to this
@@ -245,7 +278,7 @@ private:
                                                            static_cast<int>(text.size()), nullptr, 0)
                                    : ftdi_usb_get_strings2(scan_.get(), devices_[index], nullptr, 0, nullptr, 0,
                                                            text.data(), static_cast<int>(text.size()));
-        if (rc < 0) return BRIDGE_DEVICE_NOT_OPENED;
+        if (rc < 0) return OpenFailure(devices_[index], BRIDGE_DEVICE_NOT_OPENED);
         const std::size_t length = std::strlen(text.data());
         std::fill(buffer.begin(), buffer.end(), '\0');
         std::copy_n(text.begin(), std::min(length, buffer.size()), buffer.begin());

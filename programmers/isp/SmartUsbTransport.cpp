@@ -97,6 +97,10 @@ bool TSmartUSB::ReadPin(std::uint8_t bit) {
     Receiver.Restart();
     std::uint8_t pins = 0;
     LastBridgeStatus = GetFTBitMode(pins);
+    // A level read from a bridge that has gone would be taken for the pin's, and
+    // the lost programmer for one that answers wrongly.
+    if (LastBridgeStatus == BRIDGE_DEVICE_NOT_FOUND)
+        throw EISPException(FTErrorText("FT_GetBitMode", LastBridgeStatus), HardwareName, "");
     return ((pins >> bit) & 1) != 0;
 }
 

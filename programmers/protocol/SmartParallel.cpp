@@ -177,17 +177,12 @@ void TSmartParallel::ErrorSignalOff() {
 }
 
 bool TSmartParallel::TargetPresent() {
-    try {
-        WriteCommand('r');
-        if (ReadByte() == ReplyOk) return true;
-        ReadByte();
-        return false;
-    } catch (const EAbortOp&) {
-        throw;
-    } catch (const Exception&) {
-        // A link that fails cannot vouch for a target.
-        return false;
-    }
+    // A link that fails says nothing about the target either way, so its failure
+    // goes to the caller: a missing programmer is not a missing board.
+    WriteCommand('r');
+    if (ReadByte() == ReplyOk) return true;
+    ReadByte();
+    return false;
 }
 
 }  // namespace telvari

@@ -11,6 +11,7 @@
 #include "programmers/bridge/UsbBridge.h"
 #include "programmers/isp/SmartUSB.h"
 #include "programmers/protocol/ProgrammerGlobals.h"
+#include "programmers/protocol/ProgrammerScan.h"
 #include "programmers/timing/Clock.h"
 
 namespace telvari {
@@ -41,11 +42,8 @@ void ChooseUsbProgrammer(TSmartParallel& programmer) {
     if (bridge.UsbDeviceCount == 0) throw EISPException("No USB devices found!", name, "Plug in Programmer");
 
     if (portIndex > LastSlot) portIndex = 0;
-    globals.UsbSerials.fill(std::string());
-    for (std::uint32_t i = 0; i <= LastSlot; ++i) {
-        if (GetFTDeviceDescription(i) != BRIDGE_OK || bridge.UsbDeviceString != UsbProgrammerDescription) continue;
-        if (GetFTDeviceSerialNo(i) == BRIDGE_OK) globals.UsbSerials[i] = bridge.UsbDeviceString;
-    }
+    const TProgrammerScan scan = ScanForProgrammers();
+    globals.UsbSerials = scan.Serials;
     std::vector<std::string> entries;
     for (const std::string& serial : globals.UsbSerials)
         if (!serial.empty()) entries.push_back(serial);
@@ -56,15 +54,22 @@ void ChooseUsbProgrammer(TSmartParallel& programmer) {
     if (previous.empty() && portIndex < entries.size()) previous = entries[portIndex];
     for (std::size_t k = 0; k < entries.size(); ++k)
         if (entries[k] == previous) portIndex = static_cast<std::uint16_t>(k);
-    if (entries.empty())
+    if (entries.empty()) {
+        if (scan.AccessDenied) throw NoPermission(name);
         throw EISPException("No more USB devices available! Unplug and plug in USB lead", name,
                             "Check Programmer is plugged in or unplug and plug in");
+    }
     if (portIndex >= entries.size()) portIndex = static_cast<std::uint16_t>(entries.size() - 1);
     host.SelectConnection(portIndex);
 }
 
 void OpenChosenProgrammer(TSmartParallel& programmer, std::uint32_t& lastBridgeStatus) {
-    if (Open_USB_Device_By_Serial_Number(programmer.Host->ConnectionText()) != BRIDGE_OK) {
+    const TBridgeStatus status = Open_USB_Device_By_Serial_Number(programmer.Host->ConnectionText());
+    if (status == BRIDGE_ACCESS_DENIED) {
+        programmer.IsOpen = false;
+        throw NoPermission(programmer.HardwareName);
+    }
+    if (status != BRIDGE_OK) {
         programmer.Host->ShowMessage(TMessageIcon::Warning, "Programmer in Use or bad USB connection\r\nReplug device");
         lastBridgeStatus = CloseFTDevice();
         programmer.IsOpen = false;

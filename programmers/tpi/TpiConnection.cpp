@@ -56,9 +56,17 @@ void TSmartTPI::EraseAt(int address) {
 }
 
 void TSmartTPI::ChipErase() {
+    // After Run or a failed reply the target is out of programming mode, where
+    // the erase may be refused. A locked target answers the entry "?" "L" yet is
+    // kept in programming mode, and the erase is what unlocks it.
+    if (!InProgMode) {
+        try {
+            EnterProgMode();
+        } catch (const ETargetNotFound&) {
+            if (!TpiLocked) throw;
+        }
+    }
     ErasePending = true;
-    // Sent without an entry of its own: a locked target refuses the entry, yet
-    // the erase is what unlocks it.
     SendEach({'&', 0x00, 0x00, NvmChipErase});
     Clock().WaitMicroseconds(EraseWaitUs);
     CheckReply();

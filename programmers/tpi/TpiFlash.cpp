@@ -16,7 +16,8 @@ namespace telvari {
 namespace {
 
 constexpr std::uint32_t MaxReadBlock = 8192;
-// TPI writes Flash a word at a time.
+// A page is the chip's write group, at least one word: the chip writes a group
+// when the last word of it arrives, so a group always goes out whole.
 constexpr std::int32_t WordSize = 2;
 constexpr int MaxFailureLines = 20;
 constexpr std::int64_t BlockPauseUs = 100000;

@@ -8,6 +8,7 @@
 #include "core/TextHelpers.h"
 #include "programmers/bridge/UsbBridge.h"
 #include "programmers/protocol/ProgrammerGlobals.h"
+#include "programmers/protocol/ProgrammerScan.h"
 #include "programmers/timing/Clock.h"
 #include "programmers/timing/ProcessorClock.h"
 
@@ -56,10 +57,10 @@ bool TISPUpdate::OpenProgrammer() {
     TProgrammerGlobals& globals = ProgrammerGlobals();
     globals.UsbSerials.fill(std::string());
     std::size_t slot = 0;
-    for (std::uint32_t i = 0; i < UsbSerialSlots; ++i) {
-        if (GetFTDeviceDescription(i) != BRIDGE_OK || bridge.UsbDeviceString != UsbProgrammerDescription) continue;
-        if (GetFTDeviceSerialNo(i) == BRIDGE_OK) globals.UsbSerials[slot++] = bridge.UsbDeviceString;
-    }
+    const TProgrammerScan scan = ScanForProgrammers();
+    for (const std::string& serial : scan.Serials)
+        if (!serial.empty()) globals.UsbSerials[slot++] = serial;
+    if (slot == 0 && scan.AccessDenied) throw NoPermission(HardwareName);
     LastBridgeStatus = Open_USB_Device_By_Serial_Number(globals.UsbSerials[0]);
     if (LastBridgeStatus == BRIDGE_DEVICE_NOT_FOUND) throw EISPException("USB device was not found", HardwareName, "");
 

@@ -128,9 +128,10 @@ protected:
     void WriteFuseBlock(std::uint32_t address, std::span<const std::uint8_t> bytes);
     // "Y" or "H": one page with its header.
     void WritePage(std::uint8_t cmd, std::uint32_t address, std::uint8_t mode, std::span<const std::uint8_t> data);
-    // Pages of the image up to its last used address, skipping those that hold only 0xFF.
+    // The first `pages` pages of the image; with skipBlank those that hold only
+    // 0xFF are passed over.
     void WritePages(const THexList& buffer, std::uint8_t cmd, std::uint32_t base, std::uint32_t pageSize,
-                    std::uint8_t mode);
+                    std::uint8_t mode, std::uint16_t pages, bool skipBlank);
     std::uint32_t ReadBase(std::uint8_t memType) const;
     // Raises unless the device has a Boot Row; without one, its address holds
     // other rows that a Boot Row pass would write, read or compare in its place.

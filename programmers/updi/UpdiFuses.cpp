@@ -15,10 +15,6 @@ constexpr std::size_t DxFuseCount = 9;
 constexpr std::size_t FuseSysCfg0 = 5;
 // SYSCFG0 bit 4 cleared turns the UPDI pin into another function.
 constexpr std::uint8_t UpdiPinKept = 0x10;
-constexpr std::size_t LockKeySize = 4;
-// The lock key is the 32-bit value 0xA33A3AA3, stored low byte first.
-constexpr std::uint8_t LockKeyOuter = 0xA3;
-constexpr std::uint8_t LockKeyInner = 0x3A;
 
 }  // namespace
 
@@ -57,15 +53,12 @@ void TSmartUPDI::ReadUpdiFuses(TUpdiFuseValues& fuses) {
     fuses = read;
 }
 
-void TSmartUPDI::WriteLockBits(std::uint8_t) {
-    const std::array<std::uint8_t, LockKeySize> key{LockKeyOuter, LockKeyInner, LockKeyInner, LockKeyOuter};
-    WriteFuseBlock(UpdiDxLockKey, key);
-}
+void TSmartUPDI::WriteLockBits(std::uint8_t) { WriteFuseBlock(UpdiDxLockKey, DxLockKey); }
 
 std::uint8_t TSmartUPDI::ReadLockBits() {
-    std::array<std::uint8_t, LockKeySize> key{};
+    TDxLockKey key{};
     ReadFuseBlock(UpdiDxLockKey, key);
-    return key[1];
+    return key[DxKeyLockByte];
 }
 
 }  // namespace telvari

@@ -45,16 +45,11 @@ void TSmartUPDI::WritePage(std::uint8_t cmd, std::uint32_t address, std::uint8_t
 }
 
 void TSmartUPDI::WritePages(const THexList& buffer, std::uint8_t cmd, std::uint32_t base, std::uint32_t pageSize,
-                            std::uint8_t mode) {
-    const std::int64_t last = buffer.GetLastUsedAddress();
-    // A 16-bit count, as the progress bar takes it.
-    const auto pages =
-        last < 0 ? std::uint16_t{0}
-                 : static_cast<std::uint16_t>(last / pageSize + (last % pageSize != 0 ? 1 : 0));
+                            std::uint8_t mode, std::uint16_t pages, bool skipBlank) {
     DoProgress(0, pages);
     for (std::uint32_t i = 0; i < pages; ++i) {
         const auto page = ImageBytes(buffer, i * pageSize, pageSize);
-        if (std::any_of(page.begin(), page.end(), [](std::uint8_t b) { return b != 0xFF; }))
+        if (!skipBlank || std::any_of(page.begin(), page.end(), [](std::uint8_t b) { return b != 0xFF; }))
             WritePage(cmd, base + i * pageSize, mode, page);
         DoProgress(static_cast<int>(i) + 1, pages);
     }
@@ -63,14 +58,24 @@ void TSmartUPDI::WritePages(const THexList& buffer, std::uint8_t cmd, std::uint3
 void TSmartUPDI::ProgramFlash(THexList& buffer) {
     ConnectUnlessAutoProgram();
     const TUpdiFamily family = Family();
-    WritePages(buffer, 'Y', family.FlashBase(), static_cast<std::uint32_t>(SelectedDevice().FlashPageSize),
-               family.FlashWriteMode());
+    const auto pageSize = static_cast<std::uint32_t>(SelectedDevice().FlashPageSize);
+    const std::int64_t last = buffer.GetLastUsedAddress();
+    // A 16-bit count, as the progress bar takes it.
+    const auto pages =
+        last < 0 ? std::uint16_t{0}
+                 : static_cast<std::uint16_t>(last / pageSize + (last % pageSize != 0 ? 1 : 0));
+    WritePages(buffer, 'Y', family.FlashBase(), pageSize, family.FlashWriteMode(), pages, true);
 }
 
 void TSmartUPDI::ProgramEEPROM(THexList& buffer) {
     ConnectUnlessAutoProgram();
-    WritePages(buffer, 'H', UpdiEepromBase, static_cast<std::uint32_t>(SelectedDevice().EepromPageSize),
-               Family().EepromWriteMode());
+    const TDevice& device = SelectedDevice();
+    const auto pageSize = static_cast<std::uint32_t>(device.EepromPageSize);
+    // Every page goes out, 0xFF ones too: the chip may hold data there that a
+    // skipped page would keep, and the verify compares the whole EEPROM. The
+    // few pages of a UPDI device's EEPROM take no time to speak of.
+    const auto pages = static_cast<std::uint16_t>(static_cast<std::uint32_t>(device.EepromSize) / pageSize);
+    WritePages(buffer, 'H', UpdiEepromBase, pageSize, Family().EepromWriteMode(), pages, false);
 }
 
 void TSmartUPDI::ProgramUserRow(THexList& buffer) {

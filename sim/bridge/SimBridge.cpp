@@ -37,6 +37,14 @@ void TSimBridge::Unplug(std::size_t id) {
     device.Plugged = false;
     device.Open = false;
     device.Received.clear();
+    for (auto it = handles_.begin(); it != handles_.end();) {
+        if (it->second != id) {
+            ++it;
+            continue;
+        }
+        dead_.insert(it->first);
+        it = handles_.erase(it);
+    }
 }
 
 void TSimBridge::Plug(std::size_t id) { Device(id).Plugged = true; }
@@ -51,16 +59,11 @@ std::vector<TSimBridgeDevice*> TSimBridge::Listed() {
 TSimBridgeDevice* TSimBridge::Find(TBridgeHandle handle, TBridgeStatus& status) {
     auto it = handles_.find(handle);
     if (it == handles_.end()) {
-        status = BRIDGE_INVALID_HANDLE;
-        return nullptr;
-    }
-    TSimBridgeDevice& device = *devices_[it->second];
-    if (!device.Plugged) {
-        status = BRIDGE_IO_ERROR;
+        status = dead_.contains(handle) ? BRIDGE_DEVICE_NOT_FOUND : BRIDGE_INVALID_HANDLE;
         return nullptr;
     }
     status = BRIDGE_OK;
-    return &device;
+    return devices_[it->second].get();
 }
 
 TBridgeStatus TSimBridge::DeviceCount(std::uint32_t& count) {
@@ -95,6 +98,7 @@ TBridgeStatus TSimBridge::OpenBySerialNumber(const char* serial, TBridgeHandle& 
 }
 
 TBridgeStatus TSimBridge::Close(TBridgeHandle handle) {
+    if (dead_.erase(handle) != 0) return BRIDGE_OK;
     auto it = handles_.find(handle);
     if (it == handles_.end()) return BRIDGE_INVALID_HANDLE;
     devices_[it->second]->Open = false;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,8 @@ public:
     std::size_t AddForeignDevice(const std::string& description, const std::string& serialNumber);
     TSimBridgeDevice& Device(std::size_t id) { return *devices_.at(id); }
     std::size_t DeviceCountAll() const { return devices_.size(); }
-    // An unplugged device disappears from the list; an open handle to it fails.
+    // An unplugged device disappears from the list; an open handle to it fails
+    // from then on, also once the device is plugged in again as a new device.
     void Unplug(std::size_t id);
     void Plug(std::size_t id);
 
@@ -72,6 +74,8 @@ private:
 
     std::vector<std::unique_ptr<TSimBridgeDevice>> devices_;
     std::map<TBridgeHandle, std::size_t> handles_;
+    // Handles whose device was unplugged while they were open.
+    std::set<TBridgeHandle> dead_;
     TBridgeHandle nextHandle_ = 1;
 };
 

@@ -14,7 +14,11 @@ constexpr std::uint8_t VerifyDisabledMask = 0x03;
 }  // namespace
 
 TTpiTarget::TTpiTarget(TTpiTargetSpec spec)
-    : spec_(std::move(spec)), flash_(spec_.FlashSize, 0xFF), config_(spec_.Configuration), lock_(spec_.LockBits) {}
+    : spec_(std::move(spec)),
+      flash_(spec_.FlashSize, 0xFF),
+      config_(spec_.Configuration),
+      lock_(spec_.LockBits),
+      writeBuffer_(2 * std::max<std::uint32_t>(spec_.WordsPerWrite, 1), 0xFF) {}
 
 bool TTpiTarget::Enter(bool highVoltage) {
     session_ = !absent_ && ((config_ & ResetDisabledBit) != 0 || highVoltage);
@@ -43,14 +47,17 @@ std::uint8_t TTpiTarget::Load(std::uint16_t address) const {
 void TTpiTarget::Store(std::uint16_t address, std::uint8_t value) {
     if (!session_) return;
     switch (nvmCommand_) {
-        case NvmWordWrite:
-            if ((address & 1) == 0) {
-                latched_ = value;
-            } else {
-                WriteWord(static_cast<std::uint16_t>(address - 1), latched_, value);
-                latched_ = 0xFF;
-            }
+        case NvmWordWrite: {
+            const std::size_t group = address < TpiConfigSection ? 2 : writeBuffer_.size();
+            const std::size_t index = address % group;
+            writeBuffer_[index] = value;
+            if (index + 1 < group) break;
+            const auto first = static_cast<std::uint16_t>(address - index);
+            for (std::size_t word = 0; word < group; word += 2)
+                WriteWord(static_cast<std::uint16_t>(first + word), writeBuffer_[word], writeBuffer_[word + 1]);
+            std::fill(writeBuffer_.begin(), writeBuffer_.end(), 0xFF);
             break;
+        }
         case NvmChipErase:
             std::fill(flash_.begin(), flash_.end(), 0xFF);
             lock_ = 0xFF;

@@ -29,6 +29,8 @@ struct TTpiTargetSpec {
     std::uint8_t Calibration = 0x9A;
     std::uint8_t Configuration = 0xFF;
     std::uint8_t LockBits = 0xFF;
+    // Words the NVM controller writes to the Flash sections at once.
+    std::uint32_t WordsPerWrite = 1;
 };
 
 // A target on the TPI pins: programming mode entered through RESET (or 12 V on
@@ -51,8 +53,9 @@ public:
 
     std::uint8_t Load(std::uint16_t address) const;
     // A store to the NVM runs the controller's current command: the word write
-    // latches the even byte and writes on the odd one; the erases take any
-    // address of the section they erase.
+    // latches each byte into the write buffer and writes the buffer's aligned
+    // group of words when the high byte of its last word arrives (the lock bits
+    // a word at a time); the erases take any address of the section they erase.
     void Store(std::uint16_t address, std::uint8_t value);
     void SetNvmCommand(std::uint8_t command) { nvmCommand_ = command; }
 
@@ -75,7 +78,7 @@ private:
     std::uint8_t config_;
     std::uint8_t lock_;
     std::uint8_t nvmCommand_ = NvmNoOperation;
-    std::uint8_t latched_ = 0xFF;
+    std::vector<std::uint8_t> writeBuffer_;
     bool session_ = false;
     bool absent_ = false;
 };

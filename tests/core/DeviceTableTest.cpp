@@ -234,7 +234,7 @@ TEST(DeviceTable, EntriesMatchTheirFullDescriptions) {
     "classic editor `TBaseFuseForm`",
     "AVR128DA48: signature 1E9708; mask 256; Flash 131072, EEPROM 512 bytes; pages 512/32; "
     "0 calibration bytes; record mask 768: features {1, 2, 27, 28, 30, 35}; delays 9/5/9 ms; "
-    "UPDI defaults FUSE02 00, FUSE05 C8, FUSE06 00; classic editor `TBaseFuseForm`",
+    "UPDI defaults FUSE02 00, FUSE05 C0, FUSE06 00; classic editor `TBaseFuseForm`",
     "AVR128DB48: signature 1E970C; mask 256; Flash 131072, EEPROM 512 bytes; pages 512/32; "
     "0 calibration bytes; record mask 768: features {1, 2, 27, 28, 30, 31, 35, 38}; "
     "delays 9/5/9 ms; UPDI defaults FUSE02 00, FUSE05 C0, FUSE06 08; "
@@ -430,7 +430,7 @@ TEST(DeviceTable, FactoryDefaultsAreTheDatasheetValues) {
         const char* Default;
     };
     for (const Case& c : {Case{"ATmega163", "low", "11110010"}, Case{"ATmega323", "low", "11110010"},
-                          Case{"ATmega163", "high", "11111001"}, Case{"ATtiny2313", "low", "01100100"},
+                          Case{"ATmega163", "high", "11111111"}, Case{"ATtiny2313", "low", "01100100"},
                           Case{"ATtiny4313", "low", "01100100"}, Case{"ATtiny828", "low", "01101110"},
                           Case{"ATtiny48", "low", "01101110"}, Case{"ATmega328", "low", "01100010"}}) {
         const TDeviceOptions* r = DeviceList().FindByName(c.Device)->OptionsForMode(ModeIsp);

@@ -7,70 +7,16 @@
 #include "app/AutoProgramOptions.h"
 #include "core/Device.h"
 #include "e2e/PlugAndProgSim.h"
-#include "programmers/jtag/AvrJtag.h"
-#include "sim/jtag/JtagFirmware.h"
-#include "sim/tpi/TpiFirmware.h"
-#include "sim/tpi/TpiTargets.h"
-#include "sim/updi/UpdiFirmware.h"
-#include "sim/updi/UpdiTarget.h"
 #include "ui/dialogs/AutoProgramDialog.h"
 
 namespace telvari::test {
 namespace {
-
-// The kind's simulated firmware with a target of the device, and its power.
-struct TTarget {
-    std::shared_ptr<sim::TFirmwareModel> Firmware;
-    std::function<void(bool)> Power;
-};
-using TMaker = std::function<TTarget(const TDevice&)>;
-
-// A powered target of the device behind the kind's simulated firmware.
-template <typename TFirmware, auto Spec>
-TTarget Powered(const TDevice& device) {
-    auto firmware = std::make_shared<TFirmware>(Spec(device));
-    firmware->SetSelfPowered(true);
-    return {firmware, [firmware](bool on) { firmware->SetSelfPowered(on); }};
-}
-const TMaker Isp = Powered<sim::TIspFirmware, sim::TargetSpecFromDevice>;
-const TMaker Tpi = Powered<sim::TTpiFirmware, sim::TpiTargetSpecFromDevice>;
-const TMaker Jtag = Powered<sim::TJtagFirmware, sim::JtagTargetSpecFromDevice>;
-const TMaker Updi = Powered<sim::TUpdiFirmware, sim::UpdiTargetSpecFromDevice>;
-
-// A device, the kind that programs it and its target.
-struct TDeviceOnBus {
-    const char* Kind;
-    std::uint16_t Mask;
-    const char* Device;
-    TMaker Make;
-};
-const TDeviceOnBus Atmega328{"MORVEX ISP", 4, "ATmega328", Isp};
-const TDeviceOnBus Attiny10{"MORVEX TPI", 1024, "ATtiny10", Tpi};
-const TDeviceOnBus Atmega128{"MORVEX JTAG", 1, "ATmega128", Jtag};
-const TDeviceOnBus Attiny1614{"MORVEX UPDI", 256, "ATtiny1614", Updi};
 
 // Auto-program options kept from work with another device, used with a device
 // that lacks some of their steps: what the options dialog offers and what F5 runs
 // must agree.
 class AutoProgramStepsSim : public PlugAndProgSim {
 protected:
-    void TearDown() override {
-        PlugAndProgSim::TearDown();
-        ResetAVRJTAG();
-    }
-    // The operator picks the kind with the device's target on the bus.
-    void Select(const TDeviceOnBus& chosen) {
-        if (window->Project->Device->Name == chosen.Device) return;
-        const TTarget target = chosen.Make(*DeviceList().FindByName(chosen.Device));
-        bus.Device(0).Firmware = target.Firmware;
-        power = target.Power;
-        // The kind connects with its first device and offers to swap to the one found.
-        if (DeviceList().FirstForMode(chosen.Mask)->Name != chosen.Device) prompter.ExpectSwap(true, false);
-        window->HardwareSelector()->setCurrentText(chosen.Kind);
-        emit window->HardwareSelector()->activated(window->HardwareSelector()->currentIndex());
-        ASSERT_EQ(window->Project->Device->Name, chosen.Device);
-        ASSERT_EQ(window->LampName(), "greenled1.jpg") << LastLine().toStdString();
-    }
     void Store(const std::set<int>& items) {
         for (int i = 0; i < AutoProgramItemCount; ++i)
             window->Settings->SetValue("AUTOPROGRAM", std::to_string(i), items.contains(i), 1);

@@ -183,6 +183,15 @@ protected:
         if (Has("high")) target.HighFuse() = static_cast<std::uint8_t>(other[at++]);
         if (Has("ext")) target.ExtFuse() = static_cast<std::uint8_t>(other[at++]);
     }
+    // The editor's bytes as the file brings them back: the lock key of an AVR Dx
+    // chip comes back as the lock byte the editor writes for it.
+    TBytes AsLoaded(TBytes bytes) const {
+        if (Updi() && DeviceList().FindByName(Layout().Device)->HasFeature(ModeUpdi, 35)) {
+            const bool open = bytes.back() == UpdiUnlocked || bytes.back() == UpdiUnlockedAlt;
+            bytes.back() = open ? DxNoLockKey[DxKeyLockByte] : DxLockKey[DxKeyLockByte];
+        }
+        return bytes;
+    }
     // The target as the editor's bytes would leave it: the lock of a UPDI chip
     // is read as locked or not.
     TBytes Programmed(TBytes bytes) const {
@@ -276,13 +285,62 @@ TEST_P(CombinedFusesSim, EveryByteSavedComesBackAndReachesTheChip) {
 
         SetEditor(layout.Other);
         Load(file);
-        EXPECT_EQ(EditorBytes(), shown);
+        EXPECT_EQ(EditorBytes(), AsLoaded(shown));
         SpoilTargetFuses(layout.Other);
         if (layout.LeavesNoUpdiPin == std::string(layout.Positions[p])) prompter.Expect(TKind::YesNo, true);
         ProgramFuses();
         EXPECT_EQ(TargetBytes(), Programmed(shown));
     }
 }
+
+// A peer that programs a combined file writes the lock section into the chip's
+// lock as it stands: a lock byte, or on the AVR Dx devices the four bytes of the
+// key, where any key but the open one locks the chip.
+class CombinedLockSim : public CombinedFusesSim {};
+
+TEST_P(CombinedLockSim, LockSectionAsAPeerWritesItLeavesTheChipAsTheEditorSaid) {
+    Attach();
+    if (HasFatalFailure()) return;
+    sim::TUpdiTarget& target = updi_->Target();
+    const bool key = target.Spec().LockKeyBase != 0;
+    struct TLockCase {
+        const char* Editor;
+        bool Locked;
+        std::vector<std::string> Section;
+    };
+    const TLockCase cases[] = {
+        {"C5", false, {":02000004008377", key ? ":040000005CC5C55CBA" : ":01000000C53A"}},
+        {"5C", false, {":02000004008377", key ? ":040000005CC5C55CBA" : ":010000005CA3"}},
+        {"3A", true, {":02000004008377", key ? ":04000000A33A3AA342" : ":010000003AC5"}},
+    };
+    for (const TLockCase& c : cases) {
+        SCOPED_TRACE(c.Editor);
+        UpdiForm().SetFuseText(UpdiLockFuse, c.Editor);
+        UpdiForm().ShowLockBits();
+        const std::string file = dir.File(std::string("lock ") + c.Editor + ".hex");
+        Save(file);
+        std::vector<std::string> sections = FuseAndLockSections(file);
+        sections.erase(sections.begin(), std::find(sections.begin(), sections.end(), ":02000004008377"));
+        ASSERT_EQ(sections, c.Section);
+
+        target.ChipErase();
+        std::vector<std::uint8_t> bytes;
+        for (std::size_t at = 9; at + 2 < c.Section[1].size(); at += 2)
+            bytes.push_back(HexPairToByte(c.Section[1].substr(at, 2)));
+        ASSERT_TRUE(target.WriteFuses(key ? target.Spec().LockKeyBase : target.Spec().FuseBase + UpdiLockFuse, bytes));
+        EXPECT_EQ(target.Locked(), c.Locked);
+
+        // The program reads its own file back to the lock byte the editor writes.
+        UpdiForm().SetFuseText(UpdiLockFuse, "FF");
+        Load(file);
+        EXPECT_EQ(UpdiForm().FuseText(UpdiLockFuse), c.Locked ? "3A" : "C5");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(UpdiLayouts, CombinedLockSim, ::testing::Values(Layouts[4], Layouts[5]),
+                         [](const ::testing::TestParamInfo<TLayout>& info) {
+                             return std::string(info.param.Device);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Layouts, CombinedFusesSim, ::testing::ValuesIn(Layouts),
                          [](const ::testing::TestParamInfo<TLayout>& info) {

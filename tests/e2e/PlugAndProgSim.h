@@ -5,13 +5,54 @@
 #include <QTimer>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <ostream>
 
 #include "app/AutoProgramOptions.h"
+#include "core/Device.h"
 #include "e2e/WindowSimFixture.h"
+#include "programmers/jtag/AvrJtag.h"
+#include "sim/jtag/JtagFirmware.h"
+#include "sim/tpi/TpiFirmware.h"
+#include "sim/tpi/TpiTargets.h"
+#include "sim/updi/UpdiFirmware.h"
+#include "sim/updi/UpdiTarget.h"
 #include "ui/commands/PlugAndProgCommands.h"
 #include "ui/dialogs/PlugAndProgForm.h"
 
 namespace telvari::test {
+
+// The kind's simulated firmware with a target of the device, and its power.
+struct TTarget {
+    std::shared_ptr<sim::TFirmwareModel> Firmware;
+    std::function<void(bool)> Power;
+};
+using TMaker = std::function<TTarget(const TDevice&)>;
+
+// A powered target of the device behind the kind's simulated firmware.
+template <typename TFirmware, auto Spec>
+TTarget Powered(const TDevice& device) {
+    auto firmware = std::make_shared<TFirmware>(Spec(device));
+    firmware->SetSelfPowered(true);
+    return {firmware, [firmware](bool on) { firmware->SetSelfPowered(on); }};
+}
+inline const TMaker Isp = Powered<sim::TIspFirmware, sim::TargetSpecFromDevice>;
+inline const TMaker Tpi = Powered<sim::TTpiFirmware, sim::TpiTargetSpecFromDevice>;
+inline const TMaker Jtag = Powered<sim::TJtagFirmware, sim::JtagTargetSpecFromDevice>;
+inline const TMaker Updi = Powered<sim::TUpdiFirmware, sim::UpdiTargetSpecFromDevice>;
+
+// A device, the kind that programs it and its target.
+struct TDeviceOnBus {
+    const char* Kind;
+    std::uint16_t Mask;
+    const char* Device;
+    TMaker Make;
+};
+inline void PrintTo(const TDeviceOnBus& chosen, std::ostream* out) { *out << chosen.Kind << " " << chosen.Device; }
+inline const TDeviceOnBus Atmega328{"MORVEX ISP", 4, "ATmega328", Isp};
+inline const TDeviceOnBus Attiny10{"MORVEX TPI", 1024, "ATtiny10", Tpi};
+inline const TDeviceOnBus Atmega128{"MORVEX JTAG", 1, "ATmega128", Jtag};
+inline const TDeviceOnBus Attiny1614{"MORVEX UPDI", 256, "ATtiny1614", Updi};
 
 // The plug-and-program mode through the window's F8 action on the simulated
 // ATmega328. An operator, run from the mode's own message processing, plugs
@@ -26,6 +67,23 @@ protected:
         std::ofstream(path) << ":10000000000102030405060708090A0B0C0D0E0F78\n:00000001FF\n";
         window->FlashFileName = path.string();
         power = [this](bool on) { firmware->SetSelfPowered(on); };
+    }
+    void TearDown() override {
+        WindowSim::TearDown();
+        ResetAVRJTAG();
+    }
+    // The operator picks the kind with the device's target on the bus.
+    void Select(const TDeviceOnBus& chosen) {
+        if (window->Project->Device->Name == chosen.Device) return;
+        const TTarget target = chosen.Make(*DeviceList().FindByName(chosen.Device));
+        bus.Device(0).Firmware = target.Firmware;
+        power = target.Power;
+        // The kind connects with its first device and offers to swap to the one found.
+        if (DeviceList().FirstForMode(chosen.Mask)->Name != chosen.Device) prompter.ExpectSwap(true, false);
+        window->HardwareSelector()->setCurrentText(chosen.Kind);
+        emit window->HardwareSelector()->activated(window->HardwareSelector()->currentIndex());
+        ASSERT_EQ(window->Project->Device->Name, chosen.Device);
+        ASSERT_EQ(window->LampName(), "greenled1.jpg") << LastLine().toStdString();
     }
     void Choose(std::initializer_list<int> items) {
         for (const int item : items) window->Settings->SetValue("AUTOPROGRAM", std::to_string(item), true, 1);

@@ -17,9 +17,7 @@ class ProgrammerChoiceSim : public WindowSim {
 protected:
     void SetUp() override {
         WindowSim::SetUp();
-        second = std::make_shared<sim::TIspFirmware>(sim::TargetSpecFromDevice(*sim::FindSimDevice("ATmega328")));
-        second->SetSelfPowered(true);
-        bus.AddProgrammer("QT000002", second);
+        second = AddProgrammer("QT000002");
         std::fill(TargetFlash().begin(), TargetFlash().end(), 0xA5);
         std::fill(second->Target().Flash().begin(), second->Target().Flash().end(), 0x5A);
         // Reset looks for the programmers again and reopens the first.

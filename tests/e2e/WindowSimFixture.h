@@ -46,6 +46,15 @@ protected:
         window->Settings->Save(std::string(RegistryBaseKey) + "\\GLOBAL", false, 1);
         window->RunCommand([this] { window->Initialize(StartArguments()); });
     }
+    // Another simulated programmer on the bus, with an ATmega328 of its own as its
+    // target; the window finds it at the next Reset.
+    std::shared_ptr<sim::TIspFirmware> AddProgrammer(const char* serial) {
+        auto programmer =
+            std::make_shared<sim::TIspFirmware>(sim::TargetSpecFromDevice(*sim::FindSimDevice("ATmega328")));
+        programmer->SetSelfPowered(true);
+        bus.AddProgrammer(serial, programmer);
+        return programmer;
+    }
     // The program's command line after its name.
     virtual QStringList StartArguments() const { return {}; }
     void TearDown() override {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ftdi/FtdiRig.h"
 #include "programmers/isp/IspRig.h"
 #include "programmers/protocol/TestImages.h"
@@ -89,6 +91,59 @@ TEST_F(FtdiUpdaterTest, OpensAProgrammerPluggedInAgainSinceTheLastCount) {
     EXPECT_EQ(bridge.Chip->Chip.BitMode, BRIDGE_MODE_ASYNC_BITBANG);
     updater->CloseProgrammer();
     EXPECT_EQ(usbstandin::OpenHandles(), 0);
+}
+
+TEST_F(FtdiUpdaterTest, AProgrammerTheUserMayNotOpenIsReportedAsSuch) {
+    usbstandin::DenyAccess(bridge.Port);
+    const TRaised raised = Raised([&] { updater->OpenProgrammer(); });
+    EXPECT_EQ(raised.Kind, TRaised::Isp);
+    EXPECT_EQ(raised.Message, "Programmer found but it cannot be opened: no permission to use its USB device");
+    EXPECT_EQ(raised.Hint,
+              "Install the udev rule udev/60-telvari.rules as README.md says, then unplug and plug in the programmer");
+    EXPECT_EQ(raised.Detail, "UPDATER");
+    EXPECT_FALSE(updater->IsOpen);
+}
+
+// An update cut off by pulling the programmer says that the programmer is gone,
+// at whichever step the next bridge call finds it so.
+TEST_F(FtdiUpdaterTest, AnUpdateCutOffByUnpluggingSaysTheProgrammerIsGone) {
+    THexList image = Filled(8192, {{0, 0x100}, {0x1F00, 0x40}});
+    const struct {
+        const char* name;
+        // Run with the programmer pulled at the first pin write of the last step.
+        std::function<void()> steps;
+        std::function<void()> last;
+        const char* raised;
+    } cases[] = {
+        {"while connecting", [] {}, [&] { updater->ConnectTarget(); }, "FT_GetBitMode - Device not found..."},
+        {"while programming", [&] { updater->ConnectTarget(); },
+         [&] {
+             updater->ProgramFlash(image);
+             updater->VerifyFlash(image, false);
+         },
+         "FT_SetBaudRate - Device not found..."},
+        {"while verifying",
+         [&] {
+             updater->ConnectTarget();
+             updater->ProgramFlash(image);
+         },
+         [&] { updater->VerifyFlash(image, false); }, "FT_GetBitMode - Device not found..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        usbstandin::UnplugAll();
+        controller = sim::MakeProgrammerController();
+        bridge = Plug(sim::ProgrammerDescription, "QT000001", {}, controller);
+        ASSERT_TRUE(updater->OpenProgrammer());
+        c.steps();
+        bridge.Chip->AfterBulkOut = [this] { usbstandin::Unplug(bridge.Port); };
+        const TRaised raised = Raised(c.last);
+        EXPECT_EQ(raised.Kind, TRaised::Isp);
+        EXPECT_EQ(raised.Message, c.raised);
+        EXPECT_EQ(raised.Detail, "UPDATER");
+        updater->CloseProgrammer();
+        EXPECT_EQ(usbstandin::OpenHandles(), 0);
+    }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ struct libusb_device {
     std::shared_ptr<telvari::usbstandin::TUsbFunction> Function;
     std::uint8_t Address = 0;
     bool Attached = true;
+    bool Denied = false;
     int References = 1;
 };
 
@@ -72,6 +73,8 @@ void Unplug(std::size_t port) {
     Release(device);
     device = nullptr;
 }
+
+void DenyAccess(std::size_t port) { ports.at(port)->Denied = true; }
 
 void UnplugAll() {
     for (std::size_t port = 0; port < ports.size(); ++port) Unplug(port);
@@ -177,6 +180,7 @@ uint8_t libusb_get_device_address(libusb_device* dev) { return dev->Address; }
 
 int libusb_open(libusb_device* dev, libusb_device_handle** dev_handle) {
     if (!dev->Attached) return LIBUSB_ERROR_NO_DEVICE;
+    if (dev->Denied) return LIBUSB_ERROR_ACCESS;
     auto* handle = new libusb_device_handle;
     handle->Device = libusb_ref_device(dev);
     *dev_handle = handle;

@@ -43,6 +43,9 @@ public:
 std::size_t Plug(std::shared_ptr<TUsbFunction> device);
 // The device leaves the bus: handles to it fail with LIBUSB_ERROR_NO_DEVICE.
 void Unplug(std::size_t port);
+// The user may not open the device, as without a udev rule that lets him:
+// libusb_open answers LIBUSB_ERROR_ACCESS; listing it still works.
+void DenyAccess(std::size_t port);
 // Every device leaves the bus; for the start of each test.
 void UnplugAll();
 // Handles the host holds open now, to every device.

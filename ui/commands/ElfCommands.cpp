@@ -38,7 +38,7 @@ constexpr unsigned HasLockBits = 4;
 constexpr unsigned HasExtFuse = 9;
 constexpr unsigned HasHighFuse = 11;
 constexpr unsigned UpdiDevice = 27;
-constexpr unsigned LockRepeated = 35;
+constexpr unsigned LockKeyDevice = 35;
 
 constexpr std::size_t UpdiFileFuses = 9;
 
@@ -263,7 +263,12 @@ void TElfCommands::ApplyFuses(const TCombinedSplit& split) {
     // the operator set stay unless the file carries its own.
     int lock = UpdiUnlocked;
     if (split.Lock) {
-        lock = split.Lock->Byte(0);
+        // A key's second byte tells it as the lock byte does, C5 or 3A; the files of
+        // earlier versions repeat the lock byte there.
+        const TDevice* device = window_.Project->Device;
+        const bool key = device && window_.Programmer &&
+                         device->HasFeature(window_.Programmer->GetHardwareId(), LockKeyDevice);
+        lock = split.Lock->Byte(key ? DxKeyLockByte : 0);
         if (lock < 0) return;
         if (lock == UpdiUnlockedAlt) lock = UpdiUnlocked;
     }
@@ -388,7 +393,11 @@ void TElfCommands::SaveCombinedHex(const std::string& fileName) {
             // FUSE9 is no fuse of these devices and always 0xFF: the section holds the
             // nine bytes the toolchain writes for them.
             content.Fuses.assign(fuses.Fuse.begin(), fuses.Fuse.begin() + UpdiFileFuses);
-            content.Lock.assign(device->HasFeature(mask, LockRepeated) ? 4 : 1, fuses[UpdiLockFuse]);
+            // A peer writes these bytes into the key as they stand, so they are the key itself.
+            if (device->HasFeature(mask, LockKeyDevice))
+                content.Lock.assign(fuses.DxKey().begin(), fuses.DxKey().end());
+            else
+                content.Lock = {fuses[UpdiLockFuse]};
         }
     } else if (auto* form = qobject_cast<TClassicFuseForm*>(window_.FuseForm); form && device) {
         // Low, high and extended fuse at offsets 0 to 2, up to the last one the device has.

@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 
+#include "core/Exceptions.h"
 #include "programmers/protocol/ProgrammerGlobals.h"
 #include "programmers/timing/Clock.h"
 #include "ui/commands/AutoProgramCommands.h"
@@ -65,8 +66,23 @@ TPlugnprog* TPlugAndProgCommands::Form() {
 
 bool TPlugAndProgCommands::Cancelled() const { return form_->ModalResult == TPlugnprog::mrCancel; }
 
+bool TPlugAndProgCommands::TargetPresent() {
+    TISPProgrammer& programmer = *window_.Programmer;
+    try {
+        return programmer.TargetPresent();
+    } catch (const EAbortOp&) {
+        throw;
+    } catch (const Exception&) {
+        // The programmer no longer answers: pulled out, or plugged in again, which
+        // makes it a new device the old link cannot reach. Opened again, the mode
+        // goes on; a programmer that cannot be opened ends it with the reason.
+        programmer.OpenProgrammer();
+        return programmer.TargetPresent();
+    }
+}
+
 void TPlugAndProgCommands::WaitWhilePresent(bool present) {
-    while (window_.Programmer->TargetPresent() == present && !Cancelled()) {
+    while (TargetPresent() == present && !Cancelled()) {
         QCoreApplication::processEvents();
         form_->Operation->clear();
     }
@@ -97,7 +113,7 @@ void TPlugAndProgCommands::PlugandProgramMode1Click() {
             return;
         }
         w.SetAbortEnabled(false);
-        if (w.Programmer->TargetPresent() && !Cancelled()) {
+        if (TargetPresent() && !Cancelled()) {
             form_->Label1->setText("Unplug ISP cable to program a target");
             WaitWhilePresent(true);
         }

@@ -32,6 +32,9 @@ private:
     // body gives the reason it refused when no status line carries it, else nothing.
     void Step(const char* text, const std::function<std::string()>& body);
     bool Cancelled() const;
+    // Whether the programmer sees target voltage; a programmer that no longer
+    // answers is opened again first, and one that cannot be raises.
+    bool TargetPresent();
     void WaitWhilePresent(bool present);
 
     TMainWindow& window_;

@@ -7,7 +7,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -70,7 +69,7 @@ Tfbrenlow::Tfbrenlow(QWidget* parent) : QDialog(parent) {
     right->addWidget(timings);
 
     right->addWidget(NewGroup("Brown Out Reset Delay", this, box));
-    BODResetDelay = NewDecimalEntry(this);
+    BODResetDelay = NewDecimalEntry(this, 5, 0xFFFF);
     box->addWidget(BODResetDelay);
 
     right->addWidget(NewGroup("USB Latency Delay", this, box));
@@ -79,7 +78,7 @@ Tfbrenlow::Tfbrenlow(QWidget* parent) : QDialog(parent) {
         "reliability.",
         this);
     latencyText->setWordWrap(true);
-    USBLatency = new QLineEdit(this);
+    USBLatency = NewLatencyEntry(this);
     box->addWidget(latencyText);
     box->addWidget(USBLatency);
     // Filling the dialog sets the text too and clears the flag afterwards.
@@ -135,7 +134,7 @@ void Tfbrenlow::ShowValues(const TIspSetupValues& values) {
     scksel->setCurrentIndex(values.SpeedIndex < scksel->count() ? values.SpeedIndex : 0);
     FlashTime->SetValue(values.FlashTime);
     EEPROMTime->SetValue(values.EepromTime);
-    USBLatency->setText(QString::fromStdString(values.UsbLatencyText));
+    USBLatency->SetValue(QString::fromStdString(values.UsbLatencyText).toLongLong());
     PandP->SetValue(values.PlugAndProgDelay);
 }
 

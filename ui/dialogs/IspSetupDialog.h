@@ -9,7 +9,6 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 
 namespace telvari {
@@ -48,7 +47,7 @@ public:
     THexEdit* EEPROMTime;
     THexEdit* BODResetDelay;
     QCheckBox* PartialWriteBox;
-    QLineEdit* USBLatency;
+    THexEdit* USBLatency;
     THexEdit* PandP;
     QPushButton* OkButton;
     QPushButton* CancelButton;

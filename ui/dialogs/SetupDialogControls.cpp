@@ -41,4 +41,10 @@ THexEdit* NewDecimalEntry(QWidget* parent, int maxLength, std::uint32_t maxValue
     return entry;
 }
 
+THexEdit* NewLatencyEntry(QWidget* parent) {
+    THexEdit* entry = NewDecimalEntry(parent, 3, 255);
+    entry->SetMinValue(1);
+    return entry;
+}
+
 }  // namespace telvari

@@ -20,5 +20,7 @@ void SelectVoltage(QButtonGroup* buttons, std::uint8_t index);
 // A decimal number entry; maxLength 0 is unlimited, and a maxValue of 0 leaves
 // the entry unvalidated.
 THexEdit* NewDecimalEntry(QWidget* parent, int maxLength = 0, std::uint32_t maxValue = 0);
+// The USB latency entry: the bridge's latency timer takes 1 to 255 ms.
+THexEdit* NewLatencyEntry(QWidget* parent);
 
 }  // namespace telvari

@@ -7,7 +7,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -15,6 +14,7 @@
 #include "core/Device.h"
 #include "ui/dialogs/OkCancelRow.h"
 #include "ui/dialogs/SetupDialogControls.h"
+#include "ui/hexview/HexEdit.h"
 #include "ui/window/Prompter.h"
 
 namespace telvari {
@@ -54,7 +54,8 @@ TUpdiForm::TUpdiForm(QWidget* parent) : QDialog(parent) {
     auto* latencyGroup = new QGroupBox("USB Latency Delay", this);
     auto* latencyLayout = new QVBoxLayout(latencyGroup);
     latencyLayout->addWidget(new QLabel("Default is 5. If you get verify errors, increase it.", latencyGroup));
-    USBLatency = new QLineEdit("5", latencyGroup);
+    USBLatency = NewLatencyEntry(latencyGroup);
+    USBLatency->SetValue(5);
     latencyLayout->addWidget(USBLatency);
     layout->addWidget(latencyGroup);
     connect(USBLatency, &QLineEdit::textChanged, this, [this] { LatencyChanged = true; });
@@ -73,7 +74,7 @@ TUpdiForm::TUpdiForm(QWidget* parent) : QDialog(parent) {
 void TUpdiForm::Fill(const TUpdiSetupValues& values, const TDevice* device, std::uint16_t modeMask,
                      const QString& connectionText) {
     DeviceLabel->setText(device ? QString::fromStdString(device->Name) : QString());
-    USBLatency->setText(QString::fromStdString(values.UsbLatencyText));
+    USBLatency->SetValue(QString::fromStdString(values.UsbLatencyText).toLongLong());
     SelectVoltage(powerSetting, values.PowerIndex);
     UpdiClock->clear();
     for (const std::string& text : UpdiClockTexts(values.HardwareName)) UpdiClock->addItem(QString::fromStdString(text));

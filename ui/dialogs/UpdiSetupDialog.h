@@ -9,12 +9,12 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QWidget;
 
 namespace telvari {
 
+class THexEdit;
 class TPrompter;
 struct TDevice;
 
@@ -45,7 +45,7 @@ public:
     QLabel* Label3;
     QComboBox* UpdiClock;
     QButtonGroup* powerSetting;
-    QLineEdit* USBLatency;
+    THexEdit* USBLatency;
     QWidget* Panel2;
     QCheckBox* Updi12vBox1;
     QLabel* Label5;

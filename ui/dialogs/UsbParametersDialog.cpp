@@ -21,8 +21,9 @@ TUSBtestfrm::TUSBtestfrm(QWidget* parent) : QDialog(parent) {
                              "230400", "460800", "921600"})
         BaudRate->addItem(rate);
     LatencyTime = NewDecimalEntry(this);
-    InBuffSize = NewDecimalEntry(this);
-    OutBuffSize = NewDecimalEntry(this);
+    // The transfer sizes are kept in 16 bits.
+    InBuffSize = NewDecimalEntry(this, 5, 0xFFFF);
+    OutBuffSize = NewDecimalEntry(this, 5, 0xFFFF);
     Timeoutdelay = NewDecimalEntry(this);
     form->addRow("Baud Rate", BaudRate);
     form->addRow("Latency Time", LatencyTime);

@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -52,8 +53,8 @@ THexWindow::THexWindow(QWidget* parent) : QAbstractScrollArea(parent) {
     verticalScrollBar()->setRange(0, 0);
     viewport()->setMouseTracking(true);
     viewport()->setToolTip(QStringLiteral("Test"));
-    verticalScrollBar()->installEventFilter(this);
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &THexWindow::OnScrollBarAction);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &THexWindow::OnScrollBarMoved);
     connect(verticalScrollBar(), &QScrollBar::sliderReleased, this,
             [this] { ScrollTo(TScrollCode::ThumbPosition, verticalScrollBar()->sliderPosition(), false); });
 }
@@ -69,6 +70,7 @@ void THexWindow::ResetView() {
     topRow_ = 0;
     editing_ = false;
     pending_.clear();
+    const QScopedValueRollback placing(placingBar_, true);
     verticalScrollBar()->setRange(0, static_cast<int>(ImageSize() / 16));
     verticalScrollBar()->setPageStep(16);
     verticalScrollBar()->setValue(0);
@@ -180,7 +182,10 @@ void THexWindow::ScrollTo(TScrollCode code, int position, bool keepTop) {
         case TScrollCode::EndScroll: return;
     }
     row = std::clamp(row, 0, last);
-    verticalScrollBar()->setValue(row);
+    {
+        const QScopedValueRollback placing(placingBar_, true);
+        verticalScrollBar()->setValue(row);
+    }
     if (!keepTop) {
         topRow_ = row;
         if (cursor_ / 16 < row)
@@ -202,6 +207,14 @@ void THexWindow::OnScrollBarAction(int action) {
         case QAbstractSlider::SliderToMaximum: ScrollTo(TScrollCode::Bottom, 0, false); break;
         default: break;
     }
+}
+
+// The bar also moves without an action of its own: by the wheel, over the rows or
+// over the bar, and by "Scroll here" in its menu. The rows follow such a move as
+// they follow the thumb; while the thumb is dragged they wait for its release.
+void THexWindow::OnScrollBarMoved(int row) {
+    if (placingBar_ || verticalScrollBar()->isSliderDown()) return;
+    ScrollTo(TScrollCode::ThumbPosition, row, false);
 }
 
 void THexWindow::focusInEvent(QFocusEvent* event) {

@@ -98,7 +98,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
@@ -114,6 +113,7 @@ private:
     void StoreByte(std::uint8_t value);
     void ShowCursorValue();
     void OnScrollBarAction(int action);
+    void OnScrollBarMoved(int row);
     std::int64_t ImageSize() const;
     // The byte under a point of the client area, or -1; hexPane tells which pane.
     std::int64_t AddressAt(QPoint point, bool& hexPane) const;
@@ -136,6 +136,9 @@ private:
 
     std::int64_t cursor_ = 0;
     int topRow_ = 0;
+    // The view is moving the bar itself and has placed the rows already; after a
+    // key the bar marks the cursor's row, which must not become the top row.
+    bool placingBar_ = false;
     TPane pane_ = TPane::Hex;
     bool editing_ = false;
     QString pending_;

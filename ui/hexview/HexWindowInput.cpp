@@ -221,11 +221,4 @@ QString THexWindow::MakeHint(std::int64_t address, bool hexPane) const {
            QStringLiteral("As Ascii: ") + QChar(value);
 }
 
-// The rows move by the bar's arrows, page areas and thumb and by the keys only: the
-// wheel, on the rows or on the bar, would move the thumb without moving the rows.
-bool THexWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == verticalScrollBar() && event->type() == QEvent::Wheel) return true;
-    return QAbstractScrollArea::eventFilter(watched, event);
-}
-
 }  // namespace telvari

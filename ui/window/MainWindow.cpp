@@ -20,6 +20,7 @@
 #include "programmers/bridge/UsbBridge.h"
 #include "ui/dialogs/WindowPlacement.h"
 #include "ui/hexview/HexWindow.h"
+#include "ui/window/WheelGuard.h"
 #include "ui/window/WindowHost.h"
 
 namespace telvari {
@@ -31,6 +32,9 @@ TMainWindow::TMainWindow(TPrompter& prompter, const std::filesystem::path& confi
       fusePrompts_(std::make_unique<THostFusePrompts>(*host_)) {
     Settings = configRoot.empty() ? std::make_unique<TISPSettings>() : std::make_unique<TISPSettings>(configRoot);
     setWindowTitle("TELVARI");
+    // Before any control, so that it holds for every one: the window's own, the
+    // fuse editors it hosts and the dialogs it opens.
+    new TWheelGuard(this);
     BuildControls();
     BuildActions();
     BuildMenus();

@@ -287,6 +287,34 @@ TEST(FamilyFuseForms, ProgrammingRstdisblOrDwenAsksWhileTheWarningsAreOn) {
     EXPECT_TRUE(prompts.Answers.empty());
 }
 
+// The USB chips with debugWIRE keep RSTDISBL and DWEN in the top of the high byte:
+// their defaults leave both unprogrammed and programming either asks first.
+TEST(FamilyFuseForms, DebugWireUsbChipsAskBeforeTheirResetPinGoes) {
+    for (const char* name : {"AT90USB82", "AT90USB162", "ATmega8U2"}) {
+        SCOPED_TRACE(name);
+        TScriptedPrompts prompts;
+        TFilledEditor editor = NewEditor(DeviceNamed(name), ModeIsp, &prompts);
+        editor.Form->DefaultsButton1Click();
+        EXPECT_EQ(editor.Form->GetLowFuse(), "01011110");
+        EXPECT_EQ(editor.Form->GetHighFuse(), "11011001");
+        EXPECT_EQ(editor.Form->GetExtFuse(), "11110100");
+
+        QListWidget* options = editor.Form->findChild<QListWidget*>("GeneralOptions");
+        const auto item = [options](const char* text) {
+            const QList<QListWidgetItem*> found = options->findItems(text, Qt::MatchExactly);
+            return found.size() == 1 ? found.front() : nullptr;
+        };
+        ASSERT_NE(item("RESET Pin is I/O (RSTDISBL)"), nullptr);
+        ASSERT_NE(item("Enable debugWire (DWEN)"), nullptr);
+        EXPECT_EQ(item("Enable JTAG (JTAGEN)"), nullptr);
+        prompts.Warnings = true;
+        prompts.Answers = {false};
+        item("RESET Pin is I/O (RSTDISBL)")->setCheckState(Qt::Checked);
+        EXPECT_EQ(prompts.Questions, std::vector<std::string>{RstdisblQuestion});
+        EXPECT_EQ(editor.Form->GetHighFuse(), "11011001");
+    }
+}
+
 // Hand-edited project files may carry anything: no family editor raises, and
 // encoding hands out only what its template allows.
 TEST(FamilyFuseForms, MalformedBitsOrTemplatesNeverRaise) {
@@ -397,7 +425,7 @@ TEST(FamilyFuseForms, DefaultsButtonLoadsTheDatasheetFactoryValues) {
         const char* Low;
         const char* High;
     };
-    for (const Case& c : {Case{"ATmega163", "Low Fuse: 0xF2", "High Fuse: 0xF9"},
+    for (const Case& c : {Case{"ATmega163", "Low Fuse: 0xF2", "High Fuse: 0xFF"},
                           Case{"ATtiny2313", "Low Fuse: 0x64", "High Fuse: 0xDF"},
                           Case{"ATtiny4313", "Low Fuse: 0x64", "High Fuse: 0xDF"},
                           Case{"ATtiny828", "Low Fuse: 0x6E", "High Fuse: 0xDF"}}) {

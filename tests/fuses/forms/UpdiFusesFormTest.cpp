@@ -140,7 +140,7 @@ TEST(UpdiFusesForm, EditHexTakesTheEntriesOnCloseOnly) {
         auto& hex = dynamic_cast<TeditHexForm&>(dialog);
         EXPECT_EQ(hex.windowTitle(), "Edit Fuses ");
         EXPECT_TRUE(hex.Entry(4)->isHidden());
-        EXPECT_EQ(hex.Entry(5)->Value(), 0xC8u);
+        EXPECT_EQ(hex.Entry(5)->Value(), 0xC0u);
         hex.Entry(0)->SetValue(0x21);
         hex.Entry(5)->SetValue(0x04);
         hex.CloseClick();
@@ -178,6 +178,22 @@ TEST(UpdiFusesForm, EditHexKeepsAnEmptiedEntry) {
     EXPECT_EQ(f.programmer.UpdiFuses[5], 0xF6);
     EXPECT_TRUE(f.prompts.Warned.empty());
     EXPECT_TRUE(f.prompts.Questions.empty());
+}
+
+// A fuse is one byte: the entries refuse a digit that would make more of it,
+// so what an entry shows is what the fuse gets.
+TEST(UpdiFusesForm, EditHexEntriesHoldOneByte) {
+    UpdiFormFixture f("ATtiny1614");
+    f.form->LoadDefaults();
+    f.EditHex([](QDialog& dialog) {
+        auto* entry = FieldOf(dialog, "Fuse0Edit");
+        TypeInto(entry, "FF");
+        EXPECT_EQ(entry->text(), "FF");
+        TypeInto(entry, "100");
+        EXPECT_EQ(entry->text(), "10");
+        Press(dialog, "CloseButton");
+    });
+    EXPECT_EQ(f.form->FuseText(0), "10");
 }
 
 // Typed pin settings ask what the UPDI pin and RESET pin lists ask.

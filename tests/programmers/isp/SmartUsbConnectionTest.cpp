@@ -355,12 +355,12 @@ TEST_F(SmartUsbConnectTest, TargetPresentOnlyWhileTheLinkSaysSo) {
         bool selfPowered;
         bool unplugged;
         bool present;
-        double waitSeconds;
+        const char* raised;
     } cases[] = {
-        {"powered target", true, false, true, 0},
-        {"no target voltage", false, false, false, 0},
-        // A bridge that is gone ends the reply wait at once.
-        {"programmer gone", true, true, false, 0},
+        {"powered target", true, false, true, ""},
+        {"no target voltage", false, false, false, ""},
+        // A bridge that is gone ends the reply wait at once, and says nothing of a target.
+        {"programmer gone", true, true, false, "ISP timed out: try a different programming speed in setup"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -370,10 +370,10 @@ TEST_F(SmartUsbConnectTest, TargetPresentOnlyWhileTheLinkSaysSo) {
         Firmware().SetSelfPowered(c.selfPowered);
         if (c.unplugged) Bus().Unplug(0);
         const std::int64_t start = clock.Peek();
-        EXPECT_EQ(programmer->TargetPresent(), c.present);
-        const auto wait = static_cast<std::int64_t>(c.waitSeconds * 1e6);
-        EXPECT_GE(clock.Peek() - start, wait);
-        EXPECT_LT(clock.Peek() - start, wait + 500'000);
+        bool present = false;
+        EXPECT_EQ(Raised([&] { present = programmer->TargetPresent(); }).Message, c.raised);
+        EXPECT_EQ(present, c.present);
+        EXPECT_LT(clock.Peek() - start, 500'000);
         EXPECT_EQ(Waiting(), 0u);
     }
 }

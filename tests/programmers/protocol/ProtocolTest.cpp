@@ -462,17 +462,18 @@ TEST_F(ProtocolTest, TargetPresentOnlyForACarriageReturn) {
     EXPECT_EQ(Waiting(), 0u);
     EXPECT_EQ(TakeSent(), B("rr"));
 
-    // Silence: the wait times out on the virtual clock and the link failure means no target.
+    // A link that fails tells nothing about the target: its failure is no answer.
+    // Silence: the wait times out on the virtual clock.
     const std::int64_t before = clock.Peek();
-    EXPECT_FALSE(link.TargetPresent());
+    EXPECT_THROW(link.TargetPresent(), EISPException);
     EXPECT_GE(clock.Peek() - before, 64 * 125000);
 
-    // Only the first byte arrives: no target either.
+    // Only the first byte arrives.
     Reply("?");
-    EXPECT_FALSE(link.TargetPresent());
+    EXPECT_THROW(link.TargetPresent(), EISPException);
 
     bus.Unplug(id);
-    EXPECT_FALSE(link.TargetPresent());
+    EXPECT_THROW(link.TargetPresent(), EISPException);
 }
 
 TEST_F(ProtocolTest, TargetPresentLetsAnAbortThrough) {

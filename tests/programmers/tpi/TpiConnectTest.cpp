@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 
 #include "programmers/tpi/TpiRig.h"
@@ -104,8 +105,13 @@ TEST_F(TpiRig, LockedTargetIsReportedAndEraseUnlocksIt) {
     TakeWrites();
 
     tpi->ChipErase();
-    // The erase goes out on its own; only then the link leaves (nothing to leave) and enters again.
-    EXPECT_EQ(TakeWrites(), (std::vector<Bytes>{{'&'}, {0}, {0}, {0x10}, {'q', 0x00}, {'r'}, {'x'}, {8}, {0}, {'<'}}));
+    // The entry is answered "locked" again and the erase goes on; then the link
+    // leaves (nothing to leave) and enters again.
+    const std::vector<Bytes> entry = {{'q', 0x00}, {'r'}, {'x'}, {8}, {0}, {'<'}};
+    std::vector<Bytes> expected = entry;
+    for (Bytes erase : {Bytes{'&'}, Bytes{0}, Bytes{0}, Bytes{0x10}}) expected.push_back(erase);
+    expected.insert(expected.end(), entry.begin(), entry.end());
+    EXPECT_EQ(TakeWrites(), expected);
     EXPECT_FALSE(tpi->TpiLocked);
     EXPECT_FALSE(tpi->ErasePending);
     EXPECT_TRUE(tpi->InProgMode);
@@ -125,6 +131,47 @@ TEST_F(TpiRig, EraseOfAConnectedTargetLeavesAndEntersAgain) {
                                                 {'x'}, {8}, {0}, {'<'}}));
     EXPECT_EQ(Target().Flash()[5], 0xFF);
     EXPECT_TRUE(Target().InProgrammingMode());
+}
+
+// After Run, or after a board that did not answer, the target is out of
+// programming mode; the erase enters it first, as the next board needs.
+TEST_F(TpiRig, EraseOutOfProgrammingModeEntersFirst) {
+    const struct {
+        const char* Name;
+        std::function<void()> Leave;
+    } cases[] = {
+        {"after Run", [&] { tpi->RunTarget(); }},
+        {"after a board that did not answer", [&] {
+             Target().SetAbsent(true);
+             Target().Leave();
+             EXPECT_ANY_THROW(tpi->ConnectTarget());
+             Target().SetAbsent(false);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FreshBus();
+        Open("ATtiny10");
+        c.Leave();
+        ASSERT_FALSE(tpi->InProgMode);
+        ASSERT_FALSE(Target().InProgrammingMode());
+        Target().Flash()[5] = 0x00;
+
+        tpi->ChipErase();
+
+        EXPECT_EQ(Target().Flash()[5], 0xFF);
+        EXPECT_TRUE(Target().InProgrammingMode());
+        EXPECT_TRUE(tpi->InProgMode);
+        tpi->CloseProgrammer();
+    }
+    // A target that stays away still fails the erase.
+    FreshBus();
+    Open("ATtiny10");
+    tpi->RunTarget();
+    Target().SetAbsent(true);
+    const TRaised raised = Raised([&] { tpi->ChipErase(); });
+    EXPECT_EQ(raised.Kind, TRaised::NotFound);
+    EXPECT_EQ(raised.Message, "No Target: Check Connections and Reset Programmer");
 }
 
 struct TVoltageCase {

@@ -80,6 +80,69 @@ TEST_F(TpiRig, ImagesWithHolesGoThroughWriteReadAndVerify) {
     }
 }
 
+// The ATtiny20 and ATtiny40 write a group of two or four words once the last word
+// of the group is latched: every word must arrive with its whole group.
+struct TWordImage {
+    const char* Name;
+    std::vector<std::pair<std::uint32_t, std::uint8_t>> Bytes;  // address (from the Flash end when
+                                                                  // at or above 0x8000), value
+};
+
+TEST_F(TpiRig, EveryWordReachesTheFlashWhateverTheChipsWriteGroup) {
+    std::vector<TWordImage> images = {
+        {"a 66-byte program: an odd number of words", {}},
+        {"single words whose partners are erased", {{0x02, 0x12}, {0x0D, 0x34}, {0x16, 0x56}, {0x1B, 0x78}}},
+        {"a lone word in the last group of the Flash", {{0x8000 + 1, 0x9A}}},
+        {"a byte of 0xFF among data", {{0x20, 0xFF}, {0x21, 0x00}, {0x27, 0x01}}},
+    };
+    for (std::uint32_t a = 0; a < 66; ++a) images[0].Bytes.emplace_back(a, static_cast<std::uint8_t>(a * 7));
+    for (const char* device : {"ATtiny4", "ATtiny5", "ATtiny9", "ATtiny10", "ATtiny20", "ATtiny40"}) {
+        for (const TWordImage& c : images) {
+            SCOPED_TRACE(std::string(device) + ", " + c.Name);
+            FreshBus();
+            Open(device);
+            const auto size = static_cast<std::uint32_t>(DeviceNamed(device).FlashSize);
+            THexList image = Image(size);
+            for (const auto& [address, value] : c.Bytes)
+                image.SetValue(address >= 0x8000 ? size - (address - 0x8000) : address, value);
+
+            tpi->ProgramFlash(image);
+
+            EXPECT_EQ(std::vector<std::uint8_t>(Target().Flash().begin(), Target().Flash().end()),
+                      std::vector<std::uint8_t>(image.Values().begin(), image.Values().end()));
+            tpi->CloseProgrammer();
+        }
+    }
+}
+
+TEST_F(TpiRig, WritesGoOutInWholeAlignedGroupsAndSkipOnlyErasedOnes) {
+    struct TGroupCase {
+        const char* Device;
+        std::uint8_t Group;
+    };
+    for (const TGroupCase& c : {TGroupCase{"ATtiny10", 2}, TGroupCase{"ATtiny20", 4}, TGroupCase{"ATtiny40", 8}}) {
+        SCOPED_TRACE(c.Device);
+        FreshBus();
+        Open(c.Device);
+        THexList image = Image(static_cast<std::uint32_t>(DeviceNamed(c.Device).FlashSize));
+        image.SetValue(0x0A, 0x11);
+        image.SetValue(0x41, 0x22);
+
+        tpi->ProgramFlash(image);
+
+        std::vector<Bytes> expected;
+        for (std::uint32_t address : {0x0Au, 0x41u}) {
+            const std::uint32_t first = address / c.Group * c.Group;
+            Bytes command = {'M', c.Group, 0, static_cast<std::uint8_t>(0x4000 + first),
+                             static_cast<std::uint8_t>((0x4000 + first) >> 8)};
+            for (std::uint32_t a = first; a < first + c.Group; ++a) command.push_back(image.GetValue(a));
+            expected.push_back(command);
+        }
+        EXPECT_EQ(TakeWrites(), expected);
+        tpi->CloseProgrammer();
+    }
+}
+
 TEST_F(TpiRig, EmptyImageWritesNothing) {
     Open("ATtiny10");
     THexList image = Image(1024);

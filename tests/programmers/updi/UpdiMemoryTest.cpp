@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "programmers/updi/UpdiRig.h"
 
 namespace telvari::test {
@@ -85,14 +87,12 @@ TEST_F(UpdiMemoryTest, FlashPagesGoToTheFamilysFlashAndReadBackTheSame) {
     }
 }
 
-TEST_F(UpdiMemoryTest, AnEmptyImageSendsNoPage) {
+TEST_F(UpdiMemoryTest, AnEmptyFlashImageSendsNoPage) {
     Connect("ATtiny1614");
     THexList flash = Image(16384);
-    THexList eeprom = Image(256);
     updi->ProgramFlash(flash);
-    updi->ProgramEEPROM(eeprom);
     EXPECT_TRUE(Commands('Y').empty());
-    EXPECT_EQ(Progress, (Progression{{0, 0}, {0, 0}}));
+    EXPECT_EQ(Progress, (Progression{{0, 0}}));
 }
 
 TEST_F(UpdiMemoryTest, FlashIsReadInBlocksOf8KB) {
@@ -164,40 +164,68 @@ TEST_F(UpdiMemoryTest, TwentyFiveDifferencesListTwentyLines) {
     EXPECT_EQ(priority.Nice, 0);
 }
 
-TEST_F(UpdiMemoryTest, EepromPagesUseTheFamilysWriteMode) {
+// The chip's EEPROM may hold data where the image holds 0xFF: every page is
+// written, so that what Program EEPROM reports done is on the chip and the
+// verify, which compares the whole EEPROM, passes.
+TEST_F(UpdiMemoryTest, EepromWritesEveryPageOverAChipHoldingData) {
     const struct {
         const char* device;
         std::uint8_t mode;
-    } cases[] = {{"ATtiny1614", 4}, {"ATmega4809", 4}, {"AVR128DB28", 18}, {"AVR64EA28", 31}, {"AVR16EB14", 31}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.device);
-        StartOver();
-        Connect(c.device);
-        const TDevice& device = DeviceNamed(c.device);
-        const auto size = static_cast<std::uint32_t>(device.EepromSize);
-        const auto page = static_cast<std::uint32_t>(device.EepromPageSize);
-        std::fill(Target().Eeprom().begin(), Target().Eeprom().end(), 0x00);
-        THexList image = ImageWithHoles(size, page);
-        updi->ProgramEEPROM(image);
-        EXPECT_EQ(PageWrites(Commands('H')),
-                  (std::vector<TPageWrite>{{0x1400, page, c.mode}, {0x1400 + 2 * page, page, c.mode}}));
-        // Erase-writes: the pages sent hold the image, the skipped one what it held.
-        EXPECT_EQ(Target().Eeprom()[0], 0x30);
-        EXPECT_EQ(Target().Eeprom()[page], 0x00);
-        EXPECT_EQ(Target().Eeprom()[2 * page + 1], 0xFF);
+    } families[] = {{"ATtiny402", 4},  {"ATtiny1614", 4},  {"ATtiny3224", 4}, {"ATmega4809", 4}, {"AVR128DA48", 18},
+                    {"AVR128DB28", 18}, {"AVR64DD32", 18}, {"AVR32EA32", 31}, {"AVR16EB32", 31}};
+    const struct {
+        const char* name;
+        std::function<THexList(std::uint32_t size, std::uint32_t page)> make;
+    } images[] = {
+        {"data in the first line only",
+         [](std::uint32_t size, std::uint32_t) {
+             THexList image = Image(size);
+             for (std::uint32_t a = 0; a < 16; ++a) image.SetValue(a, static_cast<std::uint8_t>(a));
+             return image;
+         }},
+        {"pages of 0xFF between data", ImageWithHoles},
+        {"all 0xFF", [](std::uint32_t size, std::uint32_t) { return Image(size); }},
+    };
+    for (const auto& family : families) {
+        for (const auto& shape : images) {
+            SCOPED_TRACE(std::string(family.device) + ", " + shape.name);
+            StartOver();
+            Connect(family.device);
+            const TDevice& device = DeviceNamed(family.device);
+            const auto size = static_cast<std::uint32_t>(device.EepromSize);
+            const auto page = static_cast<std::uint32_t>(device.EepromPageSize);
+            std::fill(Target().Eeprom().begin(), Target().Eeprom().end(), 0x55);
+            THexList image = shape.make(size, page);
+            updi->ProgramEEPROM(image);
 
-        std::copy_n(image.Values().begin(), size, Target().Eeprom().begin());
-        updi->VerifyEEPROM(image, true);
-        EXPECT_TRUE(Statuses(image, size, ps_verified));
-        EXPECT_EQ(BlockReads(Commands('h')),
-                  (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0x1400, size}}));
-        Progress.clear();
-        THexList read = Image(size);
-        updi->ReadEEPROM(read);
-        EXPECT_TRUE(std::equal(read.Values().begin(), read.Values().end(), image.Values().begin()));
-        EXPECT_TRUE(Statuses(read, size, ps_read));
-        EXPECT_EQ(Progress, (Progression{{0, device.EepromSize}, {device.EepromPageSize, device.EepromSize}}));
+            std::vector<TPageWrite> expected;
+            Progression progress{{0, size / page}};
+            for (std::uint32_t a = 0; a < size; a += page) {
+                expected.push_back({0x1400 + a, page, family.mode});
+                progress.emplace_back(a / page + 1, size / page);
+            }
+            EXPECT_EQ(PageWrites(Commands('H')), expected);
+            EXPECT_EQ(Progress, progress);
+            EXPECT_TRUE(std::equal(Target().Eeprom().begin(), Target().Eeprom().end(), image.Values().begin()));
+
+            updi->VerifyEEPROM(image, true);
+            EXPECT_TRUE(Statuses(image, size, ps_verified));
+            EXPECT_EQ(BlockReads(Commands('h')),
+                      (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0x1400, size}}));
+        }
     }
+}
+
+TEST_F(UpdiMemoryTest, EepromReadsBackWholeInOneBlock) {
+    Connect("AVR16EB32");
+    const TDevice& device = DeviceNamed("AVR16EB32");
+    const auto size = static_cast<std::uint32_t>(device.EepromSize);
+    for (std::uint32_t a = 0; a < size; ++a) Target().Eeprom()[a] = static_cast<std::uint8_t>(a * 3);
+    THexList read = Image(size);
+    updi->ReadEEPROM(read);
+    EXPECT_TRUE(std::equal(read.Values().begin(), read.Values().end(), Target().Eeprom().begin()));
+    EXPECT_TRUE(Statuses(read, size, ps_read));
+    EXPECT_EQ(Progress, (Progression{{0, device.EepromSize}, {device.EepromPageSize, device.EepromSize}}));
 }
 
 TEST_F(UpdiMemoryTest, TheUserRowIsWrittenWholeWhereTheFamilyKeepsIt) {

@@ -105,12 +105,25 @@ TEST_F(SimBridgeTest, ProgrammerWithoutFirmwareAnswersNothing) {
     EXPECT_EQ(Exchange("S"), "");
 }
 
-TEST_F(SimBridgeTest, UnpluggingFailsTheOpenHandle) {
+TEST_F(SimBridgeTest, UnpluggingFailsTheOpenHandleForGood) {
     ASSERT_EQ(Open_USB_Device_By_Serial_Number("QT000001"), BRIDGE_OK);
+    const TBridgeHandle old = UsbBridge().UsbHandle;
     bus.Unplug(first);
-    EXPECT_EQ(GetFTQueueStatus(), BRIDGE_IO_ERROR);
+    EXPECT_EQ(GetFTQueueStatus(), BRIDGE_DEVICE_NOT_FOUND);
     EXPECT_EQ(WriteFTDevice(1), 0u);
     EXPECT_EQ(Open_USB_Device_By_Serial_Number("QT000001"), BRIDGE_DEVICE_NOT_FOUND);
+
+    // Plugged in again it is a new device: the old handle stays dead, a new open works.
+    bus.Plug(first);
+    UsbBridge().UsbHandle = old;
+    EXPECT_EQ(GetFTQueueStatus(), BRIDGE_DEVICE_NOT_FOUND);
+    ASSERT_EQ(Open_USB_Device_By_Serial_Number("QT000001"), BRIDGE_OK);
+    EXPECT_NE(UsbBridge().UsbHandle, old);
+    EXPECT_EQ(Exchange("A"), "B");
+    // The dead handle is let go without touching the device opened since.
+    EXPECT_EQ(bus.Close(old), BRIDGE_OK);
+    EXPECT_TRUE(bus.Device(first).Open);
+    EXPECT_EQ(bus.Close(old), BRIDGE_INVALID_HANDLE);
 }
 
 TEST_F(SimBridgeTest, BitBangDrivesOutputPinsAndReleasingResetRestartsTheFirmware) {

@@ -52,6 +52,27 @@ TEST(TpiTargetTest, LockBitsGuardTheFlashUntilAChipErase) {
     }
 }
 
+// The Flash is written a group of words at a time, once the high byte of the
+// group's last word is latched; the lock bits take one word.
+TEST(TpiTargetTest, FlashWritesWaitForTheLastWordOfTheirGroup) {
+    for (std::uint32_t words : {1u, 2u, 4u}) {
+        SCOPED_TRACE(words);
+        TTpiTargetSpec spec;
+        spec.FlashSize = 64;
+        spec.WordsPerWrite = words;
+        TTpiTarget target(spec);
+        ASSERT_TRUE(target.Enter(false));
+        for (std::uint32_t word = 0; word < words; ++word) {
+            EXPECT_EQ(target.Flash()[8], 0xFF) << word;
+            WriteWord(target, static_cast<std::uint16_t>(TpiFlashStart + 8 + 2 * word), 0x10, 0x20);
+        }
+        for (std::uint32_t a = 8; a < 8 + 2 * words; ++a) EXPECT_EQ(target.Flash()[a], a % 2 ? 0x20 : 0x10) << a;
+        EXPECT_EQ(target.Flash()[8 + 2 * words], 0xFF);
+        WriteWord(target, TpiLockSection, 0xFE, 0xFF);
+        EXPECT_TRUE(target.Locked());
+    }
+}
+
 TEST(TpiTargetTest, StoresAndLoadsNeedProgrammingMode) {
     TTpiTarget target = Tiny10();
     target.Leave();

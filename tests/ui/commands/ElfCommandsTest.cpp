@@ -293,6 +293,27 @@ TEST_F(ElfCommandsTest, UpdiFusesAndLockFromCombinedFile) {
     EXPECT_EQ(Status(), "ELF File Loaded");
 }
 
+// An AVR Dx file holds the lock key; files of earlier versions repeat the lock
+// byte four times, or leave an all-0xFF lock as its marker alone.
+TEST_F(ElfCommandsTest, DxLockKeysAndEarlierRepeatedLockBytesLoad) {
+    Select("AVR128DA48", "MORVEX UPDI");
+    const struct {
+        const char* Section;
+        const char* Lock;
+    } cases[] = {
+        {":040000005CC5C55CBA\r\n", "C5"}, {":04000000A33A3AA342\r\n", "3A"}, {":04000000C5C5C5C5E8\r\n", "C5"},
+        {":040000005C5C5C5C8C\r\n", "C5"}, {":040000003A3A3A3A14\r\n", "3A"}, {"", "FF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Section);
+        const std::string file = dir.File("dx lock.hex");
+        WriteBytes(file, std::string(":02000004008377\r\n") + c.Section + ":00000001FF\r\n");
+        UpdiForm().SetFuseText(10, "00");
+        EXPECT_TRUE(Load(file));
+        EXPECT_EQ(UpdiForm().FuseText(10), c.Lock);
+    }
+}
+
 TEST_F(ElfCommandsTest, SectionTooLargeMarksItsImageAndLoadGoesOnToARedEnd) {
     Select("ATmega328", "MORVEX ISP");
     const std::string file = dir.File("big eeprom.hex");
@@ -449,7 +470,7 @@ TEST_F(ElfCommandsTest, UpdiSaveCarriesTheEditorFusesAndReadsBack) {
         const char* lockSection;
     };
     for (const Case& c : {Case{"ATtiny1614", ":02000004008377\r\n:01000000C53A\r\n"},
-                          Case{"AVR128DA32", ":02000004008377\r\n:04000000C5C5C5C5E8\r\n"}}) {
+                          Case{"AVR128DA32", ":02000004008377\r\n:040000005CC5C55CBA\r\n"}}) {
         Select(c.device, "MORVEX UPDI");
         UpdiForm().SetFuseText(1, "64");
         UpdiForm().RefreshControls();

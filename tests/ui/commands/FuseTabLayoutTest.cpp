@@ -10,8 +10,10 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
+#include <algorithm>
+#include <optional>
 
-#include "tests/fuses/forms/WheelNotch.h"
+#include "tests/ui/window/MouseActions.h"
 #include "tests/fuses/forms/WidgetShown.h"
 #include "ui/commands/CommandsWindowFixture.h"
 #include "ui/commands/PlugAndProgCommands.h"
@@ -73,6 +75,72 @@ protected:
             if ((qobject_cast<QComboBox*>(control) || qobject_cast<QTabBar*>(control)) && control->isVisible())
                 controls.push_back(control);
         return controls;
+    }
+    // The operator moves the focus into the control with Tab.
+    static void TabInto(const QWidget& control) {
+        for (int presses = 0; presses < 100 && !control.hasFocus(); ++presses) {
+            QWidget* from = QApplication::focusWidget();
+            ASSERT_NE(from, nullptr);
+            QTest::keyClick(from, Qt::Key_Tab);
+        }
+        Settle();
+        ASSERT_TRUE(control.hasFocus());
+    }
+    // The operator chooses the control: a list by a click (its list opens and is
+    // closed again), the side tabs with Tab.
+    static void Choose(QWidget& control) {
+        if (!qobject_cast<QComboBox*>(&control)) {
+            TabInto(control);
+            return;
+        }
+        test::ClickList(static_cast<QComboBox&>(control));
+        ASSERT_TRUE(control.hasFocus());
+    }
+    // The pointer moved to `global` and left there.
+    void PointTo(QPoint global) {
+        QTest::mouseMove(window.get(), window->mapFromGlobal(global));
+        Settle();
+    }
+    void NotchAt(QPoint global, int angle) {
+        test::WheelNotchAt(*window, global, angle);
+        Settle();
+    }
+    static bool Under(const QWidget& control, QPoint global) {
+        return control.rect().contains(control.mapFromGlobal(global));
+    }
+    // Where the page starts, which way a notch takes the control off the pointer
+    // and at what height the pointer rests on the page, so that the notch back
+    // brings the control under it, on a page that moves `step` a notch.
+    struct TCarry {
+        int Start;
+        bool Down;
+        int Y;
+    };
+    std::optional<TCarry> CarryPlan(const QWidget& control, int step) const {
+        const QScrollArea& page = Page();
+        const int max = page.verticalScrollBar()->maximum();
+        const int top = control.mapTo(page.widget(), QPoint(0, 0)).y();
+        const int bottom = top + control.height() - 1;
+        const auto covers = [&](int value, int y) { return top - value <= y && y <= bottom - value; };
+        for (const bool down : {true, false}) {
+            for (int start = 0; start <= max; ++start) {
+                const int away = std::clamp(start + (down ? step : -step), 0, max);
+                if (away == start || std::clamp(away + (down ? -step : step), 0, max) != start) continue;
+                for (int y = 2; y < page.viewport()->height() - 2; ++y)
+                    if (covers(start, y) && !covers(away, y)) return TCarry{start, down, y};
+            }
+        }
+        return std::nullopt;
+    }
+    // A point on the page, at its left edge, that is not on the control.
+    QPoint Beside(const QWidget& control) const {
+        const QWidget& viewport = *Page().viewport();
+        for (int y = 2; y < viewport.height() - 2; ++y) {
+            const QPoint point = viewport.mapToGlobal(QPoint(1, y));
+            if (!Under(control, point)) return point;
+        }
+        ADD_FAILURE() << "the control covers the page's edge";
+        return {};
     }
     static int Index(const QWidget& control) {
         if (const auto* list = qobject_cast<const QComboBox*>(&control)) return list->currentIndex();
@@ -192,7 +260,8 @@ TEST_F(FuseTabLayoutTest, WheelOverAListNotChosenScrollsThePage) {
     }
 }
 
-// A list the operator clicked or tabbed into takes the wheel, and the page stays.
+// A list the operator clicked or tabbed into, with the pointer brought onto it,
+// takes the wheel, and the page stays.
 TEST_F(FuseTabLayoutTest, WheelChangesTheControlTheOperatorChose) {
     const struct {
         TEditorCase Editor;
@@ -214,17 +283,10 @@ TEST_F(FuseTabLayoutTest, WheelChangesTheControlTheOperatorChose) {
         ASSERT_NE(control, nullptr);
         Page().ensureWidgetVisible(control);
         if (c.Click) {
-            QTest::mouseClick(control, Qt::LeftButton);
-            Settle();
-            QWidget* popup = QApplication::activePopupWidget();
-            ASSERT_NE(popup, nullptr);
-            QTest::keyClick(popup, Qt::Key_Escape);
+            test::ClickList(*static_cast<QComboBox*>(control));
         } else {
-            for (int presses = 0; presses < 100 && !control->hasFocus(); ++presses) {
-                QWidget* from = QApplication::focusWidget();
-                ASSERT_NE(from, nullptr);
-                QTest::keyClick(from, Qt::Key_Tab);
-            }
+            TabInto(*control);
+            test::BringPointer(*control);
         }
         Settle();
         ASSERT_TRUE(control->hasFocus());
@@ -234,6 +296,70 @@ TEST_F(FuseTabLayoutTest, WheelChangesTheControlTheOperatorChose) {
         Notch(*control, down ? -120 : 120);
         EXPECT_EQ(Index(*control), index + (down ? 1 : -1));
         EXPECT_EQ(Page().verticalScrollBar()->value(), position);
+    }
+}
+
+// A list the operator chose stays as chosen when the page, scrolled with the
+// pointer resting on it, carries the list under the pointer: the notches go on
+// scrolling the page, and the bytes the fuse commands write stay. Each control is
+// carried off the pointer by a notch over the page beside it and back under the
+// pointer, now resting where the control was, by a notch the other way.
+TEST_F(FuseTabLayoutTest, ChosenListCarriedUnderThePointerKeepsScrollingThePage) {
+    for (const TEditorCase& c : WheelCases) {
+        SCOPED_TRACE(c.Device);
+        Show(c.Device, c.Kind);
+        Activate();
+        // Low enough that the larger editors scroll; the smallest carry nothing.
+        window->resize(window->width(), 300);
+        Settle();
+        QScrollArea& page = Page();
+        QScrollBar& scroll = *page.verticalScrollBar();
+        if (scroll.maximum() == 0) continue;
+        const std::vector<std::uint8_t> before = Written();
+        const QWidget& viewport = *page.viewport();
+        scroll.setValue(0);
+        const QPoint middle = viewport.mapToGlobal(viewport.rect().center());
+        PointTo(middle);
+        NotchAt(middle, -120);
+        const int step = scroll.value();
+        ASSERT_GT(step, 0);
+        auto* pages = page.widget()->findChild<QTabWidget*>();
+        for (int shown = 0; shown < (pages ? pages->count() : 1); ++shown) {
+            if (pages) {
+                page.ensureWidgetVisible(pages->tabBar());
+                QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(shown).center());
+                Settle();
+                ASSERT_EQ(pages->currentIndex(), shown);
+            }
+            for (QWidget* control : WheelControls()) {
+                SCOPED_TRACE(control->objectName().toStdString());
+                page.ensureWidgetVisible(control);
+                Choose(*control);
+                const int index = Index(*control);
+                const std::optional<TCarry> carry = CarryPlan(*control, step);
+                ASSERT_TRUE(carry.has_value());
+                scroll.setValue(carry->Start);
+                const int across = control->mapTo(&viewport, control->rect().center()).x();
+                const QPoint spot = viewport.mapToGlobal(QPoint(across, carry->Y));
+                ASSERT_TRUE(Under(*control, spot));
+                const QPoint beside = Beside(*control);
+
+                PointTo(beside);
+                NotchAt(beside, carry->Down ? -120 : 120);
+                PointTo(spot);
+                ASSERT_FALSE(Under(*control, spot));
+                NotchAt(spot, carry->Down ? 120 : -120);
+                ASSERT_EQ(scroll.value(), carry->Start);
+                ASSERT_TRUE(Under(*control, spot)) << "the page carried the control under the pointer";
+
+                NotchAt(spot, carry->Down ? 120 : -120);
+                EXPECT_EQ(Index(*control), index);
+                EXPECT_TRUE(control->hasFocus());
+                const bool scrolls = carry->Down ? carry->Start > 0 : carry->Start < scroll.maximum();
+                EXPECT_EQ(scroll.value() != carry->Start, scrolls) << "the page scrolled on";
+            }
+        }
+        EXPECT_EQ(Written(), before);
     }
 }
 

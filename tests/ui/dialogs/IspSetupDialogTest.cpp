@@ -92,7 +92,7 @@ TEST_F(IspSetupDialog, OkHandsBackWhatTheOperatorChangedAndCancelNothing) {
         d.USBLatency->setText("9");
         d.PartialWriteBox->setChecked(true);
         d.PandP->SetValue(1000);
-        d.BODResetDelay->SetValue(0x12345);
+        d.BODResetDelay->SetValue(4000);
         return QDialog::Accepted;
     });
     TIspSetupValues values = IspValues();
@@ -103,8 +103,7 @@ TEST_F(IspSetupDialog, OkHandsBackWhatTheOperatorChangedAndCancelNothing) {
     EXPECT_TRUE(values.LatencyChanged);
     EXPECT_TRUE(values.PartialWrite);
     EXPECT_EQ(values.PlugAndProgDelay, 1000);
-    // The reset delay is a 16-bit value.
-    EXPECT_EQ(values.ResetDelay, 0x2345);
+    EXPECT_EQ(values.ResetDelay, 4000);
 
     Tfbrenlow second;
     prompter.ExpectDialog([](QDialog& shown) {

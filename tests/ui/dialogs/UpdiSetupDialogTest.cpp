@@ -9,6 +9,7 @@
 
 #include "core/Device.h"
 #include "ui/dialogs/UpdiSetupDialog.h"
+#include "ui/hexview/HexEdit.h"
 #include "ui/window/QtTestApp.h"
 #include "ui/window/ScriptedPrompter.h"
 

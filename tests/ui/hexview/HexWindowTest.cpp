@@ -5,11 +5,15 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <set>
 
 #include "tests/ui/window/QtTestApp.h"
+#include "tests/ui/window/MouseActions.h"
 #include "ui/hexview/HexWindow.h"
 
 namespace telvari {
@@ -230,17 +234,84 @@ TEST_F(HexWindowTest, ScrollBarMovesTheRowsWithinTheImage) {
     EXPECT_EQ(view.TopRow(), 0);
 }
 
-TEST_F(HexWindowTest, WheelMovesNeitherRowsNorThumb) {
-    view.ScrollTo(THexWindow::TScrollCode::ThumbPosition, 10, false);
-    for (QWidget* target : {static_cast<QWidget*>(view.viewport()), static_cast<QWidget*>(view.verticalScrollBar())}) {
-        for (const int delta : {-120, 120}) {
-            QWheelEvent wheel(QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, delta), Qt::NoButton,
-                              Qt::NoModifier, Qt::NoScrollPhase, false);
-            QApplication::sendEvent(target, &wheel);
-            EXPECT_EQ(view.TopRow(), 10);
-            EXPECT_EQ(view.verticalScrollBar()->value(), 10);
+// The thumb's place on the bar, where the operator grabs it.
+QRect Thumb(const QScrollBar& bar) {
+    QStyleOptionSlider option;
+    option.initFrom(&bar);
+    option.orientation = bar.orientation();
+    option.minimum = bar.minimum();
+    option.maximum = bar.maximum();
+    option.sliderPosition = bar.sliderPosition();
+    option.sliderValue = bar.value();
+    option.singleStep = bar.singleStep();
+    option.pageStep = bar.pageStep();
+    return bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &bar);
+}
+
+// Picks "Scroll here" in the bar's own menu, opened at `at`.
+void ScrollHere(QScrollBar& bar, QPoint at) {
+    QTimer::singleShot(0, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions())
+            if (action->text() == QStringLiteral("Scroll here")) menu->setActiveAction(action);
+        ASSERT_NE(menu->activeAction(), nullptr);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, bar.mapToGlobal(at));
+    QApplication::sendEvent(&bar, &event);
+}
+
+// On a 256 KB image the wheel, over the rows or over the bar, and the bar's own
+// "Scroll here" move the rows both ways, the thumb with them, and the cursor stays
+// in view.
+TEST_F(HexWindowTest, WheelAndTheBarsMenuScrollTheRows) {
+    image.SetSize(256 * 1024);
+    view.ResetView();
+    QScrollBar& bar = *view.verticalScrollBar();
+    ASSERT_EQ(bar.maximum(), 16384);
+    const auto notch = [this](QWidget& under, int angle) {
+        test::WheelNotchAt(view, under.mapToGlobal(under.rect().center()), angle);
+    };
+    const struct {
+        const char* route;
+        std::function<void()> down;
+        std::function<void()> up;
+    } routes[] = {
+        {"wheel over the rows", [&] { notch(*view.viewport(), -120); }, [&] { notch(*view.viewport(), 120); }},
+        {"wheel over the bar", [&] { notch(bar, -120); }, [&] { notch(bar, 120); }},
+        {"Scroll here", [&] { ScrollHere(bar, QPoint(bar.width() / 2, bar.height() * 3 / 4)); },
+         [&] { ScrollHere(bar, QPoint(bar.width() / 2, bar.height() / 4)); }},
+    };
+    for (const auto& r : routes) {
+        SCOPED_TRACE(r.route);
+        view.ScrollTo(THexWindow::TScrollCode::ThumbPosition, 5000, false);
+        int top = view.TopRow();
+        for (const bool down : {true, false}) {
+            (down ? r.down : r.up)();
+            EXPECT_EQ(view.TopRow() > top, down) << view.TopRow();
+            EXPECT_NE(view.TopRow(), top);
+            EXPECT_EQ(bar.value(), view.TopRow());
+            EXPECT_GE(view.CursorAddress() / 16, static_cast<std::uint32_t>(view.TopRow()));
+            EXPECT_LE(view.CursorAddress() / 16, static_cast<std::uint32_t>(view.TopRow() + view.LastRowShown()));
+            top = view.TopRow();
         }
     }
+}
+
+// A dragged thumb moves the rows when it is let go, not on its way.
+TEST_F(HexWindowTest, DraggedThumbMovesTheRowsOnRelease) {
+    image.SetSize(256 * 1024);
+    view.ResetView();
+    QScrollBar& bar = *view.verticalScrollBar();
+    const QPoint grab = Thumb(bar).center();
+    QTest::mousePress(&bar, Qt::LeftButton, {}, grab);
+    QTest::mouseMove(&bar, grab + QPoint(0, bar.height() / 2));
+    ASSERT_GT(bar.value(), 0);
+    EXPECT_EQ(view.TopRow(), 0);
+    QTest::mouseRelease(&bar, Qt::LeftButton, {}, grab + QPoint(0, bar.height() / 2));
+    EXPECT_GT(view.TopRow(), 0);
+    EXPECT_EQ(view.TopRow(), bar.value());
 }
 
 TEST_F(HexWindowTest, ClickPicksTheByteAndPane) {
