@@ -98,6 +98,14 @@ TIniFile ReadProjectFile(const std::string& path) {
     return ini;
 }
 
+void KeepProjectSerialCount(const std::string& path, std::uint32_t lastGiven) {
+    TIniFile project = ReadProjectFile(path);
+    const std::string* value = project.Find("CONFIG", "SERIALNUMBER");
+    if (value && TISPSettings::ParseCount(*value).value_or(0) >= lastGiven) return;
+    project.WriteString("CONFIG", "SERIALNUMBER", std::to_string(lastGiven));
+    project.WriteTo(path);
+}
+
 void ConvertAutoProgramLayout(TISPSettings& settings) {
     // For each option of the newer order, the key it had in the older one; empty
     // where the option did not exist.

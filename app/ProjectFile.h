@@ -42,6 +42,13 @@ TUpdiFuseValues ProjectUpdiFuses(const TISPSettings& settings, const TUpdiFuseVa
 // project opened later and kept its saves from writing them.
 void DropProjectSectionsFromGlobals(TISPSettings& settings);
 
+// Puts the last serial number given to a board into the project file, and
+// nothing else of the open project: numbers given are never given again, also
+// when the project's other changes are dropped. A higher count the file holds
+// already stays. Raises EProjectFileUnusable when the file is no project, and
+// EISPException when it cannot be written; the file is then as it was.
+void KeepProjectSerialCount(const std::string& path, std::uint32_t lastGiven);
+
 // Rewrites the store's auto-program options from the older 12-key order to the
 // 15-key order that a project of version 2 holds. The options added with the
 // newer order start unchecked.

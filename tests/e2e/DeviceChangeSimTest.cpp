@@ -114,8 +114,8 @@ const TRoute Routes[] = {
     // No kind but TPI programs the ATtiny10.
     {"ElfSignatureTpi", "ATtiny10", [](auto& t) { LoadElf(t, "attiny10"); }, "MORVEX TPI", "ATtiny10",
      "Low Fuse: 0xFF, Ext Fuse: Nil, High Fuse: Nil, Lock Bits: 0xFF", ""},
-    // A device that JTAG programs is changed to with that kind.
-    {"ElfSignatureJtag", "ATmega128", [](auto& t) { LoadElf(t, "atmega128"); }, "MORVEX JTAG", "ATmega128",
+    // A device that JTAG programs as well keeps the kind in use when that programs it.
+    {"ElfSignatureJtagDevice", "ATmega128", [](auto& t) { LoadElf(t, "atmega128"); }, "MORVEX ISP", "ATmega128",
      "Low Fuse: 0xE1, Ext Fuse: 0xFD, High Fuse: 0x99, Lock Bits: 0xFF", ""},
     {"CombinedSignature", "ATmega8", [](auto& t) { LoadCombined(t, ":0300000007931E45"); }, "MORVEX ISP",
      "ATmega8", Atmega8Fuses, ""},

@@ -64,6 +64,63 @@ protected:
     const std::string board = dir.File("board.hex");
 };
 
+// The AUTOPROGRAM section of a version 2 project with these steps checked.
+std::string AutoProgramSection(std::initializer_list<int> items) {
+    std::string text = "[AUTOPROGRAM]\r\n";
+    for (int i = 0; i < AutoProgramItemCount; ++i)
+        text += std::to_string(i) +
+                (std::find(items.begin(), items.end(), i) != items.end() ? "=True\r\n" : "=False\r\n");
+    return text + "[PROJECT]\r\nVersion=2\r\n";
+}
+
+// Cancel in the box that warns of another programmer kind leaves the open project
+// as it was before the load began: its name and caption, its steps and its set-up.
+// F5 runs its own steps, and closing saves it into its own file.
+TEST_F(ProjectSim, AHardwareMismatchCancelledLeavesTheOpenProjectWhole) {
+    const std::string updiProject = dir.File("p.prj");
+    WriteBytes(updiProject, "[CONFIG]\r\nHARDWARE=MORVEX UPDI\r\nDEVICE=ATtiny1614\r\n" +
+                                AutoProgramSection({apErase, apProgramFlash, apProgramFuses, apLockBits}));
+    const std::string updiBefore = ReadBytes(updiProject);
+    WriteProject("FLASHFILE=" + board + "\r\n" + AutoProgramSection({apErase, apProgramFlash, apVerifyFlash}));
+    Choose("LoadWorkSpace", TKind::OpenFile, project);
+    ASSERT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
+    // The operator looks at the steps: a change of the project.
+    prompter.ExpectDialog([](QDialog&) { return int(QDialog::Rejected); });
+    window->Action("AutoProgramOptions")->trigger();
+    ASSERT_TRUE(window->ProjectModified);
+
+    prompter.ExpectFile(TKind::OpenFile, QString::fromStdString(updiProject));
+    prompter.Expect(TKind::OkCancel, false);
+    window->Action("LoadWorkSpace")->trigger();
+    EXPECT_EQ(window->StatusText, "Hardware mismatch, user cancelled");
+    EXPECT_EQ(window->ProjectFileName, project);
+    EXPECT_TRUE(window->ProjectModified);
+    EXPECT_TRUE(window->windowTitle().endsWith(" - Project: board.prj")) << window->windowTitle().toStdString();
+    EXPECT_EQ(window->Programmer->HardwareName, "MORVEX ISP");
+
+    std::fill(TargetFlash().begin(), TargetFlash().end(), 0x00);
+    const int first = window->StatusList()->count();
+    window->Action("AutoProgram")->trigger();
+    EXPECT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
+    const QStringList lines = LinesFrom(first);
+    EXPECT_EQ(lines.filter("Flash: Verify Complete").size(), 1) << lines.join("\n").toStdString();
+    EXPECT_TRUE(lines.filter("Fuse").isEmpty()) << lines.join("\n").toStdString();
+    EXPECT_TRUE(lines.filter("Lock").isEmpty()) << lines.join("\n").toStdString();
+    EXPECT_EQ(TargetFlash()[15], 0x0F);
+
+    prompter.ExpectAnswer(TAnswer::Yes);
+    prompter.ExpectFile(TKind::SaveFile, QString::fromStdString(project));
+    window->close();
+    EXPECT_EQ(prompter.Shown.back().Preset.toStdString(), project);
+    EXPECT_EQ(ReadBytes(updiProject), updiBefore);
+    EXPECT_EQ(Saved("HARDWARE"), "MORVEX ISP");
+    const TIniFile saved = TIniFile::ReadFrom(project);
+    for (const int item : {apVerifyFlash, apProgramFuses, apLockBits}) {
+        const std::string* value = saved.Find("AUTOPROGRAM", std::to_string(item));
+        EXPECT_EQ(value ? *value : "(none)", item == apVerifyFlash ? "True" : "False") << "step " << item;
+    }
+}
+
 // A project opened with a combined file, then given a Flash file, reopens with the Flash file.
 TEST_F(ProjectSim, AFlashFileLoadedAfterTheCombinedFileIsWhatTheProjectReopens) {
     WriteProject("ELFFILENAME=" + combined + "\r\n");
@@ -191,7 +248,7 @@ TEST_F(ProjectSim, AProjectWhoseFileChangesTheDeviceStaysOpenUnderItsName) {
             // The operator changes the auto-program options and closes the window.
             prompter.ExpectDialog([](QDialog&) { return QDialog::Rejected; });
             window->Action("AutoProgramOptions")->trigger();
-            prompter.Expect(TKind::YesNo, true);
+            prompter.ExpectAnswer(TAnswer::Yes);
             prompter.ExpectFile(TKind::SaveFile, QString::fromStdString(project));
             const std::size_t shown = prompter.Shown.size();
             window->close();

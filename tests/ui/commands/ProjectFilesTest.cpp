@@ -56,6 +56,10 @@ public:
         Questions.push_back(text);
         return true;
     }
+    TAnswer AskYesNoCancel(TMessageIcon, const QString& text, const QString&) override {
+        Questions.push_back(text);
+        return TAnswer::Yes;
+    }
 };
 
 class ProjectFilesTest : public ::testing::Test {
@@ -325,14 +329,24 @@ TEST_F(ProjectFilesTest, AFileThatCouldNotBeLoadedKeepsItsNameInTheProject) {
     EXPECT_EQ(window->Project->Flash.GetStatus(3), ps_normal);
 }
 
-TEST_F(ProjectFilesTest, HardwareMismatchCancelledStopsBeforeTheSelection) {
+// Cancel leaves the open project as it was: its name, and the values it keeps
+// in the store, not the other project's.
+TEST_F(ProjectFilesTest, HardwareMismatchCancelledChangesNothing) {
     Select("ATmega328", "MORVEX ISP");
-    WriteBytes(dir.Path() / "tpi.prj", "[CONFIG]\r\nHARDWARE=MORVEX TPI\r\nDEVICE=ATtiny10\r\n");
+    window->ProjectFileName = File("open.prj");
+    window->ProjectModified = true;
+    window->Settings->SetValue("CONFIG", "FLASHFILE", "kept.hex", 0);
+    WriteBytes(dir.Path() / "tpi.prj",
+               "[CONFIG]\r\nHARDWARE=MORVEX TPI\r\nDEVICE=ATtiny10\r\nFLASHFILE=other.hex\r\n");
     prompter.OkAnswer = false;
     LoadThroughMenu(File("tpi.prj"));
     EXPECT_EQ(LastStatusLine(), "Hardware mismatch, user cancelled");
+    EXPECT_EQ(prompter.Questions.size(), 1u) << "asked to save the project it does not leave";
     EXPECT_EQ(window->Programmer->HardwareName, "MORVEX ISP");
-    EXPECT_EQ(window->ProjectFileName, File("tpi.prj"));
+    EXPECT_EQ(window->ProjectFileName, File("open.prj"));
+    EXPECT_TRUE(window->ProjectModified);
+    EXPECT_EQ(window->Settings->GetString("CONFIG", "FLASHFILE", ""), "kept.hex");
+    EXPECT_EQ(window->Settings->GetString("CONFIG", "DEVICE", ""), "");
     EXPECT_FALSE(window->SkipConnect);
     EXPECT_FALSE(window->KeepOldProgrammer);
 }
@@ -412,7 +426,7 @@ TEST_F(ProjectFilesTest, ShutdownSavesTheModifiedProject) {
     window->ProjectFileName = File("open.prj");
     window->ProjectModified = true;
     prompter.FileAnswers.push_back({QString::fromStdString(File("open.prj"))});
-    window->Deinitialize();
+    window->close();
     ASSERT_EQ(prompter.Questions.size(), 1u);
     EXPECT_EQ(prompter.FileCalls.back().FileName.toStdString(), File("open.prj"));
     EXPECT_NE(ReadBytes(File("open.prj")).find("DEVICE=ATmega328\r\nHARDWARE=MORVEX ISP\r\n"), std::string::npos);
