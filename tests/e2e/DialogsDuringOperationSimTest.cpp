@@ -164,8 +164,9 @@ TEST_F(DialogsDuringOperationSim, TheCloseRefusalOpensOverThePlugAndProgramWindo
                 findRefusal,
                 OperationGoesOn(),
                 [&] {
-                    EXPECT_EQ(refusal->text(),
-                              "Can't exit while programming operation in progress\n\rClick Abort then exit");
+                    // Abort is disabled while the mode runs: the box names the button that ends it.
+                    EXPECT_EQ(refusal->text(), "Can't exit while programming operation in progress\n\rClick Cancel in "
+                                               "the Plug and Program Mode window then exit");
                     QTest::mouseClick(refusal->button(QMessageBox::Ok), Qt::LeftButton);
                     return true;
                 },

@@ -269,6 +269,8 @@ TEST_F(ElfCommandsTest, SectionsCutShortByEarlierVersionsReadTheirLeftOutBytesAs
         const std::string file = dir.File("earlier.hex");
         WriteBytes(file, c.Sections + ":00000001FF\r\n");
         elfPrompter.Messages.clear();
+        // The file's device is offered first; kept, the file's fuses do not fit.
+        if (c.Refusal) elfPrompter.YesNoAnswers = {false};
         const bool loaded = Load(file);
         if (c.Refusal) {
             EXPECT_FALSE(loaded);
@@ -519,6 +521,48 @@ TEST_F(ElfCommandsTest, ForeignSignatureOffersTheMatchingDevice) {
     // Given back as the fixture set it, for selections that do not connect.
     EXPECT_TRUE(window->SkipConnect);
     EXPECT_EQ(window->Project->Flash.GetValue(0), 0x55);
+}
+
+// A file for a device of another programmer kind is offered the change, as any
+// file of another device is, whatever its fuses; Yes loads it with that kind.
+TEST_F(ElfCommandsTest, AnotherKindsFileIsOfferedTheChangeAndLoadsWithThatKind) {
+    const std::string fuses = ":02000004008278\r\n";
+    const std::string signature = ":02000004008476\r\n";
+    const struct {
+        const char* Name;
+        const char* Device;
+        const char* Kind;
+        std::string Sections;
+        const char* NewDevice;
+        const char* NewKind;
+        std::function<void()> Check;
+    } cases[] = {
+        {"UPDI file on ISP", "ATmega328", "MORVEX ISP",
+         fuses + ":090000000000020000F6070000F8\r\n:02000004008377\r\n:01000000C53A\r\n" + signature +
+             ":0300000022941E29\r\n",
+         "ATtiny1614", "MORVEX UPDI", [&] { EXPECT_EQ(UpdiForm().FuseText(5), "F6"); }},
+        {"ISP file on UPDI", "ATtiny1614", "MORVEX UPDI",
+         fuses + ":03000000E2D9FD45\r\n" + signature + ":030000000F951E3B\r\n", "ATmega328", "MORVEX ISP",
+         [&] { EXPECT_EQ(Classic().GetLowFuse(), "11100010"); }},
+        {"TPI file on ISP", "ATmega328", "MORVEX ISP",
+         fuses + ":01000000FF00\r\n" + signature + ":0300000003901E4C\r\n", "ATtiny10", "MORVEX TPI", [] {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Select(c.Device, c.Kind);
+        const std::string file = dir.File("other kind.hex");
+        WriteBytes(file, ":0100000055AA\r\n" + c.Sections + ":00000001FF\r\n");
+        elfPrompter.Messages.clear();
+        elfPrompter.Questions.clear();
+        elfPrompter.YesNoAnswers = {true};
+        EXPECT_TRUE(Load(file)) << Status();
+        EXPECT_EQ(elfPrompter.Questions.size(), 1u);
+        EXPECT_TRUE(elfPrompter.Messages.empty());
+        ASSERT_EQ(window->Programmer->HardwareName, c.NewKind);
+        EXPECT_EQ(window->Project->Device->Name, c.NewDevice);
+        EXPECT_EQ(window->Project->Flash.GetValue(0), 0x55);
+        c.Check();
+    }
 }
 
 // A file's device that no programmer kind programs, or that the list does not
