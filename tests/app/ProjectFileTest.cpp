@@ -42,8 +42,8 @@ TEST_F(ProjectFileTest, SerialNumbersReadInBothFormsOfThe32BitValue) {
         SCOPED_TRACE(c.Text);
         const std::string value = c.Text;
         TISPSettings& loaded = Load("SERIALNUMBER=" + value + "\r\nSERIALLOC=" + value + "\r\n");
-        EXPECT_EQ(ProjectCount(loaded, "SERIALNUMBER"), c.Value);
-        EXPECT_EQ(ProjectCount(loaded, "SERIALLOC"), c.Value);
+        EXPECT_EQ(loaded.GetCount("CONFIG", "SERIALNUMBER", 0), c.Value);
+        EXPECT_EQ(loaded.GetCount("CONFIG", "SERIALLOC", 0), c.Value);
     }
     for (const char* outside : {"-2147483649", "4294967296", "12a"}) {
         SCOPED_TRACE(outside);

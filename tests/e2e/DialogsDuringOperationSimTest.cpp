@@ -23,14 +23,8 @@ class DialogsDuringOperationSim : public WindowSim {
 protected:
     void SetUp() override {
         WindowSim::SetUp();
-        // The program starts again with the prompter, and finds its programmer free.
-        window->Deinitialize();
-        window.reset();
-        window = std::make_unique<TMainWindow>(qtPrompter, dir.Path());
-        qtPrompter.SetParent(window.get());
-        window->RunCommand([this] { window->Initialize({}); });
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        StartAgainWith(qtPrompter);
+        if (HasFatalFailure()) return;
         operatorHand.setInterval(0);
         QObject::connect(&operatorHand, &QTimer::timeout, [this] { Act(); });
         // A timer does not fire again while its own slot runs, so another one

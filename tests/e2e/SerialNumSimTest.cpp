@@ -7,6 +7,7 @@
 #include "app/AutoProgramOptions.h"
 #include "app/SerialNumbering.h"
 #include "core/IniFile.h"
+#include "e2e/DeviceChangeSim.h"
 #include "e2e/PlugAndProgSim.h"
 #include "ui/dialogs/FileDialogOperator.h"
 #include "ui/dialogs/SerialNum.h"
@@ -41,6 +42,32 @@ TEST_F(WindowSim, SerialNumberValuesAreKeptInTheProgrammerKindsSettings) {
     EXPECT_EQ(loaded.Mode, snFlash);
     EXPECT_EQ(loaded.Size, 2);
     EXPECT_TRUE(dialog.ModeButton(snFlash)->isChecked());
+}
+
+// The kind's section keeps the number the way the project keeps it: from
+// 0x80000000 up either unsigned or as the negative number of a 32-bit store.
+TEST_F(DeviceChangeSim, SerialNumbersInTheKindsSettingsReadAsInAProject) {
+    const struct {
+        const char* Kind;
+        const char* Device;
+    } kinds[] = {{"MORVEX ISP", "ATmega328"}, {"MORVEX JTAG", "ATmega128"}, {"MORVEX TPI", "ATtiny10"},
+                 {"MORVEX UPDI", "ATtiny1614"}};
+    const struct {
+        const char* Text;
+        std::uint32_t Value;
+    } numbers[] = {
+        {"4294967295", 0xFFFFFFFFu}, {"2147483648", 0x80000000u}, {"-2", 0xFFFFFFFEu}, {"305419896", 0x12345678u}};
+    for (const auto& kind : kinds) {
+        for (const auto& number : numbers) {
+            SCOPED_TRACE(std::string(kind.Kind) + " " + number.Text);
+            Attach(kind.Device);
+            Restart(LastSelection(kind.Kind, kind.Device) + "[" + kind.Kind + "]\r\nSERIALNUMBER=" + number.Text +
+                    "\r\nSERIALLOC=" + number.Text + "\r\n");
+            ASSERT_EQ(window->Programmer->HardwareName, kind.Kind);
+            EXPECT_EQ(window->SerialNum->Values().CurrentSerial, number.Value);
+            EXPECT_EQ(window->SerialNum->Values().SerialLocation, number.Value);
+        }
+    }
 }
 
 // A project that numbers its boards in the Flash from 0x30, opened from the

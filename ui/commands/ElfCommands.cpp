@@ -63,7 +63,7 @@ public:
 struct TSectionLoad {
     TMemory Memory;
     TMemoryKind Kind;
-    std::vector<std::string> TCombinedSplit::*List;
+    std::string TCombinedSplit::*Records;
     const char* TempFile;
     const char* FailureText;
     const char* SuccessText;
@@ -147,26 +147,38 @@ bool TElfCommands::LoadElfFile() { return LoadElf(window_.ElfFileName) == TLoadR
 TElfCommands::TLoadResult TElfCommands::LoadElf(const std::string& replaced) {
     const std::string elf = window_.ElfFileName;
     std::string converted = elf;
-    if (Upper(std::filesystem::path(elf).extension().string()).find("ELF") != std::string::npos) {
-        converted = AppDataFolder() + "elf.hex";
-        // An absolute path cannot start with "-", so a file name never reads as an option.
-        std::error_code ec;
-        const std::string input = std::filesystem::absolute(elf, ec).string();
-        if (ec || !ExecuteAndWait("avr-objcopy", {"-O", "ihex", input, converted}).Succeeded()) {
-            window_.FailOp("Error: Unable to convert ELF file");
-            window_.Project->Flash.MarkAllFailed();
-            return TLoadResult::Refused;
-        }
-    }
-    std::vector<std::string> lines;
+    // The file being read when it is refused, named as the hint.
+    std::string reading = elf;
+    TCombinedSplit split;
     try {
-        lines = ReadTextLines(converted);
+        if (Upper(std::filesystem::path(elf).extension().string()).find("ELF") != std::string::npos) {
+            CheckElfFile(elf);
+            converted = AppDataFolder() + "elf.hex";
+            // An absolute path cannot start with "-", so a file name never reads as an option.
+            std::error_code ec;
+            const std::string input = std::filesystem::absolute(elf, ec).string();
+            if (ec || !ExecuteAndWait("avr-objcopy", {"-O", "ihex", input, converted}).Succeeded()) {
+                window_.FailOp("Error: Unable to convert ELF file");
+                window_.Project->Flash.MarkAllFailed();
+                return TLoadResult::Refused;
+            }
+        }
+        reading = converted;
+        split = ReadCombinedHex(converted);
+    } catch (const EFileTooLarge& e) {
+        // Refused before anything was changed, as a damaged file is.
+        window_.FailOp(std::string("Error: ") + e.what(), reading);
+        return TLoadResult::Refused;
     } catch (const EISPException&) {
         // Reported as the load's own failure with the path; nothing was changed.
         window_.FailOp("Error: Unable to open converted ELF file", converted);
         return TLoadResult::Refused;
+    } catch (const EFileLoader& e) {
+        // A damaged or foreign file is refused whole: the memories, the fuse
+        // editors and the settings keep what they hold.
+        window_.FailOp(std::string("Error: ") + e.what(), reading);
+        return TLoadResult::Refused;
     }
-    TCombinedSplit split = SplitCombinedHex(lines);
     // The fuses are counted for the kind the file is loaded with: a file of
     // another kind's device is offered the change first, as every file is.
     const TDeviceCheck device = CheckSignature(split, replaced);
@@ -299,9 +311,11 @@ void TElfCommands::ApplyClassicFuses(const TCombinedSplit& split) {
     const std::uint16_t mask = window_.Programmer->GetHardwareId();
     auto* form = qobject_cast<TClassicFuseForm*>(window_.FuseForm);
     TISPSettings& settings = *window_.Settings;
+    // The project's own keys: among the global settings they would outlive the
+    // session and shadow the keys of every project opened later.
     const auto store = [&](const char* ident, int value) {
         const std::string bits = ByteToBinStr(static_cast<std::uint8_t>(value));
-        settings.SetValue("CONFIG", ident, bits, 1);
+        settings.SetValue("CONFIG", ident, bits, 0);
         return bits;
     };
     // Any other length is no classic device's fuse section and leaves the fuses as they are.
@@ -340,14 +354,14 @@ std::string TElfCommands::LoadMemories(TCombinedSplit& split) {
     const TempFilesRemover remover(folder);
     std::string failures;
     for (const TSectionLoad& section : SectionLoads) {
-        std::vector<std::string>& list = split.*section.List;
+        std::string& records = split.*section.Records;
         THexList& image = window_.Image(section.Memory);
-        if (list.empty()) continue;
+        if (records.empty()) continue;
         if ((section.Memory == TMemory::UserRow || section.Memory == TMemory::BootRow) && image.GetSize() == 0)
             continue;
-        list.emplace_back(CombinedMarker::End);
+        records.append(CombinedMarker::End).append("\r\n");
         const std::string file = folder + section.TempFile;
-        WriteFileAtomically(file, JoinLines(list));
+        WriteFileAtomically(file, records);
         QWidget* tab = window_.Tab(section.Memory);
         window_.ShowTab(tab);
         {

@@ -5,8 +5,8 @@
 #include "app/ProjectFile.h"
 #include "core/FileLoader.h"
 #include "core/IniFile.h"
+#include "core/UpdiFuseValues.h"
 #include "fuses/ClassicFuseRules.h"
-#include "fuses/UpdiFuseModel.h"
 #include "fuses/forms/ClassicFuseForm.h"
 #include "fuses/forms/UpdiFusesForm.h"
 #include "programmers/protocol/Hardware.h"
@@ -74,13 +74,6 @@ std::string ProjectHardware(const TIniFile& project) {
     std::string hardware = named ? *named : std::string();
     if (const int index = IndexOfHardware(hardware); index >= 0) hardware = GetHardware(index).Name;
     return hardware;
-}
-
-// The bytes the UPDI editor's Defaults button gives the device.
-TUpdiFuseValues UpdiFactoryFuses(const TDevice& device) {
-    TUpdiFuseModel model(device, nullptr, [](std::size_t, std::uint8_t) {});
-    model.LoadDefaults();
-    return model.ToRecord();
 }
 
 }  // namespace
@@ -197,9 +190,9 @@ void TProjectCommands::LoadMemoryFiles(std::string& pendingError) {
             const bool binary = type <= 0;
             if (binary) {
                 if (TFileLoader::LoadBinary(file, image) != 0) {
-                    // Nothing was read, so the caption, the name and the page stay as they were.
+                    // Nothing was read, so the caption and the page stay as they were.
                     pendingError = "File Load - Warning: file larger than device";
-                    w.FileCommands->MarkFailed(step.Kind);
+                    w.FileCommands->KeepUnloadedFile(step.Kind, file);
                     continue;
                 }
                 w.EndOp("File Load: File loaded (as a Binary file)");
@@ -217,7 +210,7 @@ void TProjectCommands::LoadMemoryFiles(std::string& pendingError) {
             // A file that cannot be opened or read is one of the collected failures; the
             // other memories still load.
             pendingError = step.CannotOpen;
-            w.FileCommands->MarkFailed(step.Kind);
+            w.FileCommands->KeepUnloadedFile(step.Kind, file);
         }
     }
 }
@@ -253,8 +246,8 @@ void TProjectCommands::LoadSerialNumbersAndOptions() {
     const TISPSettings& settings = *w.Settings;
     if (w.SerialNum) {
         TSerialNumberValues values;
-        values.CurrentSerial = ProjectCount(settings, "SERIALNUMBER");
-        values.SerialLocation = ProjectCount(settings, "SERIALLOC");
+        values.CurrentSerial = settings.GetCount("CONFIG", "SERIALNUMBER", 0);
+        values.SerialLocation = settings.GetCount("CONFIG", "SERIALLOC", 0);
         values.Mode = settings.GetInt("CONFIG", "SERIALMODE", 0);
         values.Size = settings.GetInt("CONFIG", "SERIALSIZE", 0);
         w.SerialNum->SetValues(values);

@@ -66,6 +66,7 @@ void TMainWindow::Initialize(const QStringList& arguments) {
     Project = std::make_unique<TVorlaProject>();
     try {
         Settings->Load(GlobalKey(), false, 1);
+        DropProjectSectionsFromGlobals(*Settings);
     } catch (const EFileTooLarge& e) {
         // Far too large to be ours, so some other file took its place: the program
         // starts with the defaults and must not write them over it at exit.
