@@ -117,7 +117,7 @@ TEST_F(SwapInRunSim, AReloadThatChangedToTheDeviceFoundLeavesNothingToSwap) {
     ASSERT_EQ(window->ElfFileName, file);
     Store({apReloadFiles, apErase, apProgramFlash, apVerifyFlash, apProgramFuses});
 
-    WriteBytes(file, CombinedFile(":0200000055AAFF", ":0300000022941E2B"));
+    WriteBytes(file, CombinedFile(":0200000055AAFF", ":0300000022941E29"));
     const TTarget board = ChangeBoard(Attiny1614, "ATtiny1614");
     prompter.ExpectSwap(true, false);
     // The reload asks whether to change to the file's device.
