@@ -42,6 +42,7 @@ void TSmartUPDI::ProgramUpdiFuses() {
 }
 
 void TSmartUPDI::ReadUpdiFuses(TUpdiFuseValues& fuses) {
+    EnsureProgMode();
     const bool dx = Family().Dx;
     TUpdiFuseValues read = fuses;
     const std::size_t count = dx ? DxFuseCount : UpdiFuseCount;
