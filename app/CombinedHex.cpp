@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
+
+#include "core/FileLoader.h"
+#include "core/TextFile.h"
 
 namespace telvari {
 
@@ -41,7 +45,10 @@ void AppendSection(std::vector<std::string>& lines, const char* marker, const st
                                    std::min<std::size_t>(LineSize, bytes.size() - at)));
 }
 
-bool IsMarker(const std::string& line) {
+bool IsMarker(std::string_view line) {
+    // The section markers have 15 characters, the end record 11; records of data
+    // are told apart by their length alone.
+    if (line.size() != 15 && line.size() != 11) return false;
     for (const char* marker : {CombinedMarker::EEPROM, CombinedMarker::UserRow, CombinedMarker::Fuses,
                                CombinedMarker::Lock, CombinedMarker::Signature, CombinedMarker::BootRow,
                                CombinedMarker::End}) {
@@ -50,7 +57,7 @@ bool IsMarker(const std::string& line) {
     return false;
 }
 
-int HexValue(const std::string& text, std::size_t pos) {
+int HexValue(std::string_view text, std::size_t pos) {
     if (pos + 2 > text.size()) return -1;
     int value = 0;
     for (std::size_t i = pos; i < pos + 2; ++i) {
@@ -70,7 +77,7 @@ int HexValue(const std::string& text, std::size_t pos) {
     return value;
 }
 
-bool IsDataRecord(const std::string& line) { return line.size() >= 11 && line[0] == ':' && HexValue(line, 7) == 0; }
+bool IsDataRecord(std::string_view line) { return line.size() >= 11 && line[0] == ':' && HexValue(line, 7) == 0; }
 
 }  // namespace
 
@@ -107,13 +114,34 @@ std::vector<std::string> CombinedHexLines(const TCombinedContent& content) {
     return lines;
 }
 
-TCombinedSplit SplitCombinedHex(const std::vector<std::string>& lines) {
+TCombinedSplit ReadCombinedHex(const std::string& path) {
+    TFileLines file = TFileLoader::OpenFile(path, MaxCombinedHexSize);
+    // Every record is checked before any is taken, the single-byte sections'
+    // too: their bytes go into the fuse editors and the settings as they are.
+    const int type = TFileLoader::GetFileType(file);
+    if (type < ftIntelHex8 || type > ftIntelHex32)
+        throw EFileLoader("Cannot load \"" + path + "\": it is not an Intel HEX file");
+    file.Rewind();
     TCombinedSplit split;
-    std::vector<std::string>* current = &split.Flash;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
+    // The Flash is nearly all of a real file: held in one piece as it is read,
+    // it costs the file's size and no copy on the way.
+    split.Flash.reserve(static_cast<std::size_t>(file.Size()));
+    std::string* current = &split.Flash;
+    // A single-record section whose data record may come next. A section that
+    // an earlier version wrote with nothing but 0xFF has none, and the marker
+    // that follows then belongs to the next section.
+    std::optional<TByteSection>* awaiting = nullptr;
+    for (std::string_view line; file.Next(line);) {
+        if (awaiting) {
+            std::optional<TByteSection>& section = *awaiting;
+            awaiting = nullptr;
+            if (IsDataRecord(line)) {
+                section->Record = line;
+                continue;
+            }
+        }
         if (!IsMarker(line)) {
-            if (current) current->push_back(line);
+            if (current) current->append(line).append("\r\n");
             continue;
         }
         if (line == CombinedMarker::End) break;
@@ -124,18 +152,25 @@ TCombinedSplit SplitCombinedHex(const std::vector<std::string>& lines) {
         } else if (line == CombinedMarker::BootRow) {
             current = &split.BootRow;
         } else {
-            // A single-record section. Its data record is the next line; a section
-            // that an earlier version wrote with nothing but 0xFF has none, and the
-            // marker that follows then belongs to the next section.
             current = nullptr;
-            std::optional<TByteSection>& section = line == CombinedMarker::Fuses  ? split.Fuses
-                                                   : line == CombinedMarker::Lock ? split.Lock
-                                                                                  : split.Signature;
-            section.emplace();
-            if (i + 1 < lines.size() && IsDataRecord(lines[i + 1])) section->Record = lines[++i];
+            awaiting = line == CombinedMarker::Fuses  ? &split.Fuses
+                       : line == CombinedMarker::Lock ? &split.Lock
+                                                      : &split.Signature;
+            awaiting->emplace();
         }
     }
     return split;
+}
+
+void CheckElfFile(const std::string& path) {
+    try {
+        TFileLoader::OpenFile(path, MaxElfFileSize);
+    } catch (const EFileTooLarge&) {
+        throw;
+    } catch (const EISPException&) {
+        // A file that cannot be opened cannot be converted either: the
+        // conversion reports it.
+    }
 }
 
 int TByteSection::Count() const { return Record.empty() ? 0 : HexValue(Record, 1); }

@@ -58,18 +58,35 @@ struct TByteSection {
     int Byte(std::size_t index) const;
 };
 
-// A combined hex file split at its section markers. The memory lists hold the
-// records of their section without an end record.
+// No ELF file of these devices comes near this size, debug sections included;
+// the converter is not given a larger one.
+inline constexpr std::uint64_t MaxElfFileSize = 256 * 1024 * 1024;
+// Nor does a combined hex file, or the converter's output: 256 KiB of Flash
+// take under 1 MiB of records.
+inline constexpr std::uint64_t MaxCombinedHexSize = 64 * 1024 * 1024;
+
+// A combined hex file split at its section markers. The memory sections hold
+// the records of their section as text, each line ended by CR LF, without an
+// end record.
 struct TCombinedSplit {
-    std::vector<std::string> Flash;
-    std::vector<std::string> EEPROM;
-    std::vector<std::string> UserRow;
-    std::vector<std::string> BootRow;
+    std::string Flash;
+    std::string EEPROM;
+    std::string UserRow;
+    std::string BootRow;
     std::optional<TByteSection> Fuses;
     std::optional<TByteSection> Lock;
     std::optional<TByteSection> Signature;
 };
 
-TCombinedSplit SplitCombinedHex(const std::vector<std::string>& lines);
+// Reads a combined hex file, or the converter's output of an ELF file, once
+// every line of it is checked as an Intel HEX load checks a file: raises
+// EFileTooLarge beyond MaxCombinedHexSize, EFileLoader for a file that is no
+// Intel HEX file or holds a damaged record (the message names its line), and
+// EISPException "Cannot open file ..." for one that cannot be read.
+TCombinedSplit ReadCombinedHex(const std::string& path);
+
+// Raises, before the converter reads it, EFileTooLarge for an ELF file larger
+// than MaxElfFileSize and EFileLoader for a path that names no regular file.
+void CheckElfFile(const std::string& path);
 
 }  // namespace telvari

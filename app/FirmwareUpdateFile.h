@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,10 @@ namespace telvari {
 inline constexpr const char* UpdatePassPhraseSection = "FIRMWAREUPDATE";
 inline constexpr const char* UpdatePassPhraseKey = "PASSPHRASE";
 inline constexpr const char* UpdatePassPhrase = "kT7#Qm2!vR9@xL4$pW8%nZ3^bH6&jF1*d";
+
+// No update file comes near this size: the controller's 8 KiB of Flash make
+// some 50 KB of enciphered lines.
+inline constexpr std::uint64_t MaxUpdateFileSize = 1024 * 1024;
 
 // MD5 of the lines as one text, each line followed by CR LF, as Base64 text.
 std::string UpdateDigest(const std::vector<std::string>& lines);

@@ -38,7 +38,15 @@ bool TFirmwareUpdate::PrepareUpdate(std::string& errorText) {
 void TFirmwareUpdate::LoadUpdateFile(std::string& errorText) {
     if (Device == nullptr) throw Exception(std::string("No device ") + ControllerName + " in the device list");
     Image->SetSize(static_cast<std::uint32_t>(Device->FlashSize));
-    errorText = ReadUpdateLines(ReadTextLines(FileName), VersionText, PassPhrase, *Image);
+    std::vector<std::string> lines;
+    try {
+        lines = ReadTextLines(FileName, MaxUpdateFileSize);
+    } catch (const EFileTooLarge& e) {
+        // No update file is that large: it is refused as an unusable one is.
+        errorText = e.what();
+        return;
+    }
+    errorText = ReadUpdateLines(std::move(lines), VersionText, PassPhrase, *Image);
 }
 
 void TFirmwareUpdate::Start() {

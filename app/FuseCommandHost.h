@@ -44,6 +44,9 @@ public:
     virtual void UpdiEditorToRecord(TUpdiFuseValues& fuses) = 0;
     virtual void UpdiEditorLoad(const TUpdiFuseValues& fuses) = 0;
     virtual std::string UpdiSummary() = 0;
+    // True when the editor's bytes may be written: they keep the UPDI pin, or the
+    // operator has seen the editor's warning for their pin setting or confirms it now.
+    virtual bool UpdiPinConfirmed() = 0;
 
     virtual void ShowFuseTab() = 0;
     // Repaints the Flash and EEPROM views after calibration bytes were placed.

@@ -1,6 +1,7 @@
 #include "app/FuseCommandOps.h"
 
 #include "core/Device.h"
+#include "core/Exceptions.h"
 #include "core/Project.h"
 #include "core/TextHelpers.h"
 #include "programmers/protocol/ISPProgrammer.h"
@@ -11,6 +12,7 @@ namespace {
 
 const char* const UpdiKind = "MORVEX UPDI";
 const char* const JtagKind = "MORVEX JTAG";
+const char* const PinNotConfirmed = "Fuses: Not Programmed - UPDI pin setting not confirmed";
 
 }  // namespace
 
@@ -24,6 +26,9 @@ void TFuseCommandOps::ProgramFuses() {
     host_.StartOp("Programming: Fuses", "");
     std::string text;
     if (Has(UpdiFuseBlock)) {
+        // A pin setting that leaves the device without UPDI needs 12 V to undo; one
+        // that came from a file or the settings is not written unseen.
+        if (!host_.UpdiPinConfirmed()) throw EAbortOp(PinNotConfirmed);
         host_.UpdiEditorToRecord(programmer.UpdiFuses);
         programmer.ProgramUpdiFuses();
         text += " Fuses/Lockbits=" + host_.UpdiSummary();

@@ -96,6 +96,12 @@ void TMemoryFileOps::MarkFailed(TMemoryKind kind) {
     host_.RepaintMemoryView(kind);
 }
 
+void TMemoryFileOps::KeepUnloadedFile(TMemoryKind kind, const std::string& file) {
+    MemoryImage(host_.Project(), kind).FileName = file;
+    host_.RememberedFileName(kind) = file;
+    MarkFailed(kind);
+}
+
 bool TMemoryFileOps::Named(TMemoryKind kind) {
     return !MemoryImage(host_.Project(), kind).FileName.empty() || !host_.RememberedFileName(kind).empty();
 }

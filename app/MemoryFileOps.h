@@ -42,6 +42,10 @@ public:
     // A load that was refused: every byte of the memory is marked failed, and its
     // view shows it at once.
     void MarkFailed(TMemoryKind kind);
+    // A project's file that could not be loaded (a share not mounted, a file too
+    // large): marked failed, and the memory keeps the name as the project has it,
+    // so that a save of the project does not drop it and a reload tries it again.
+    void KeepUnloadedFile(TMemoryKind kind, const std::string& file);
 
 private:
     bool LoadChosenFile(TMemoryKind kind, const std::string& file);

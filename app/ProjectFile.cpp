@@ -34,15 +34,7 @@ bool InRange(const std::string& s, long long low, long long high) {
 bool IsByte(const std::string& s) { return InRange(s, 0, 255); }
 bool IsUnsigned(const std::string& s) { return InRange(s, 0, std::numeric_limits<std::uint32_t>::max()); }
 
-// A 32-bit value written either unsigned or as a signed integer.
-std::optional<std::uint32_t> ParseCount(const std::string& s) {
-    const std::optional<long long> value = Integer(s);
-    if (!value || *value < std::numeric_limits<std::int32_t>::min() ||
-        *value > std::numeric_limits<std::uint32_t>::max())
-        return std::nullopt;
-    return static_cast<std::uint32_t>(*value);
-}
-bool IsCount(const std::string& s) { return ParseCount(s).has_value(); }
+bool IsCount(const std::string& s) { return TISPSettings::ParseCount(s).has_value(); }
 bool IsInteger(const std::string& s) {
     return InRange(s, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
 }
@@ -106,6 +98,14 @@ TIniFile ReadProjectFile(const std::string& path) {
     return ini;
 }
 
+void KeepProjectSerialCount(const std::string& path, std::uint32_t lastGiven) {
+    TIniFile project = ReadProjectFile(path);
+    const std::string* value = project.Find("CONFIG", "SERIALNUMBER");
+    if (value && TISPSettings::ParseCount(*value).value_or(0) >= lastGiven) return;
+    project.WriteString("CONFIG", "SERIALNUMBER", std::to_string(lastGiven));
+    project.WriteTo(path);
+}
+
 void ConvertAutoProgramLayout(TISPSettings& settings) {
     // For each option of the newer order, the key it had in the older one; empty
     // where the option did not exist.
@@ -115,6 +115,10 @@ void ConvertAutoProgramLayout(TISPSettings& settings) {
         checked[i] = *OldKeys[i] && settings.GetBool("AUTOPROGRAM", OldKeys[i], false);
     for (std::size_t i = 0; i < std::size(OldKeys); ++i)
         settings.SetValue("AUTOPROGRAM", std::to_string(i), checked[i], 1);
+}
+
+void DropProjectSectionsFromGlobals(TISPSettings& settings) {
+    for (const char* section : {"CONFIG", "Calibration"}) settings.ClearSection(section, 1);
 }
 
 int ProjectFileVersion(const TIniFile& project) {
@@ -130,12 +134,8 @@ std::string ProjectFuseBits(const TISPSettings& settings, const std::string& key
 TUpdiFuseValues ProjectUpdiFuses(const TISPSettings& settings, const TUpdiFuseValues& defaults) {
     TUpdiFuseValues fuses;
     for (std::size_t i = 0; i < UpdiFuseCount; ++i)
-        fuses[i] = static_cast<std::uint8_t>(settings.GetInt("CONFIG", "FUSE" + std::to_string(i), defaults[i]));
+        fuses[i] = settings.GetByte("CONFIG", "FUSE" + std::to_string(i)).value_or(defaults[i]);
     return fuses;
-}
-
-std::uint32_t ProjectCount(const TISPSettings& settings, const std::string& key) {
-    return ParseCount(settings.GetString("CONFIG", key, "")).value_or(0);
 }
 
 }  // namespace telvari

@@ -36,10 +36,18 @@ int ProjectFileVersion(const TIniFile& project);
 // anything else would program bytes the operator never chose.
 std::string ProjectFuseBits(const TISPSettings& settings, const std::string& key, const std::string& defaultBits);
 TUpdiFuseValues ProjectUpdiFuses(const TISPSettings& settings, const TUpdiFuseValues& defaults);
-// SERIALNUMBER and SERIALLOC, 0 by default. A store of 32-bit signed integers
-// writes the upper half of the range as negative numbers; both forms read as the
-// same 32-bit value.
-std::uint32_t ProjectCount(const TISPSettings& settings, const std::string& key);
+
+// Takes from the global settings the sections only project files hold (CONFIG,
+// Calibration). Earlier versions left copies there that shadowed the keys of every
+// project opened later and kept its saves from writing them.
+void DropProjectSectionsFromGlobals(TISPSettings& settings);
+
+// Puts the last serial number given to a board into the project file, and
+// nothing else of the open project: numbers given are never given again, also
+// when the project's other changes are dropped. A higher count the file holds
+// already stays. Raises EProjectFileUnusable when the file is no project, and
+// EISPException when it cannot be written; the file is then as it was.
+void KeepProjectSerialCount(const std::string& path, std::uint32_t lastGiven);
 
 // Rewrites the store's auto-program options from the older 12-key order to the
 // 15-key order that a project of version 2 holds. The options added with the

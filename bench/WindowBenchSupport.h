@@ -43,6 +43,7 @@ public:
     void ShowMessage(TMessageIcon, const QString& text, const QString&) override { Refuse(text); }
     bool AskYesNo(TMessageIcon, const QString& text, const QString&) override { Refuse(text); }
     bool AskOkCancel(TMessageIcon, const QString& text, const QString&) override { Refuse(text); }
+    TAnswer AskYesNoCancel(TMessageIcon, const QString& text, const QString&) override { Refuse(text); }
     QString OpenFileName(const QString& title, const QString&, int&, const QString&) override { Refuse(title); }
     QString SaveFileName(const QString& title, const QString&, int&, const QString&, const QString&) override {
         Refuse(title);

@@ -6,6 +6,7 @@
 #include "core/FileLoader.h"
 #include "core/RecordDecoders.h"
 #include "core/RecordText.h"
+#include "core/TextFile.h"
 
 namespace telvari {
 
@@ -22,17 +23,19 @@ enum class TLineCheck {
     CountDisagrees,  // a record count that the records before it do not match
 };
 
-enum class TBreak { None, Malformed, BadChecksum, CountDisagrees };
+enum class TBreak { None, Malformed, BadChecksum, CountDisagrees, DataAfterEnd };
 
 // A detector's verdict on a whole file: its code, or 0 and, when a line broke
 // the format, that line and how; for a count that disagrees, what it counted
-// and how many records the file held.
+// and how many records the file held; the line of the record that ended the
+// file, if one did.
 struct TDetection {
     int code = 0;
     TBreak broken = TBreak::None;
     std::size_t badLine = 0;
     std::uint64_t counted = 0;
     std::uint64_t held = 0;
+    std::optional<std::size_t> endLine;
 };
 
 // The code only ever rises: a file with a wider record kind anywhere needs the
@@ -56,29 +59,31 @@ TDetection Detect(TLineCursor& lines, bool skipBlank, int code, ForEach forEach)
         case TLineCheck::Record:
             return true;
         case TLineCheck::End:
+            detection.endLine = at;
             return false;
         case TLineCheck::Malformed:
-            detection = {0, TBreak::Malformed, at};
-            return false;
+            detection.broken = TBreak::Malformed;
+            break;
         case TLineCheck::BadChecksum:
-            detection = {0, TBreak::BadChecksum, at};
-            return false;
+            detection.broken = TBreak::BadChecksum;
+            break;
         case TLineCheck::CountDisagrees:
-            detection = {0, TBreak::CountDisagrees, at};
-            return false;
+            detection.broken = TBreak::CountDisagrees;
+            break;
         }
-        return true;
+        detection.badLine = at;
+        return false;
     });
-    if (detection.broken != TBreak::None) return detection;
-    return {code};
+    if (detection.broken == TBreak::None) detection.code = code;
+    return detection;
 }
 
 // Judges the lines of a format with checksums by the decoder that the readers
-// use too, each record's kind setting the code. `agrees` judges a record
-// against those before it.
+// use too, each record's kind setting the code, and after the end record the
+// rest for data. `agrees` judges a record against those before it.
 template <class Format, void (*Code)(const TRecord&, int&), class Agrees>
 TDetection DetectRecords(TLineCursor& lines, Agrees agrees) {
-    return Detect(lines, true, 0, [&](int& code, auto visit) {
+    const TDetection detection = Detect(lines, true, 0, [&](int& code, auto visit) {
         TRecordBytes bytes;
         TRecord record;
         TRecordCheck decoded = TRecordCheck::Malformed;
@@ -96,6 +101,14 @@ TDetection DetectRecords(TLineCursor& lines, Agrees agrees) {
             return visit(line, record.ends ? TLineCheck::End : TLineCheck::Record);
         });
     });
+    if (!detection.endLine) return detection;
+    const std::size_t after = DataRecordAfterEnd<Format>(lines);
+    if (after == 0) return detection;
+    TDetection broken = detection;
+    broken.code = 0;
+    broken.broken = TBreak::DataAfterEnd;
+    broken.badLine = *detection.endLine + after;
+    return broken;
 }
 
 void IntelCode(const TRecord& record, int& code) {
@@ -153,9 +166,11 @@ TDetection DetectMotorola(TLineCursor& lines) {
     return detection;
 }
 
-// Every line has the length of the first, 11 characters or 7.
+// Every line has the length of the first, 11 characters or 7. A file of blank
+// lines alone is one of 16-bit lines holding nothing, so that it loads nothing
+// rather than its line breaks as a binary image.
 TDetection DetectAtmelGeneric(TLineCursor& lines) {
-    return Detect(lines, true, 0, [&](int& code, auto visit) {
+    return Detect(lines, true, ftAtmelGeneric16, [&](int& code, auto visit) {
         std::size_t length = 0;
         bool same = false;
         ForEachJudgedLine(
@@ -227,25 +242,64 @@ constexpr std::array<TTextFormat, 6> TextFormats{{
 
 using TVerdicts = std::array<TDetection, TextFormats.size()>;
 
-// Blanks before a record are no part of any format, but the record is no less
-// one for them.
 std::string_view WithoutLeadingBlanks(std::string_view line) {
     while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
     return line;
 }
 
-// The format of the earliest line that is a whole record of one, with its
-// checksum right, wherever it stands and whatever the other lines hold: a
+// UTF-16 text of ASCII characters as lines split at its bytes hold it: each
+// character beside a NUL, after it (little-endian) or before it (big-endian),
+// a NUL of the line break at one end, a byte-order mark before the first line.
+// Its characters, copied into `to`; nothing for any other line, or one longer
+// than a record.
+std::optional<std::string_view> Utf16Characters(std::string_view line, std::array<char, LongestRecord + 1>& to) {
+    if (line.starts_with("\xFF\xFE") || line.starts_with("\xFE\xFF")) line.remove_prefix(2);
+    if (line.size() < 2 || line.size() > 2 * LongestRecord + 1) return std::nullopt;
+    const std::size_t first = line[0] == '\0' ? 1 : 0;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        if (i % 2 != first) {
+            if (c != 0) return std::nullopt;
+        } else {
+            if (c == 0 || c >= 0x80) return std::nullopt;
+            to[count++] = static_cast<char>(c);
+        }
+    }
+    return std::string_view(to.data(), count);
+}
+
+// The format of the earliest line that holds a whole record of one, with its
+// checksum right.
+struct TFirstRecord {
+    std::size_t format;
+    // The record is UTF-16 text.
+    bool utf16;
+};
+
+std::optional<std::size_t> FormatOfRecord(std::string_view line) {
+    // Blanks around a record are no part of any format, but the record is no
+    // less one for them.
+    const std::string_view record = WithoutLeadingBlanks(line);
+    if (record.empty()) return std::nullopt;
+    for (std::size_t f = 0; f < TextFormats.size(); ++f) {
+        if (TextFormats[f].holdsRecord && TextFormats[f].holdsRecord(record)) return f;
+    }
+    return std::nullopt;
+}
+
+// The first record wherever it stands and whatever the other lines hold: a
 // comment, a title, a line of any length, characters of another alphabet, the
-// zeros after a save that power loss cut short. Nothing when no line is: the
-// file is then a binary image. Every line is looked at, however long the file.
-std::optional<std::size_t> FormatOfFirstRecord(TLineCursor& lines) {
+// zeros after a save that power loss cut short. Nothing when no line holds
+// one: the file is then a binary image. Every line is looked at, however long
+// the file.
+std::optional<TFirstRecord> FirstRecord(TLineCursor& lines) {
     lines.Rewind();
+    std::array<char, LongestRecord + 1> characters;
     for (std::string_view line; lines.Next(line);) {
-        const std::string_view record = WithoutLeadingBlanks(line);
-        if (record.empty()) continue;
-        for (std::size_t f = 0; f < TextFormats.size(); ++f) {
-            if (TextFormats[f].holdsRecord && TextFormats[f].holdsRecord(record)) return f;
+        if (const std::optional<std::size_t> f = FormatOfRecord(line)) return TFirstRecord{*f, false};
+        if (const std::optional<std::string_view> text = Utf16Characters(line, characters)) {
+            if (const std::optional<std::size_t> f = FormatOfRecord(TrimLineEnd(*text))) return TFirstRecord{*f, true};
         }
     }
     return std::nullopt;
@@ -260,6 +314,9 @@ std::optional<std::size_t> FormatOfFirstRecord(TLineCursor& lines) {
     case TBreak::CountDisagrees:
         throw EFileLoader("Damaged " + name + " file: line " + line + " counts " + std::to_string(d.counted) +
                           " data records, the file holds " + std::to_string(d.held) + " before it");
+    case TBreak::DataAfterEnd:
+        throw EFileLoader("Damaged " + name + " file: line " + line + " holds data after the end record in line " +
+                          std::to_string(*d.endLine + 1));
     case TBreak::None:
     case TBreak::Malformed:
         break;
@@ -286,9 +343,15 @@ int TFileLoader::DetectType(TLineCursor& lines) {
     // no record), and loading its text as a binary image would program the
     // characters into the chip. A record of a format makes its detector take the
     // file or break on one of its lines.
-    if (const std::optional<std::size_t> f = FormatOfFirstRecord(lines))
-        RefuseDamagedFile(TextFormats[*f], verdicts[*f]);
-    return ftUnknown;
+    const std::optional<TFirstRecord> first = FirstRecord(lines);
+    if (!first) return ftUnknown;
+    const TTextFormat& format = TextFormats[first->format];
+    // A record file saved as UTF-16 has a NUL beside each character, which no
+    // format reads; as a binary image its text would go into the chip.
+    if (first->utf16)
+        throw EFileLoader(std::string(format.name) + " file saved as UTF-16 text: save it as ASCII or UTF-8 text" +
+                          " to load it");
+    RefuseDamagedFile(format, verdicts[first->format]);
 }
 
 // Each format's reader fails on the first line that its detector refuses, so

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 
 #include "core/AtomicFile.h"
 #include "core/RecordText.h"
@@ -20,12 +21,6 @@ namespace {
     throw EFileLoader("Cannot load \"" + fileName + "\": it is not a regular file");
 }
 
-TFileLines OpenObjectFile(const std::string& fileName) {
-    std::optional<TFileLines> file = TFileLines::Open(fileName);
-    if (!file) NotARegularFile(fileName);
-    return std::move(*file);
-}
-
 std::string ReadObjectFile(const std::string& fileName) {
     std::optional<std::string> text = ReadRegularFile(fileName);
     if (!text) NotARegularFile(fileName);
@@ -34,8 +29,18 @@ std::string ReadObjectFile(const std::string& fileName) {
 
 }  // namespace
 
+TFileLines TFileLoader::OpenFile(const std::string& fileName, std::uint64_t sizeLimit) {
+    std::optional<TFileLines> file = TFileLines::Open(fileName, sizeLimit);
+    if (!file) NotARegularFile(fileName);
+    return std::move(*file);
+}
+
 int TFileLoader::GetFileType(const std::string& fileName) {
-    TFileLines file = OpenObjectFile(fileName);
+    TFileLines file = OpenFile(fileName, std::numeric_limits<std::uint64_t>::max());
+    return GetFileType(file);
+}
+
+int TFileLoader::GetFileType(TFileLines& file) {
     record::TLineCursor lines(file);
     return DetectType(lines);
 }
@@ -65,7 +70,7 @@ std::string TFileLoader::FileTypeName(int code) {
 }
 
 int TFileLoader::LoadFromFile(const std::string& fileName, THexList& image) {
-    TFileLines file = OpenObjectFile(fileName);
+    TFileLines file = OpenFile(fileName, std::numeric_limits<std::uint64_t>::max());
     record::TLineCursor lines(file);
     // A cleared image, as a device leaves it when chosen, is put back by
     // clearing it again; so a file in a text format is checked and read into

@@ -11,6 +11,8 @@
 
 namespace telvari {
 
+class TFileLines;
+
 namespace record {
 class TLineCursor;
 }
@@ -75,6 +77,11 @@ public:
     static int GetFileType(const std::string& fileName);
     static int GetFileType(const TLines& lines);
     static int GetFileType(TLineSpan lines);
+    // The lines of an object file as the loads read them, for a caller that
+    // reads them itself after GetFileType(file): raises as GetFileType does,
+    // and EFileTooLarge for a file larger than `sizeLimit` bytes, unread.
+    static TFileLines OpenFile(const std::string& fileName, std::uint64_t sizeLimit);
+    static int GetFileType(TFileLines& file);
     static std::string FileTypeName(int code);
 
     // Sets the image's file name, clears it and loads the text file; raises as

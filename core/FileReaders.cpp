@@ -98,7 +98,8 @@ private:
 
 // Reads the records into the target up to the one that ends the file, checking
 // each line as detection does: nothing when a line is no valid record of the
-// format, or there is no record at all, and the target is then undone.
+// format, a data record follows the end, or there is no record at all, and the
+// target is then undone.
 // `place` gives where a record's data go, or nothing when it stores none (it
 // may be a base for the records after it); it fails the reading with -1 by
 // setting `read`. `agrees` judges a record against those before it, as
@@ -108,6 +109,7 @@ std::optional<int> ReadRecords(Target& target, TLineCursor& lines, Place place, 
     int read = 0;
     bool anyRecord = false;
     bool broken = false;
+    bool ended = false;
     TRecordBytes bytes;
     TRecord record;
     TRecordCheck check = TRecordCheck::Malformed;
@@ -119,14 +121,17 @@ std::optional<int> ReadRecords(Target& target, TLineCursor& lines, Place place, 
             return false;
         }
         anyRecord = true;
-        if (record.ends) return false;
+        if (record.ends) {
+            ended = true;
+            return false;
+        }
         if (read != 0) return true;
         if (const std::optional<std::uint64_t> address = place(record, read)) {
             if (!target.Store(record.data, record.count, *address)) read = -1;
         }
         return true;
     });
-    if (broken) {
+    if (broken || (ended && DataRecordAfterEnd<Format>(lines) != 0)) {
         target.Undo();
         return std::nullopt;
     }
@@ -222,7 +227,8 @@ std::optional<int> ReadAtmelGenericLines(Target& target, TLineCursor& lines, std
         target.Undo();
         return std::nullopt;
     }
-    if (length == 0) return std::nullopt;
+    // Blank lines alone are lines of no data, as detection takes them.
+    if (length == 0 && lines.Empty()) return std::nullopt;
     return read;
 }
 

@@ -72,9 +72,10 @@ TIniFile TIniFile::Parse(std::string_view text) { return Parse(text, true); }
 
 TIniFile TIniFile::Parse(std::string_view text, bool sections) {
     TIniFile ini;
-    // Editors on Windows often save UTF-8 with a byte-order mark; left in, it would
-    // hide the first section header.
-    text = WithoutByteOrderMark(text);
+    // Editors on Windows often save UTF-8 with a byte-order mark, and a file passed
+    // through two of them has two; one left in would hide the first section header,
+    // which a save would then keep as text before the sections, ahead of the new one.
+    while (WithoutByteOrderMark(text).size() != text.size()) text = WithoutByteOrderMark(text);
     bool inSection = false;
     std::size_t current = 0;
     std::size_t number = 0;

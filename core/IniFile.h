@@ -16,7 +16,7 @@ namespace telvari {
 // names compare without regard to ASCII case, the first of two equal names
 // counts, values are kept as written (backslashes are plain characters, no
 // escapes), lines end in CRLF when written and in CRLF, LF or CR when read, and
-// a UTF-8 byte-order mark before the first line is passed over (and not written).
+// the UTF-8 byte-order marks before the first line are passed over (and not written).
 // Blanks around names and values are not part of them; a value that stands
 // wholly in double quotes is read without them, and a value with a blank at
 // either end, or one that stands in quotes itself, is written in quotes. The

@@ -78,8 +78,10 @@ inline TRecordCheck DecodeMotorolaRecord(std::string_view line, TRecordBytes& by
     if (rest.size() % 2 != 0 || !DecodeHexBytes<TSum::Bytes>(rest, bytes.data(), sum)) return TRecordCheck::Malformed;
     const unsigned count = bytes[0];
     if (rest.size() / 2 != count + 1u || addressBytes == 0 || count < addressBytes + 1) return TRecordCheck::Malformed;
-    // A count record holds its count in the address field and nothing after it.
-    if (type - 5u < 2u && count != addressBytes + 1) return TRecordCheck::Malformed;
+    // A count record holds its count in the address field and nothing after it,
+    // an end record its start address. The type digit is under no checksum: a
+    // data record whose digit turned into an end record's keeps its data.
+    if ((type - 5u < 2u || type >= 7) && count != addressBytes + 1) return TRecordCheck::Malformed;
     if ((sum & 0xFF) != 0xFF) return TRecordCheck::BadChecksum;
     // Two to four bytes, spelled out: a loop over them cost as much as the
     // record's other checks together.
@@ -235,11 +237,13 @@ inline TRecordCheck DecodeTektronixRecord(std::string_view line, TRecordBytes& b
     return TRecordCheck::Valid;
 }
 
-// A format with checksums, as a type: its decoder, and the length of the line
-// that a record at the start of a text has by its count, or 0 where the text
-// does not tell one. The length is a guess that NextJudgedLine checks.
+// A format with checksums, as a type: its decoder, whether a valid record
+// stores data, and the length of the line that a record at the start of a
+// text has by its count, or 0 where the text does not tell one. The length is
+// a guess that NextJudgedLine checks.
 struct TIntelRecords {
     static constexpr auto Decode = DecodeIntelRecord;
+    static bool StoresData(const TRecord& record) { return record.type == 0x00 && record.count != 0; }
     static std::size_t LineLength(std::string_view text) {
         return text.size() >= 3 && text[0] == ':' ? 11 + 2 * std::size_t{ByteAt(text, 1)} : 0;
     }
@@ -247,6 +251,7 @@ struct TIntelRecords {
 
 struct TMotorolaRecords {
     static constexpr auto Decode = DecodeMotorolaRecord;
+    static bool StoresData(const TRecord& record) { return record.type - 1u < 3u && record.count != 0; }
     static std::size_t LineLength(std::string_view text) {
         return text.size() >= 4 && text[0] == 'S' ? 4 + 2 * std::size_t{ByteAt(text, 2)} : 0;
     }
@@ -254,6 +259,7 @@ struct TMotorolaRecords {
 
 struct TExtTektronixRecords {
     static constexpr auto Decode = DecodeExtTektronixRecord;
+    static bool StoresData(const TRecord& record) { return record.type == 6 && record.count != 0; }
     static std::size_t LineLength(std::string_view text) {
         return text.size() >= 3 && text[0] == '%' ? 1 + std::size_t{ByteAt(text, 1)} : 0;
     }
@@ -261,6 +267,7 @@ struct TExtTektronixRecords {
 
 struct TTektronixRecords {
     static constexpr auto Decode = DecodeTektronixRecord;
+    static bool StoresData(const TRecord& record) { return record.count != 0; }
     // The record without data that ends a file has two lengths; it is split as
     // any line is.
     static std::size_t LineLength(std::string_view text) {
@@ -318,6 +325,28 @@ void ForEachRecord(TLineCursor& lines, TRecordBytes& bytes, TRecord& record, TRe
             return check == TRecordCheck::Valid;
         },
         take);
+}
+
+// Past the record that ends a file, text holding no data record of the format
+// may follow: blank lines, an end-of-file mark, the header of a file without
+// data. A data record there belongs to a file that goes on, such as two files
+// joined into one, whose data the end record would drop unseen. Looks at the
+// lines from the cursor's place, after the end record, on: the number of the
+// first that is a data record, counting the next line as 1, or 0 when none is.
+// Kept out of the records' own walk, which stops at the end record.
+template <class Format>
+std::size_t DataRecordAfterEnd(TLineCursor& lines) {
+    TRecordBytes bytes;
+    TRecord record;
+    TRecordCheck check = TRecordCheck::Malformed;
+    std::size_t line = 0;
+    std::size_t data = 0;
+    ForEachRecord<Format>(lines, bytes, record, check, [&](std::string_view) {
+        ++line;
+        if (check == TRecordCheck::Valid && Format::StoresData(record)) data = line;
+        return data == 0;
+    });
+    return data;
 }
 
 // Atmel generic lines are "AAAAAA:HHLL", a word address and the word's high and

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <optional>
 
 #include "core/Exceptions.h"
@@ -105,6 +106,26 @@ std::string TISPSettings::GetString(std::string_view section, std::string_view i
     return std::get<std::string>(GetValue(section, ident, def));
 }
 
+std::optional<std::uint8_t> TISPSettings::GetByte(std::string_view section, std::string_view ident) const {
+    int value = 0;
+    if (!ParseInt(GetString(section, ident, ""), value) || value < 0 || value > 0xFF) return std::nullopt;
+    return static_cast<std::uint8_t>(value);
+}
+
+std::optional<std::uint32_t> TISPSettings::ParseCount(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    long long value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::uint32_t>::max())
+        return std::nullopt;
+    return static_cast<std::uint32_t>(value);
+}
+
+std::uint32_t TISPSettings::GetCount(std::string_view section, std::string_view ident, std::uint32_t def) const {
+    return ParseCount(GetString(section, ident, "")).value_or(def);
+}
+
 void TISPSettings::SetValue(std::string_view section, std::string_view ident, TSettingValue value,
                             std::uint8_t group) {
     const std::size_t key = FoldedKey(section, ident);
@@ -130,6 +151,11 @@ void TISPSettings::SetSectionGroup(std::string_view section, std::uint8_t group)
 
 void TISPSettings::ClearGroup(std::uint8_t group) {
     if (std::erase_if(entries_, [&](const TSetting& s) { return s.Group == group; }) != 0) RebuildIndex();
+}
+
+void TISPSettings::ClearSection(std::string_view section, std::uint8_t group) {
+    const auto matches = [&](const TSetting& s) { return s.Group == group && SameTextAscii(s.Section, section); };
+    if (std::erase_if(entries_, matches) != 0) RebuildIndex();
 }
 
 fs::path TISPSettings::RegistryFile(std::string_view key) const {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -39,12 +40,22 @@ public:
     int GetInt(std::string_view section, std::string_view ident, int def) const;
     bool GetBool(std::string_view section, std::string_view ident, bool def) const;
     std::string GetString(std::string_view section, std::string_view ident, const std::string& def) const;
+    // A byte, 0 to 255 in decimal, such as a fuse value; none when missing or
+    // any other text, so that the reader gives its own default.
+    std::optional<std::uint8_t> GetByte(std::string_view section, std::string_view ident) const;
+    // A 32-bit count such as a serial number; def when missing or not such a count.
+    std::uint32_t GetCount(std::string_view section, std::string_view ident, std::uint32_t def) const;
+    // A store of signed 32-bit integers writes the upper half of the range as
+    // negative numbers: both forms give the same count. None for other text.
+    static std::optional<std::uint32_t> ParseCount(std::string_view text);
 
     // Updates the last entry whose section and ident match exactly, case
     // included; that entry keeps its own group. Otherwise appends a new entry.
     void SetValue(std::string_view section, std::string_view ident, TSettingValue value, std::uint8_t group);
     void SetSectionGroup(std::string_view section, std::uint8_t group);
     void ClearGroup(std::uint8_t group);
+    // Deletes the entries of the group whose section matches without regard to case.
+    void ClearSection(std::string_view section, std::uint8_t group);
 
     // With useIni the key is an INI file name; otherwise a registry key below the
     // current user, such as "Software\Vorla\TELVARI\GLOBAL", kept in RegistryFile(key).

@@ -52,10 +52,20 @@ std::size_t ReadAt(int file, const std::string& path, char* to, std::size_t coun
     return filled;
 }
 
+// A file far larger than its kind ever is would take time and memory to read
+// for nothing.
+void RefuseLarger(int file, const std::string& path, std::uint64_t size, std::uint64_t sizeLimit) {
+    if (size <= sizeLimit) return;
+    ::close(file);
+    throw EFileTooLarge("Cannot open file \"" + path + "\". It is too large (" + std::to_string(size) +
+                            " bytes; at most " + std::to_string(sizeLimit) + ")",
+                        "", "");
+}
+
 }  // namespace
 
-std::string ReadFileContents(const std::string& path) {
-    std::optional<std::string> contents = ReadRegularFile(path);
+std::string ReadFileContents(const std::string& path, std::uint64_t sizeLimit) {
+    std::optional<std::string> contents = ReadRegularFile(path, sizeLimit);
     // A device such as /dev/zero would be read until memory runs out.
     if (!contents) throw EISPException("Cannot open file \"" + path + "\". It is not a regular file", "", "");
     return std::move(*contents);
@@ -69,12 +79,7 @@ std::optional<std::string> ReadRegularFile(const std::string& path, std::uint64_
     std::uint64_t size = 0;
     const int file = OpenRegular(path, size);
     if (file < 0) return std::nullopt;
-    if (size > sizeLimit) {
-        ::close(file);
-        throw EFileTooLarge("Cannot open file \"" + path + "\". It is too large (" + std::to_string(size) +
-                                " bytes; at most " + std::to_string(sizeLimit) + ")",
-                            "", "");
-    }
+    RefuseLarger(file, path, size, sizeLimit);
     std::string contents(static_cast<std::size_t>(size), '\0');
     try {
         // A file cut short while it is read ends where it ends now.
@@ -99,10 +104,11 @@ const char* FindLineBreakFar(const char* p, const char* end) {
 // Large enough that a file is read in few calls, small enough to stay in cache.
 constexpr std::size_t LineBufferSize = 64 * 1024;
 
-std::optional<TFileLines> TFileLines::Open(const std::string& path) {
+std::optional<TFileLines> TFileLines::Open(const std::string& path, std::uint64_t sizeLimit) {
     std::uint64_t size = 0;
     const int file = OpenRegular(path, size);
     if (file < 0) return std::nullopt;
+    RefuseLarger(file, path, size, sizeLimit);
     return TFileLines(path, file, size);
 }
 
@@ -226,6 +232,8 @@ std::vector<std::string> SplitLines(std::string_view text) {
     return lines;
 }
 
-std::vector<std::string> ReadTextLines(const std::string& path) { return SplitLines(ReadFileContents(path)); }
+std::vector<std::string> ReadTextLines(const std::string& path, std::uint64_t sizeLimit) {
+    return SplitLines(ReadFileContents(path, sizeLimit));
+}
 
 }  // namespace telvari

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,8 +15,10 @@
 namespace telvari {
 
 // The whole of a regular file as bytes. Raises EISPException "Cannot open file ..."
-// naming the path when it cannot be opened or read, or names no regular file.
-std::string ReadFileContents(const std::string& path);
+// naming the path when it cannot be opened or read, or names no regular file, and
+// EFileTooLarge, unread, when it is larger than `sizeLimit` bytes.
+std::string ReadFileContents(const std::string& path,
+                             std::uint64_t sizeLimit = std::numeric_limits<std::uint64_t>::max());
 
 // The whole of a regular file, read by its size; nothing when the path names
 // anything else (a device, a FIFO, a folder), whose reading might never end. Such
@@ -84,14 +87,17 @@ inline std::string_view WithoutByteOrderMark(std::string_view text) {
 // kept. A line given by Next stays valid until the next call.
 class TFileLines {
 public:
-    // Nothing when the path names no regular file; raises as ReadRegularFile does.
-    static std::optional<TFileLines> Open(const std::string& path);
+    // Nothing when the path names no regular file; raises as ReadRegularFile
+    // does, with `sizeLimit` as it takes one.
+    static std::optional<TFileLines> Open(const std::string& path,
+                                          std::uint64_t sizeLimit = std::numeric_limits<std::uint64_t>::max());
 
     TFileLines(TFileLines&& other) noexcept;
     TFileLines& operator=(TFileLines&&) = delete;
     ~TFileLines();
 
     bool Empty() const { return size_ == 0; }
+    std::uint64_t Size() const { return size_; }
     // Starts again at the first line.
     void Rewind();
     // The next line, or false after the last. Raises as ReadRegularFile does
@@ -172,7 +178,9 @@ void ForEachLine(std::string_view text, TTake&& take) {
 // The lines of text as ForEachLine gives them.
 std::vector<std::string> SplitLines(std::string_view text);
 
-// The lines of a text file, split as SplitLines does.
-std::vector<std::string> ReadTextLines(const std::string& path);
+// The lines of a text file, split as SplitLines does; raises as ReadFileContents
+// does. They cost some four times the file's size, so each kind of file that is
+// read so names the size it never comes near.
+std::vector<std::string> ReadTextLines(const std::string& path, std::uint64_t sizeLimit);
 
 }  // namespace telvari

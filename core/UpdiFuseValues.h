@@ -6,6 +6,8 @@
 
 namespace telvari {
 
+struct TDevice;
+
 inline constexpr std::size_t UpdiFuseCount = 11;
 // FUSE10 is the lock byte.
 inline constexpr std::size_t UpdiLockFuse = 10;
@@ -32,5 +34,10 @@ struct TUpdiFuseValues {
     const TDxLockKey& DxKey() const { return Unlocked() ? DxNoLockKey : DxLockKey; }
     bool operator==(const TUpdiFuseValues&) const = default;
 };
+
+// The UPDI fuse bytes a device leaves the factory with, as the device table gives
+// them: its own OSCCFG, SYSCFG0 and SYSCFG1, the other fuses 0, FUSE9 0xFF and the
+// lock open. A device without UPDI fuse descriptions gets 0 for those three.
+TUpdiFuseValues UpdiFactoryFuses(const TDevice& device);
 
 }  // namespace telvari

@@ -12,6 +12,8 @@ constexpr std::uint8_t UpdiPinBit = 0x10;
 // FUSE05 of the tinyAVR layout: RSTPINCFG in bits 3..2, where 01 is UPDI.
 constexpr std::uint8_t ResetPinField = 0x0C;
 constexpr int ResetPinUpdi = 1;
+// The tinyAVR 2-series keep UPDI on the pin with the RESET function moved.
+constexpr int ResetPinUpdiAltReset = 3;
 
 std::uint8_t Bits(int item, int shift, int width) {
     const int mask = (1 << width) - 1;
@@ -103,12 +105,38 @@ void TUpdiFuseModel::ChangeTimeoutDisable(int item) {
     Change(5, Field(4, 1), BitIf(item == 1, 4));
 }
 
-bool TUpdiFuseModel::RefusesUpdiPinAsGpio() const {
-    return FuseWarnings() && !prompts_->ConfirmWarning(UpdiToGpioQuestion);
+bool TUpdiFuseModel::RefusesUpdiPinAsGpio() {
+    if (!FuseWarnings()) return false;
+    if (!prompts_->ConfirmWarning(UpdiToGpioQuestion)) return true;
+    warnedPin_ = 0;
+    return false;
 }
 
-void TUpdiFuseModel::WarnLeavingUpdi() const {
-    if (FuseWarnings()) prompts_->ShowWarning(LeaveUpdiWarning);
+void TUpdiFuseModel::WarnLeavingUpdi(std::uint8_t setting) {
+    if (!FuseWarnings()) return;
+    prompts_->ShowWarning(LeaveUpdiWarning);
+    warnedPin_ = setting;
+}
+
+bool TUpdiFuseModel::LeavesNoUpdiPin(std::uint8_t system) const {
+    if (DxLayout()) return Has(FeatureUpdiPin) && (system & UpdiPinBit) == 0;
+    // Without the two-bit field the UPDI pin is a pin of its own.
+    if (Has(FeatureResetPinOneBit) || Has(FeatureNoResetPin)) return false;
+    const int pin = (system & ResetPinField) >> 2;
+    return pin != ResetPinUpdi && !(pin == ResetPinUpdiAltReset && Has(FeatureResetAltUpdi));
+}
+
+std::uint8_t TUpdiFuseModel::PinSetting(std::uint8_t system) const {
+    return system & (DxLayout() ? UpdiPinBit : ResetPinField);
+}
+
+bool TUpdiFuseModel::ConfirmPinSetting() {
+    const std::uint8_t system = Byte(Fuse5);
+    if (!LeavesNoUpdiPin(system) || warnedPin_ == PinSetting(system)) return true;
+    if (prompts_ == nullptr || !prompts_->ConfirmWarning(DxLayout() ? UpdiToGpioQuestion : LeaveUpdiQuestion))
+        return false;
+    warnedPin_ = PinSetting(system);
+    return true;
 }
 
 void TUpdiFuseModel::ChangeUpdiPin(int item) {
@@ -127,7 +155,7 @@ void TUpdiFuseModel::ChangeResetPin(int item) {
         return;
     }
     if (DxLayout() && item == 1) item = 0;
-    if (!DxLayout() && item != ResetPinUpdi) WarnLeavingUpdi();
+    if (!DxLayout() && item != ResetPinUpdi) WarnLeavingUpdi(Bits(item, 2, 2));
     controls_.ResetPin.Index = item;
     Change(5, Field(2, 2), Bits(item, 2, 2));
 }
@@ -200,7 +228,7 @@ void TUpdiFuseModel::ConfirmPinChanges(std::uint8_t systemBefore) {
     // Without the two-bit field the RESET pin never carries UPDI.
     if (Has(FeatureResetPinOneBit) || Has(FeatureNoResetPin)) return;
     const bool changed = ((systemBefore ^ system) & ResetPinField) != 0;
-    if (changed && ((system & ResetPinField) >> 2) != ResetPinUpdi) WarnLeavingUpdi();
+    if (changed && ((system & ResetPinField) >> 2) != ResetPinUpdi) WarnLeavingUpdi(system & ResetPinField);
 }
 
 }  // namespace telvari

@@ -73,14 +73,8 @@ std::string TUpdiFuseModel::ValueLabel(std::size_t index) const {
 }
 
 void TUpdiFuseModel::LoadDefaults() {
-    fuseText_.fill("00");
-    const TDeviceOptions* options = device_.OptionsForMode(ModeUpdi);
-    if (options != nullptr && options->LowFuse) {
-        fuseText_[2] = options->LowFuse->WriteCommand;
-        fuseText_[5] = options->LowFuse->ReadCommand;
-        fuseText_[6] = options->LowFuse->Default;
-    }
-    fuseText_[UpdiLockFuse] = HexByteText(UpdiUnlocked);
+    const TUpdiFuseValues factory = UpdiFactoryFuses(device_);
+    for (std::size_t i = 0; i < UpdiFuseCount; ++i) fuseText_[i] = HexByteText(factory[i]);
     RefreshControls();
     // The bytes no refresh hands on (the lock, FUSE3, FUSE9, a reserved FUSE04) are
     // defaults too: the programmer is left with what Program Fuses would write.

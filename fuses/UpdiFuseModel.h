@@ -76,6 +76,12 @@ public:
     void ChangeFuse8(std::uint32_t value);
     void ChangeLock(bool checked);
 
+    // Whether FUSE05 may be written to the device: when it keeps the UPDI pin, or
+    // when the operator has seen the editor's warning for its pin setting, with a
+    // control or Edit HEX, or now, as this asks (the Fuse Warnings option aside).
+    // A setting that came from a file or the settings is thus never written unseen.
+    bool ConfirmPinSetting();
+
     TUpdiHexEntries HexEntries() const;
     // "Close": the entries' values (low byte) become the dialog's texts; an
     // emptied entry (none) keeps its text.
@@ -93,9 +99,15 @@ private:
     bool FuseWarnings() const;
     // With the warnings on: asks before the UPDI pin becomes GPIO; true when the
     // operator refuses.
-    bool RefusesUpdiPinAsGpio() const;
-    // With the warnings on: tells that a RESET pin other than UPDI needs a 12 V pulse.
-    void WarnLeavingUpdi() const;
+    bool RefusesUpdiPinAsGpio();
+    // With the warnings on: tells that a RESET pin other than UPDI needs a 12 V
+    // pulse; setting is the RESET pin field it is about.
+    void WarnLeavingUpdi(std::uint8_t setting);
+    // FUSE05 with a pin setting that leaves no UPDI pin: the AVR Dx/Ex UPDI pin as
+    // GPIO, or the tinyAVR pin as GPIO, RESET or a reserved setting.
+    bool LeavesNoUpdiPin(std::uint8_t system) const;
+    // The bits of FUSE05 that configure the UPDI pin.
+    std::uint8_t PinSetting(std::uint8_t system) const;
     void ConfirmPinChanges(std::uint8_t systemBefore);
 
     void DecodeWatchdog();
@@ -112,6 +124,8 @@ private:
     TMirror mirror_;
     std::array<std::string, UpdiFuseCount> fuseText_;
     TUpdiControls controls_;
+    // The pin setting the operator last accepted the editor's warning for.
+    std::optional<std::uint8_t> warnedPin_;
 };
 
 // Two upper-case hexadecimal digits.

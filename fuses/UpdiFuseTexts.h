@@ -23,6 +23,9 @@ inline constexpr const char* UpdiToGpioQuestion =
     "Setting UPDI to GPIO requires 12V on Reset to enter UPDI \rYou need HVP module fitted for this\r\rDo you "
     "still want to change it?";
 inline constexpr const char* LeaveUpdiWarning = "Changing from UPDI means 12V pulse is required to re-enter UPDI mode";
+// The same warning where the operator has not seen it yet and can still refuse.
+inline constexpr const char* LeaveUpdiQuestion =
+    "Changing from UPDI means 12V pulse is required to re-enter UPDI mode\r\rDo you still want to change it?";
 
 // The AVR Dx/Ex lock word: the datasheets' no-lock key, and the one other key
 // this editor writes for a locked device.

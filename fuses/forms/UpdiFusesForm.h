@@ -42,6 +42,9 @@ public:
     void UpdiFusesToRecord(TUpdiFuseValues& fuses) const;
     // "0x" with FUSE0 to FUSE8 and the lock, for the status texts.
     std::string UpdiFuseSummary() const;
+    // Before Program Fuses: a UPDI pin setting the operator has not seen the
+    // warning for is asked about; false when refused.
+    bool ConfirmPinSetting() { return model_.ConfirmPinSetting(); }
 
     // For the file loaders, which write texts and then refresh and show the lock.
     const std::string& FuseText(std::size_t index) const { return model_.FuseText(index); }

@@ -48,16 +48,18 @@ void TSmartUSB::LoadSettings() {
     Host->SetViewOption(TViewOption::HardwareDiagnostics, store.GetBool(section, "DIAGNOSTICS", false));
     Host->SetViewOption(TViewOption::FuseWarnings, store.GetBool(section, "FUSEWARNING", false));
     TSerialNumberValues serial;
-    serial.CurrentSerial = static_cast<std::uint32_t>(store.GetInt(section, "SERIALNUMBER", 0));
-    serial.SerialLocation = static_cast<std::uint32_t>(store.GetInt(section, "SERIALLOC", 0));
+    serial.CurrentSerial = store.GetCount(section, "SERIALNUMBER", 0);
+    serial.SerialLocation = store.GetCount(section, "SERIALLOC", 0);
     serial.Mode = store.GetInt(section, "SERIALMODE", 0);
     serial.Size = store.GetInt(section, "SERIALSIZE", 0);
     Host->SetSerialNumberValues(serial);
 
     if (HardwareName != "MORVEX UPDI") {
         const TDeviceOptions* options = OptionsOf(Device, GetHardwareId());
+        // A key that is missing or holds no byte gives the device's factory value,
+        // never a byte the operator did not choose.
         const auto fuse = [&](const char* key, std::optional<std::uint8_t> def) {
-            return static_cast<std::uint8_t>(store.GetInt(section, key, def.value_or(0xFF)));
+            return store.GetByte(section, key).value_or(def.value_or(0xFF));
         };
         if (options && options->LowFuse) LastLowFuse = fuse("LOWFUSE", FuseDefault(options->LowFuse));
         const auto high = options ? FuseDefault(options->HighFuse) : std::nullopt;

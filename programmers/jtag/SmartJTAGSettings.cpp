@@ -18,7 +18,7 @@ constexpr std::uint8_t GlobalGroup = 1;
 constexpr int DefaultUsbLatency = 2;
 
 // The factory default of a fuse or lock description; none without one.
-std::optional<int> DefaultOf(const std::optional<TFuseOptions>& fuse) {
+std::optional<std::uint8_t> DefaultOf(const std::optional<TFuseOptions>& fuse) {
     if (!fuse) return std::nullopt;
     return BinStrToByte(fuse->Default);
 }
@@ -42,15 +42,16 @@ void TSmartJTAG::LoadSettings() {
     globals.UsbLatency = UsableUsbLatency(number("USBLATENCY", DefaultUsbLatency));
     Host->SetViewOption(TViewOption::HardwareDiagnostics, store.GetBool(section, "DIAGNOSTICS", false));
     TSerialNumberValues serial;
-    serial.CurrentSerial = static_cast<std::uint32_t>(number("SERIALNUMBER", 0));
-    serial.SerialLocation = static_cast<std::uint32_t>(number("SERIALLOC", 0));
+    serial.CurrentSerial = store.GetCount(section, "SERIALNUMBER", 0);
+    serial.SerialLocation = store.GetCount(section, "SERIALLOC", 0);
     serial.Mode = number("SERIALMODE", 0);
     serial.Size = number("SERIALSIZE", 0);
     Host->SetSerialNumberValues(serial);
 
     const TDeviceOptions* options = Device ? Device->OptionsForMode(GetHardwareId()) : nullptr;
-    const auto fuse = [&](const char* key, std::optional<int> def, std::uint8_t without) {
-        return def ? static_cast<std::uint8_t>(number(key, *def)) : without;
+    // A key that is missing or holds no byte gives the device's factory value.
+    const auto fuse = [&](const char* key, std::optional<std::uint8_t> def, std::uint8_t without) {
+        return def ? store.GetByte(section, key).value_or(*def) : without;
     };
     if (options) {
         LastLowFuse = fuse("LOWFUSE", DefaultOf(options->LowFuse), LastLowFuse);

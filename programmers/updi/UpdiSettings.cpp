@@ -2,6 +2,7 @@
 
 #include "core/Exceptions.h"
 #include "core/Settings.h"
+#include "core/UpdiFuseValues.h"
 #include "programmers/protocol/UpdiTpiSteps.h"
 #include "programmers/protocol/UsbProgrammerSteps.h"
 #include "programmers/updi/SmartUPDI.h"
@@ -23,8 +24,13 @@ void TSmartUPDI::LoadSettings() {
     if (!Settings) return;
     const std::string& section = HardwareName;
     UpdiClock = static_cast<std::uint8_t>(Settings->GetInt(section, "UPDICLOCK", DefaultUpdiClock));
+    // A key that is missing or holds no byte gives the device's factory value: a
+    // SYSCFG0 of 0 would turn the UPDI pin of many devices into a GPIO pin.
+    TUpdiFuseValues factory;
+    factory[UpdiLockFuse] = UpdiUnlocked;
+    if (Device) factory = UpdiFactoryFuses(*Device);
     for (std::size_t i = 0; i < UpdiFuseCount; ++i)
-        UpdiFuses[i] = static_cast<std::uint8_t>(Settings->GetInt(section, FuseKey(i), i == UpdiLockFuse ? UpdiUnlocked : 0));
+        UpdiFuses[i] = Settings->GetByte(section, FuseKey(i)).value_or(factory[i]);
 }
 
 void TSmartUPDI::SaveSettings() {

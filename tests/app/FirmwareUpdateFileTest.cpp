@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "app/FirmwareUpdateRun.h"
 #include "core/FileLoader.h"
 #include "core/HexList.h"
+#include "core/TempDir.h"
 #include "core/TextFile.h"
 #include "programmers/protocol/ProgrammerHost.h"
 
@@ -47,8 +49,8 @@ TEST(FirmwareUpdateFile, FileOfTheUpdateToolReadsToItsPlainText) {
     const auto upd = ToolFixture("sample0373.upd");
     const auto plainHex = ToolFixture("sample0373.plain.hex");
     if (upd.empty() || plainHex.empty()) GTEST_SKIP() << "shared fixtures not found in " << TELVARI_SHARED_DIR;
-    const std::vector<std::string> fileLines = ReadTextLines(upd.string());
-    const std::vector<std::string> plainLines = ReadTextLines(plainHex.string());
+    const std::vector<std::string> fileLines = ReadTextLines(upd.string(), MaxUpdateFileSize);
+    const std::vector<std::string> plainLines = ReadTextLines(plainHex.string(), MaxUpdateFileSize);
 
     ASSERT_EQ(fileLines.size(), plainLines.size() + 2);
     EXPECT_EQ(DecipherUpdateLine(fileLines[1], ToolFixturePassPhrase), "0373");
@@ -75,6 +77,26 @@ TEST(FirmwareUpdateFile, FileOfTheUpdateToolReadsToItsPlainText) {
     EXPECT_EQ(update.Image->GetValue(0), 0x10);
 }
 
+// An update file larger than any is refused unread, as an unusable one is.
+TEST(FirmwareUpdateFile, AFileLargerThanAnyIsRefusedUnread) {
+    const TempDir dir;
+    const std::string file = dir.File("diduvi0373.upd");
+    WriteBytes(file, MakeUpdateFile("0373", Firmware()).front());
+    // Sparse: its size costs neither disk nor time.
+    std::filesystem::resize_file(file, MaxUpdateFileSize + 1);
+    TSilentUpdateView view;
+    TFirmwareUpdate update(view, WindowlessHost());
+    update.FileName = file;
+    update.VersionText = "0373";
+    update.PassPhrase = UpdatePassPhrase;
+    update.Device = DeviceList().FindByNameAndMode("ATmega8515", ModeClassicIsp);
+    ASSERT_NE(update.Device, nullptr);
+    update.Image = std::make_unique<THexList>();
+    std::string errorText;
+    update.LoadUpdateFile(errorText);
+    EXPECT_EQ(errorText, "Cannot open file \"" + file + "\". It is too large (1048577 bytes; at most 1048576)");
+}
+
 // Our maker must write what the tool writes, digest line included, or it could
 // agree with a reader that the tool's files defeat.
 TEST(FirmwareUpdateFile, MakerWritesWhatTheToolWrites) {
@@ -82,8 +104,8 @@ TEST(FirmwareUpdateFile, MakerWritesWhatTheToolWrites) {
     const auto plainHex = ToolFixture("sample0373.plain.hex");
     if (upd.empty() || plainHex.empty()) GTEST_SKIP() << "shared fixtures not found in " << TELVARI_SHARED_DIR;
     std::vector<std::string> plain{"0373"};
-    for (const std::string& line : ReadTextLines(plainHex.string())) plain.push_back(line);
-    EXPECT_EQ(MakeUpdateLines(plain, ToolFixturePassPhrase), ReadTextLines(upd.string()));
+    for (const std::string& line : ReadTextLines(plainHex.string(), MaxUpdateFileSize)) plain.push_back(line);
+    EXPECT_EQ(MakeUpdateLines(plain, ToolFixturePassPhrase), ReadTextLines(upd.string(), MaxUpdateFileSize));
 }
 
 TEST(FirmwareUpdateFile, GoodFileFillsTheImageAndLeavesTheRestErased) {

@@ -7,6 +7,7 @@
 #include "app/CommandsFakeProgrammer.h"
 #include "app/FuseCommandOps.h"
 #include "core/Device.h"
+#include "core/Exceptions.h"
 #include "core/Project.h"
 #include "core/Settings.h"
 #include "programmers/protocol/Hardware.h"
@@ -26,6 +27,7 @@ public:
     std::uint8_t lockByte = 0xFC;
     std::string lockShown, lockLayout;
     TUpdiFuseValues updiEditor{};
+    bool pinConfirmed = true;
     std::string message;
     int fuseTabShown = 0;
     int viewsRefreshed = 0;
@@ -63,6 +65,7 @@ public:
     }
     void UpdiEditorLoad(const TUpdiFuseValues& fuses) override { updiEditor = fuses; }
     std::string UpdiSummary() override { return "0x" + std::to_string(updiEditor[0]); }
+    bool UpdiPinConfirmed() override { return pinConfirmed; }
     void ShowFuseTab() override { ++fuseTabShown; }
     void RefreshMemoryViews() override { ++viewsRefreshed; }
     bool AskCalibrationLocation(TCalibrationLocation& where) override {
@@ -105,6 +108,19 @@ TEST_F(FuseCommandOpsTest, ProgramUpdiFusesThroughTheProgrammersImage) {
     EXPECT_EQ(host.programmer.TargetUpdiFuses[9], 0xFF);
     EXPECT_EQ(host.programmer.TargetUpdiFuses[10], 0xC5);
     EXPECT_EQ(host.status.back(), "end:Fuses: Programmed/Verified-  Fuses/Lockbits=0x7");
+}
+
+TEST_F(FuseCommandOpsTest, UpdiFusesWhosePinSettingIsRefusedAreNotWritten) {
+    FuseHost host("ATtiny1614", "MORVEX UPDI");
+    host.pinConfirmed = false;
+    std::string refusal;
+    try {
+        TFuseCommandOps(host).ProgramFuses();
+    } catch (const EAbortOp& e) {
+        refusal = e.what();
+    }
+    EXPECT_EQ(refusal, "Fuses: Not Programmed - UPDI pin setting not confirmed");
+    EXPECT_TRUE(host.programmer.Log.empty());
 }
 
 TEST_F(FuseCommandOpsTest, ReadClassicFusesIntoTheEditor) {

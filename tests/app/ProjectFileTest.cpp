@@ -42,8 +42,8 @@ TEST_F(ProjectFileTest, SerialNumbersReadInBothFormsOfThe32BitValue) {
         SCOPED_TRACE(c.Text);
         const std::string value = c.Text;
         TISPSettings& loaded = Load("SERIALNUMBER=" + value + "\r\nSERIALLOC=" + value + "\r\n");
-        EXPECT_EQ(ProjectCount(loaded, "SERIALNUMBER"), c.Value);
-        EXPECT_EQ(ProjectCount(loaded, "SERIALLOC"), c.Value);
+        EXPECT_EQ(loaded.GetCount("CONFIG", "SERIALNUMBER", 0), c.Value);
+        EXPECT_EQ(loaded.GetCount("CONFIG", "SERIALLOC", 0), c.Value);
     }
     for (const char* outside : {"-2147483649", "4294967296", "12a"}) {
         SCOPED_TRACE(outside);
@@ -63,6 +63,38 @@ TEST_F(ProjectFileTest, EachMissingOrEmptyFuseKeyTakesItsDefault) {
     TUpdiFuseValues expected = defaults;
     expected[0] = 3;
     EXPECT_EQ(ProjectUpdiFuses(loaded, defaults), expected);
+}
+
+// Only the count changes in the file, and only upwards: a file that counts further
+// already, in either form of the 32-bit value, keeps its count and its bytes.
+TEST_F(ProjectFileTest, KeepingTheSerialCountWritesOnlyAHigherCount) {
+    const std::string head = "[CONFIG]\r\nHARDWARE=MORVEX ISP\r\nDEVICE=ATmega328\r\n";
+    const std::string tail = "[AUTOPROGRAM]\r\n0=True\r\n[PROJECT]\r\nVersion=2\r\n";
+    const struct {
+        const char* Name;
+        std::string Serial;  // the CONFIG line, or empty for none
+        std::uint32_t LastGiven;
+        std::string Kept;  // the CONFIG line afterwards
+    } cases[] = {
+        {"lower count in the file", "SERIALNUMBER=64\r\n", 67, "SERIALNUMBER=67\r\n"},
+        {"same count", "SERIALNUMBER=67\r\n", 67, "SERIALNUMBER=67\r\n"},
+        {"higher count", "SERIALNUMBER=100\r\n", 67, "SERIALNUMBER=100\r\n"},
+        {"highest count, signed form", "SERIALNUMBER=-1\r\n", 67, "SERIALNUMBER=-1\r\n"},
+        {"no count", "", 1, "SERIALNUMBER=1\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = dir.File("p.prj");
+        test::WriteBytes(path, head + c.Serial + tail);
+        KeepProjectSerialCount(path, c.LastGiven);
+        // A key the section lacks joins it at its end.
+        EXPECT_EQ(test::ReadBytes(path), head + c.Kept + tail);
+    }
+
+    const std::string other = dir.File("other.txt");
+    test::WriteBytes(other, "not a project\r\n");
+    EXPECT_THROW(KeepProjectSerialCount(other, 5), EProjectFileUnusable);
+    EXPECT_EQ(test::ReadBytes(other), "not a project\r\n");
 }
 
 }  // namespace

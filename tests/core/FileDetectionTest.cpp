@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DetectCase{"Generic16", {"000010:ABCD", "000011:1234"}, 9},
         DetectCase{"Generic8", {"0005:12", "0006:ab"}, 10},
-        DetectCase{"BlankLinesOnlyHoldNoRecord", {"", ""}, 0},
+        DetectCase{"BlankLinesOnlyAreGeneric16LinesOfNothing", {"", ""}, 9},
         DetectCase{"Generic8BlanksAtLineEnds", {"0005:12  ", "0006:ab\t"}, 10},
         DetectCase{"ColonMisplaced", {"00000:1ABCD"}, 0},
         DetectCase{"NotHex", {"0005:1G"}, 0},
@@ -355,12 +355,13 @@ TEST(FileDetection, TextWithoutAValidRecordIsABinaryImage) {
         "S1234\r" + std::string(600, '='),
         "S1234\r" + std::string(500, '='),
         ":10000000030A11\r\n",
-        "\r\n\r\n",
         "0005:12\r\n0006:A\r\n",
         "000010:ABCD\r\n0005:12\r\n",
         "0005:12\r\n0006:AB\r\n\x1A",
         "00010010\r\n\r\n11111111\r\n",
         "bits:\r\n00010010\r\n",
+        // UTF-16 of the start of a record, no whole one.
+        std::string("\xFF\xFE:\0" "1\0\r\0\n\0", 10),
     };
     telvari::test::TempDir dir;
     const std::string path = dir.File("data.bin");

@@ -4,7 +4,9 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <tuple>
 
+#include "Iconv.h"
 #include "SrecCat.h"
 #include "TempDir.h"
 #include "core/FileLoader.h"
@@ -55,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{0x10010, 0x34}}},
         ReadCase{"IntelSegmentBase", {":020000021000EC", ":0200040034AA1C", ":00000001FF"}, 0x10010, 0,
                  {{0x10004, 0x34}, {0x10005, 0xAA}}},
-        ReadCase{"IntelStopsAtEnd", {":0100000012ED", ":00000001FF", ":0100010034CA"}, 16, 0, {{0, 0x12}}},
+        ReadCase{"IntelStopsAtEnd", {":0100000012ED", ":00000001FF", ":020000040001F9"}, 16, 0, {{0, 0x12}}},
         ReadCase{"IntelDataBeyondImageKeepsEarlierBytes", {":0100000012ED", ":0200070034AA19"}, 8, -1,
                  {{0, 0x12}, {7, 0x34}}},
         ReadCase{"IntelLinearRecordTooShort", {":0100000012ED", ":0100000401FA", ":0100000034CB"}, 16, -1,
@@ -73,56 +75,15 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"ExtendedTektronixOddDigitDropped", {"%1061E50000312345", "%0E81E800000000"}, 16, 0,
                  {{3, 0x12}, {4, 0x34}}},
         ReadCase{"Tektronix", {"/00000606FFFFFFFFFF1299", "/00000000"}, 16, 0, {{5, 0x12}}},
-        ReadCase{"TektronixCountZeroEnds", {"/000001011203", "/0001000100", "/000201033407"}, 16, 0, {{0, 0x12}}},
+        ReadCase{"TektronixCountZeroEnds", {"/000001011203", "/0001000100", "\x1A"}, 16, 0, {{0, 0x12}}},
         ReadCase{"AtmelGeneric16StoresLowByteFirst", {"000010:ABCD"}, 64, 0, {{0x20, 0xCD}, {0x21, 0xAB}}},
         ReadCase{"AtmelGeneric16BeyondImage", {"000000:1234", "000004:5678"}, 8, -1, {{0, 0x34}, {1, 0x12}}},
         ReadCase{"AtmelGeneric8", {"0005:12", "000f:ab"}, 16, 0, {{5, 0x12}, {15, 0xAB}}},
         ReadCase{"AtmelBst", {"00010010", "11111111", "10000000"}, 16, 0, {{0, 0x12}, {2, 0x80}}},
-        ReadCase{"BlankLinesOnlyAreNoFormat", {"", ""}, 16, -1, {}},
+        ReadCase{"BlankLinesOnlyLoadNothing", {"", ""}, 16, 0, {}},
         ReadCase{"UnknownFormatReadsNothing", {"hello"}, 16, -1, {}},
         ReadCase{"NoLines", {}, 16, -1, {}}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// Whatever follows an end record is no part of the file: detection takes the
-// file and every way of loading it stores the records before the end alone.
-TEST(FileReaders, AnEndRecordEndsTheFileForDetectionAndReadingAlike) {
-    const struct {
-        const char* name;
-        TLines lines;
-        int code;
-    } cases[] = {
-        {"Intel", {":0100000012ED", ":00000001FF", ":0100010034CA", "junk"}, ftIntelHex8},
-        {"MotorolaS9", {"S104000012E9", "S9030000FC", "S104000134C5", "junk"}, ftMotorolaS1},
-        {"MotorolaS8", {"S20500000012E8", "S804000000FB", "S20500000134C5", "junk"}, ftMotorolaS2},
-        {"MotorolaS7", {"S3060000000012E7", "S70500000000FA", "S3060000000134C4", "junk"}, ftMotorolaS3},
-        {"MotorolaS7AfterS1", {"S104000012E9", "S70500000000FA", "S104000134C5", "junk"}, ftMotorolaS3},
-        {"ExtendedTektronix", {"%096131012", "%0E81E800000000", "%096141112", "junk"}, ftExtTektronix},
-        {"Tektronix", {"/000001011203", "/00000000", "/000101023407", "junk"}, ftTektronix},
-        {"TektronixEndWithDataSum", {"/000001011203", "/0000000000", "/000101023407", "junk"}, ftTektronix},
-    };
-    TempDir dir;
-    const std::string path = dir.File("ended");
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string text;
-        for (const auto& line : c.lines) text += line + "\r\n";
-        WriteBytes(path, text);
-        EXPECT_EQ(TFileLoader::GetFileType(c.lines), c.code);
-        EXPECT_EQ(TFileLoader::GetFileType(path), c.code);
-        THexList fromLines;
-        THexList cleared;
-        THexList holdingData;
-        for (THexList* image : {&fromLines, &cleared, &holdingData}) image->SetSize(16);
-        holdingData.SetValue(5, 0x42);
-        EXPECT_EQ(TFileLoader::LoadFromStrings(fromLines, c.lines), 0);
-        EXPECT_EQ(TFileLoader::LoadFromFile(path, cleared), 0);
-        EXPECT_EQ(TFileLoader::LoadFromFile(path, holdingData), 0);
-        for (const THexList* image : {&fromLines, &cleared, &holdingData}) {
-            EXPECT_EQ(image->GetValue(0), 0x12);
-            for (std::uint32_t a = 1; a < 16; ++a) ASSERT_EQ(image->GetValue(a), 0xFF) << "address " << a;
-        }
-    }
-}
 
 TEST(FileReaders, LoadFromFileNamesTheImage) {
     TempDir dir;
@@ -400,6 +361,128 @@ TEST(FileReaders, DamagedCopiesOfSrecCatFilesAreRefusedByLine) {
         const std::string path = dir.File("damaged");
         WriteBytes(path, c.text);
         ExpectRefusedEveryWay(path, c.message);
+    }
+}
+
+// The records after an end record are a file that goes on, such as two files
+// joined, or one whose data record lost its type digit, which no checksum
+// covers, to an end record's: its data must not be dropped unseen. Text that
+// holds no data record may follow the end. srec_cat reads on after the end of
+// every format but Intel HEX, with a warning.
+TEST(FileReaders, DataAfterAnEndRecordRefusesTheFile) {
+    struct Ended {
+        const char* file;
+        const char* srecFormat;
+        const char* formatName;
+        // The first data record of the file's second copy, joined after it.
+        std::size_t secondData;
+    };
+    const Ended files[] = {
+        {"pattern.hex", "-intel", "Intel HEX", 8},
+        {"pattern.s19", "-motorola", "Motorola S-record", 8},
+        {"pattern.s28", "-motorola", "Motorola S-record", 8},
+        {"pattern.s37", "-motorola", "Motorola S-record", 8},
+        {"pattern.tek", "-tek", "Tektronix", 5},
+        {"pattern.xtek", "-tektronix-extended", "Extended Tektronix", 5},
+    };
+    const bool haveSrecCat = telvari::test::HaveSrecCat();
+    TempDir dir;
+    const std::string path = dir.File("ended");
+    for (const Ended& f : files) {
+        SCOPED_TRACE(f.file);
+        const std::string text = ReadBytes(DataFile(f.file));
+        const std::size_t end = SplitLines(text).size();
+        WriteBytes(path, text + text);
+        ExpectRefusedEveryWay(path, std::string("Damaged ") + f.formatName + " file: line " +
+                                        std::to_string(f.secondData) + " holds data after the end record in line " +
+                                        std::to_string(end));
+        if (haveSrecCat && std::string(f.srecFormat) != "-intel") {
+            const auto run = telvari::test::RunSrecCat({path, f.srecFormat, "-o", dir.File("out"), "-binary"},
+                                                       dir.File("errors"));
+            EXPECT_NE(run.errors.find("termination record should be last"), std::string::npos) << run.errors;
+        }
+
+        // Blank lines and an end-of-file mark hold no record.
+        WriteBytes(path, text + "\r\n\x1A\r\n");
+        EXPECT_GT(TFileLoader::GetFileType(path), 0);
+        THexList cleared;
+        THexList holdingData;
+        THexList fromLines;
+        for (THexList* image : {&cleared, &holdingData, &fromLines}) image->SetSize(SrecCatImageSize);
+        holdingData.SetValue(0, 0x42);
+        EXPECT_EQ(TFileLoader::LoadFromFile(path, cleared), 0);
+        EXPECT_EQ(TFileLoader::LoadFromFile(path, holdingData), 0);
+        EXPECT_EQ(TFileLoader::LoadFromStrings(fromLines, SplitLines(ReadBytes(path))), 0);
+        for (const THexList* image : {&cleared, &holdingData, &fromLines}) ExpectSrecCatImage(f.file, *image);
+    }
+    if (!haveSrecCat) GTEST_SKIP() << "srec_cat is not installed: its reading of the joined files was not compared";
+}
+
+// A data record whose type digit turned into an end record's keeps its data,
+// which no end record has: wherever it stands, the file is refused at it.
+TEST(FileReaders, AnEndRecordHoldingDataIsNoRecord) {
+    TempDir dir;
+    const std::string path = dir.File("damaged type");
+    for (const auto& [name, type] : {std::pair{"pattern.s19", '9'}, std::pair{"pattern.s28", '8'},
+                                     std::pair{"pattern.s37", '7'}}) {
+        const std::string text = ReadBytes(DataFile(name));
+        for (const std::size_t line : {2u, 4u}) {
+            SCOPED_TRACE(std::string(name) + " line " + std::to_string(line));
+            std::string changed = SplitLines(text).at(line - 1);
+            changed[1] = type;
+            WriteBytes(path, WithLine(text, line, changed));
+            ExpectRefusedEveryWay(path, "Damaged Motorola S-record file: line " + std::to_string(line) +
+                                            " is not a valid record");
+        }
+    }
+}
+
+// A record file that an editor saved as UTF-16, little- or big-endian, with or
+// without a byte-order mark, is refused as what it is, as srec_cat refuses it,
+// rather than loaded as a binary image of its text.
+TEST(FileReaders, RecordFilesSavedAsUtf16AreRefused) {
+    const bool haveSrecCat = telvari::test::HaveSrecCat();
+    TempDir dir;
+    const std::string path = dir.File("utf16");
+    for (const auto& [name, srecFormat, formatName] : {std::tuple{"pattern.hex", "-intel", "Intel HEX"},
+                                                       std::tuple{"pattern.s19", "-motorola", "Motorola S-record"}}) {
+        const std::string text = ReadBytes(DataFile(name));
+        for (const char* encoding : {"UTF-16LE", "UTF-16BE"}) {
+            for (const bool mark : {false, true}) {
+                SCOPED_TRACE(std::string(name) + " " + encoding + (mark ? " with" : " without") + " byte-order mark");
+                const auto utf16 = telvari::test::Iconv((mark ? "\xEF\xBB\xBF" : "") + text, encoding, dir);
+                if (!utf16) GTEST_SKIP() << "iconv is not installed";
+                ASSERT_EQ(utf16->size(), 2 * text.size() + (mark ? 2 : 0));
+                WriteBytes(path, *utf16);
+                ExpectRefusedEveryWay(path, std::string(formatName) + " file saved as UTF-16 text:" +
+                                                " save it as ASCII or UTF-8 text to load it");
+                if (!haveSrecCat) continue;
+                const auto run = telvari::test::RunSrecCat({path, srecFormat, "-o", dir.File("out"), "-binary"},
+                                                           dir.File("errors"));
+                EXPECT_NE(run.exitCode, 0) << "srec_cat takes the file";
+            }
+        }
+    }
+    if (!haveSrecCat) GTEST_SKIP() << "srec_cat is not installed: its refusal was not compared";
+}
+
+// Line breaks alone are lines that hold nothing: a load leaves the image erased,
+// as the operator sees the file, instead of storing the line breaks' bytes.
+TEST(FileReaders, AFileOfLineBreaksAloneLoadsNothing) {
+    TempDir dir;
+    const std::string path = dir.File("line breaks");
+    for (const std::string text : {"\n", "\r\n\r\n\r\n", "\r", "\xEF\xBB\xBF\r\n", " \t\n\n"}) {
+        SCOPED_TRACE(::testing::PrintToString(text));
+        WriteBytes(path, text);
+        EXPECT_EQ(TFileLoader::GetFileType(path), ftAtmelGeneric16);
+        THexList cleared;
+        THexList holdingData;
+        for (THexList* image : {&cleared, &holdingData}) image->SetSize(16);
+        holdingData.SetValue(0, 0x0A);
+        EXPECT_EQ(TFileLoader::LoadFromFile(path, cleared), 0);
+        EXPECT_EQ(TFileLoader::LoadFromFile(path, holdingData), 0);
+        for (const THexList* image : {&cleared, &holdingData}) EXPECT_EQ(image->GetUsedSize(), 0u);
+        EXPECT_EQ(holdingData.FileName, path);
     }
 }
 

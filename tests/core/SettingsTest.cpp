@@ -186,23 +186,38 @@ TEST(Settings, ProjectFileInWindowsConventionsReadsBackUnchanged) {
     EXPECT_EQ(ReadBytes(copy), windowsText) << "LF lines read the same and are written back with CRLF";
 }
 
-// Editors on Windows save UTF-8 with a byte-order mark before the first section.
-TEST(Settings, ByteOrderMarkBeforeTheFirstSectionIsPassedOver) {
-    TempDir dir;
-    const std::string project = dir.File("bom.prj");
-    WriteBytes(project, "\xEF\xBB\xBF[CONFIG]\r\nHARDWARE=MORVEX ISP\r\nDEVICE=ATtiny85\r\n[PROJECT]\r\nVersion=2\r\n");
-    TISPSettings settings(dir.Path());
-    settings.Load(project, true, 0);
-    EXPECT_EQ(settings.GetString("CONFIG", "DEVICE", ""), "ATtiny85");
-    settings.Save(project, true, 0);
-    EXPECT_EQ(ReadBytes(project), "[CONFIG]\r\nHARDWARE=MORVEX ISP\r\nDEVICE=ATtiny85\r\n[PROJECT]\r\nVersion=2\r\n")
-        << "the mark is neither kept as a line before the sections nor written";
+// Editors on Windows save UTF-8 with a byte-order mark before the first section,
+// and a file that went through two of them carries two.
+TEST(Settings, ByteOrderMarksBeforeTheFirstSectionArePassedOver) {
+    const std::string mark = "\xEF\xBB\xBF";
+    for (int marks : {1, 2, 3}) {
+        SCOPED_TRACE(std::to_string(marks) + " marks");
+        TempDir dir;
+        std::string marked;
+        for (int i = 0; i < marks; ++i) marked += mark;
+        const std::string project = dir.File("bom.prj");
+        WriteBytes(project, marked + "[CONFIG]\r\nHARDWARE=MORVEX ISP\r\nDEVICE=ATtiny85\r\n[PROJECT]\r\nVersion=2\r\n");
+        TISPSettings settings(dir.Path());
+        settings.Load(project, true, 0);
+        EXPECT_EQ(settings.GetString("CONFIG", "DEVICE", ""), "ATtiny85");
+        settings.Save(project, true, 0);
+        EXPECT_EQ(ReadBytes(project), "[CONFIG]\r\nHARDWARE=MORVEX ISP\r\nDEVICE=ATtiny85\r\n[PROJECT]\r\nVersion=2\r\n")
+            << "no mark is kept as a line before the sections nor written";
 
-    const auto global = settings.RegistryFile(GlobalKey);
-    std::filesystem::create_directories(global.parent_path());
-    WriteBytes(global.string(), "\xEF\xBB\xBF[ENVIRONMENT]\r\nLASTDEVICE=ATmega328P\r\n");
-    settings.Load(GlobalKey, false, 1);
-    EXPECT_EQ(settings.GetString("ENVIRONMENT", "LASTDEVICE", ""), "ATmega328P");
+        // A run saves another device; the next run starts with it, not with the
+        // section the marks hid.
+        const auto global = settings.RegistryFile(GlobalKey);
+        std::filesystem::create_directories(global.parent_path());
+        WriteBytes(global.string(), marked + "[ENVIRONMENT]\r\nLASTDEVICE=ATtiny13\r\n");
+        settings.Load(GlobalKey, false, 1);
+        EXPECT_EQ(settings.GetString("ENVIRONMENT", "LASTDEVICE", ""), "ATtiny13");
+        settings.SetValue("ENVIRONMENT", "LASTDEVICE", std::string("ATmega2560"), 1);
+        settings.Save(GlobalKey, false, 1);
+        TISPSettings nextRun(dir.Path());
+        nextRun.Load(GlobalKey, false, 1);
+        EXPECT_EQ(nextRun.GetString("ENVIRONMENT", "LASTDEVICE", ""), "ATmega2560");
+        EXPECT_EQ(ReadBytes(global.string()).rfind("[ENVIRONMENT]\r\n", 0), 0u);
+    }
 }
 
 TEST(Settings, SaveReplacesEverySectionButKeepsLinesOutsideThem) {

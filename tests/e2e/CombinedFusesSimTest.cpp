@@ -44,6 +44,8 @@ struct TLayout {
     // Positions the editor cannot show as 0xFF: SPIEN stays programmed, a fixed
     // bit keeps its value, a UPDI byte keeps only the bits its controls stand for.
     std::vector<const char*> NeverErased = {};
+    // The position whose 0xFF takes the UPDI pin away: Program Fuses asks first.
+    const char* LeavesNoUpdiPin = "";
 };
 
 const TLayout Layouts[] = {
@@ -58,7 +60,7 @@ const TLayout Layouts[] = {
      {"FUSE0", "FUSE1", "FUSE2", "FUSE3", "FUSE4", "FUSE5", "FUSE6", "FUSE7", "FUSE8", "lock"},
      {0x00, 0x00, 0x02, 0x00, 0x00, 0xF6, 0x07, 0x00, 0x00, 0xC5},
      {0x03, 0x20, 0x01, 0x01, 0x01, 0xF7, 0x06, 0x02, 0x04, 0x3A},
-     {"FUSE0", "FUSE1", "FUSE2", "FUSE6"}},
+     {"FUSE0", "FUSE1", "FUSE2", "FUSE6"}, "FUSE5"},
     {"UPDI AVR Dx, lock repeated", "MORVEX UPDI", "AVR128DA32", "",
      {"FUSE0", "FUSE1", "FUSE2", "FUSE3", "FUSE4", "FUSE5", "FUSE6", "FUSE7", "FUSE8", "lock"},
      {0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x01, 0x00, 0x00, 0xC5},
@@ -285,6 +287,7 @@ TEST_P(CombinedFusesSim, EveryByteSavedComesBackAndReachesTheChip) {
         Load(file);
         EXPECT_EQ(EditorBytes(), AsLoaded(shown));
         SpoilTargetFuses(layout.Other);
+        if (layout.LeavesNoUpdiPin == std::string(layout.Positions[p])) prompter.Expect(TKind::YesNo, true);
         ProgramFuses();
         EXPECT_EQ(TargetBytes(), Programmed(shown));
     }

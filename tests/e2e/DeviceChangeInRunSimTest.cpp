@@ -99,10 +99,12 @@ public:
 
 const TRunChange RunChanges[] = {
     // The end of the run takes the JTAG link out of its programming mode, through
-    // the programmer in use then.
+    // the programmer in use then: the run begins on the JTAG kind, which the
+    // change keeps, as it programs the file's device.
     {"ElfForJtag", "ATmega128", "MORVEX JTAG",
      [](AutoProgramDeviceChange& t) {
          t.Attach("ATmega128");
+         t.ChooseKind("MORVEX JTAG");
          return SignatureElf(t.Dir(), "atmega128",
                              "__attribute__((section(\".eeprom\"))) unsigned char ee[2] = {0x5A, 0xA5};\n");
      }},

@@ -10,7 +10,7 @@
 #include "core/Device.h"
 #include "core/IniFile.h"
 #include "core/UserRow.h"
-#include "e2e/WindowSimFixture.h"
+#include "e2e/DeviceChangeSim.h"
 #include "fuses/forms/UpdiFusesForm.h"
 #include "sim/firmware/LinkFirmware.h"
 #include "sim/updi/UpdiFirmware.h"
@@ -22,91 +22,6 @@ namespace telvari::test {
 namespace {
 
 using TKind = TScriptedPrompter::TKind;
-
-// A check box takes a click on its box, not on the row's empty end.
-void ClickCheckBox(QCheckBox* box) {
-    QStyleOptionButton option;
-    option.initFrom(box);
-    QTest::mouseClick(box, Qt::LeftButton, {},
-                      box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center());
-}
-
-// The window on the simulated programmer, whose target can be any device that
-// any kind reaches.
-class DeviceChangeSim : public ElfWindowSim {
-protected:
-    void Attach(const std::string& device) { bus.Device(0).Firmware = sim::MakeLinkFirmware(device); }
-    std::shared_ptr<sim::TUpdiFirmware> AttachUpdi(const std::string& device) {
-        auto updi = std::make_shared<sim::TUpdiFirmware>(sim::UpdiTargetSpecFromDevice(*DeviceList().FindByName(device)));
-        updi->SetSelfPowered(true);
-        bus.Device(0).Firmware = updi;
-        return updi;
-    }
-    void Trigger(const char* action) { window->Action(action)->trigger(); }
-
-    // The operator opens Quick Find, types the name, ticks "JTAG Mode" when told
-    // to and presses OK.
-    void QuickFind(const std::string& name, bool jtag = false) {
-        prompter.ExpectDialog([name, jtag](QDialog& dialog) {
-            auto& form = static_cast<TQuickSearchForm&>(dialog);
-            form.show();
-            QTest::keyClicks(form.QuickSearch(), QString::fromStdString(name));
-            EXPECT_EQ(form.PossibleDevices()->currentText().toStdString(), name);
-            if (jtag) ClickCheckBox(form.JtagBox());
-            QTest::mouseClick(form.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
-            return form.result();
-        });
-        Trigger("Quickfind");
-    }
-    void ChooseIn(QComboBox* box, const std::string& text) {
-        box->setCurrentText(QString::fromStdString(text));
-        emit box->activated(box->currentIndex());
-    }
-
-    TUpdiFusesForm* UpdiEditor() const { return qobject_cast<TUpdiFusesForm*>(window->UpdiFuseForm); }
-    TUpdiFuseValues UpdiRecord() const {
-        TUpdiFuseValues fuses;
-        UpdiEditor()->UpdiFusesToRecord(fuses);
-        return fuses;
-    }
-    QCheckBox* LockBox() const { return window->UpdiFuseForm->findChild<QCheckBox*>("lockbit"); }
-    // The operator brings the fuse page to the front of the shown window.
-    void ShowFuseTab() {
-        window->show();
-        window->Tabs()->setCurrentWidget(window->FuseTab());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    }
-    void PressUpdiEditorButton(const char* text) {
-        for (QPushButton* button : window->UpdiFuseForm->findChildren<QPushButton*>())
-            if (button->text() == text) return QTest::mouseClick(button, Qt::LeftButton);
-        ADD_FAILURE() << "no button " << text;
-    }
-    // What the fuse tab shows: the classic editor's summary row, or the UPDI
-    // editor's bytes as Program Fuses reports them.
-    std::string EditorBytes() const {
-        if (UpdiEditor()) return UpdiEditor()->UpdiFuseSummary();
-        QStringList labels;
-        for (const char* name : {"Label17", "Label19", "Label18", "Label20"})
-            labels << window->FuseForm->findChild<QLabel*>(name)->text();
-        return labels.join(", ").toStdString();
-    }
-
-    // Fuse bytes that are no device's factory values, kept by every kind and by
-    // the programmer at hand: an editor showing them was not given the defaults.
-    void KeepStaleFuses() {
-        for (const char* kind : {"MORVEX ISP", "MORVEX TPI", "MORVEX JTAG"})
-            for (const char* key : {"LOWFUSE", "HIGHFUSE", "EXTFUSE", "LOCKBYTE"})
-                window->Settings->SetValue(kind, key, 0, 1);
-        for (std::size_t i = 0; i < UpdiFuseCount; ++i)
-            window->Settings->SetValue("MORVEX UPDI", "FUSE" + std::to_string(i), i == UpdiLockFuse ? 0x3A : 0, 1);
-        TISPProgrammer& programmer = *window->Programmer;
-        programmer.LastLowFuse = programmer.LastHighFuse = programmer.LastExtFuse = programmer.LastLockByte = 0;
-    }
-
-    std::string BuildSignatureElf(const std::string& mmcu) {
-        return BuildAvrElf(dir, mmcu + ".elf", std::string("#include <avr/signature.h>\n") + AvrIdleMain, mmcu);
-    }
-};
 
 // Every route that changes the device ends in the same state: the editor shows
 // the new device's factory fuses (datasheet values), whatever the programmer
@@ -199,8 +114,8 @@ const TRoute Routes[] = {
     // No kind but TPI programs the ATtiny10.
     {"ElfSignatureTpi", "ATtiny10", [](auto& t) { LoadElf(t, "attiny10"); }, "MORVEX TPI", "ATtiny10",
      "Low Fuse: 0xFF, Ext Fuse: Nil, High Fuse: Nil, Lock Bits: 0xFF", ""},
-    // A device that JTAG programs is changed to with that kind.
-    {"ElfSignatureJtag", "ATmega128", [](auto& t) { LoadElf(t, "atmega128"); }, "MORVEX JTAG", "ATmega128",
+    // A device that JTAG programs as well keeps the kind in use when that programs it.
+    {"ElfSignatureJtagDevice", "ATmega128", [](auto& t) { LoadElf(t, "atmega128"); }, "MORVEX ISP", "ATmega128",
      "Low Fuse: 0xE1, Ext Fuse: 0xFD, High Fuse: 0x99, Lock Bits: 0xFF", ""},
     {"CombinedSignature", "ATmega8", [](auto& t) { LoadCombined(t, ":0300000007931E45"); }, "MORVEX ISP",
      "ATmega8", Atmega8Fuses, ""},

@@ -23,14 +23,8 @@ class DialogsDuringOperationSim : public WindowSim {
 protected:
     void SetUp() override {
         WindowSim::SetUp();
-        // The program starts again with the prompter, and finds its programmer free.
-        window->Deinitialize();
-        window.reset();
-        window = std::make_unique<TMainWindow>(qtPrompter, dir.Path());
-        qtPrompter.SetParent(window.get());
-        window->RunCommand([this] { window->Initialize({}); });
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        StartAgainWith(qtPrompter);
+        if (HasFatalFailure()) return;
         operatorHand.setInterval(0);
         QObject::connect(&operatorHand, &QTimer::timeout, [this] { Act(); });
         // A timer does not fire again while its own slot runs, so another one
@@ -170,8 +164,9 @@ TEST_F(DialogsDuringOperationSim, TheCloseRefusalOpensOverThePlugAndProgramWindo
                 findRefusal,
                 OperationGoesOn(),
                 [&] {
-                    EXPECT_EQ(refusal->text(),
-                              "Can't exit while programming operation in progress\n\rClick Abort then exit");
+                    // Abort is disabled while the mode runs: the box names the button that ends it.
+                    EXPECT_EQ(refusal->text(), "Can't exit while programming operation in progress\n\rClick Cancel in "
+                                               "the Plug and Program Mode window then exit");
                     QTest::mouseClick(refusal->button(QMessageBox::Ok), Qt::LeftButton);
                     return true;
                 },

@@ -118,7 +118,7 @@ TEST_F(FirmwareUpdateSim, FileOfTheUpdateToolIsProgrammed) {
     EXPECT_EQ(Results, QStringList{"Firmware Update Finished"});
     THexList expected;
     expected.SetSize(static_cast<std::uint32_t>(Controller().Flash().size()));
-    ASSERT_EQ(TFileLoader::LoadFromStrings(expected, ReadTextLines(plainHex.string())), 0);
+    ASSERT_EQ(TFileLoader::LoadFromStrings(expected, ReadTextLines(plainHex.string(), MaxUpdateFileSize)), 0);
     const std::vector<std::uint8_t>& flash = Controller().Flash();
     for (std::size_t a = 0; a < flash.size(); ++a)
         ASSERT_EQ(flash[a], expected.GetValue(static_cast<std::uint32_t>(a))) << "address " << a;

@@ -85,8 +85,10 @@ TEST_F(HexViewEditSim, AByteClickedBeforeTheImageChangesIsNotWrittenBackOverIt) 
              prompter.ExpectFile(TKind::OpenFile, QString::fromStdString(project));
              window->Action("LoadWorkSpace")->trigger();
          }},
+        // The project the case before loaded holds the file loaded since.
         {"another device chosen", TMemory::Flash, true,
          [this] {
+             prompter.ExpectAnswer(TAnswer::No);
              prompter.ExpectSwap(false, false);
              window->DeviceSelector()->setCurrentText("ATmega328PB");
              emit window->DeviceSelector()->activated(window->DeviceSelector()->currentIndex());

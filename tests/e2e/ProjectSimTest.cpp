@@ -1,10 +1,14 @@
 #include <QByteArray>
+#include <QLabel>
+#include <filesystem>
+#include <map>
 #include <functional>
 
 #include "app/AutoProgramOptions.h"
 #include "core/Device.h"
 #include "core/IniFile.h"
 #include "e2e/WindowSimFixture.h"
+#include "fuses/forms/ClassicFuseForm.h"
 #include "sim/updi/UpdiFirmware.h"
 #include "sim/updi/UpdiTarget.h"
 #include "ui/commands/AvrToolchain.h"
@@ -59,6 +63,63 @@ protected:
     const std::string combined = dir.File("combined.hex");
     const std::string board = dir.File("board.hex");
 };
+
+// The AUTOPROGRAM section of a version 2 project with these steps checked.
+std::string AutoProgramSection(std::initializer_list<int> items) {
+    std::string text = "[AUTOPROGRAM]\r\n";
+    for (int i = 0; i < AutoProgramItemCount; ++i)
+        text += std::to_string(i) +
+                (std::find(items.begin(), items.end(), i) != items.end() ? "=True\r\n" : "=False\r\n");
+    return text + "[PROJECT]\r\nVersion=2\r\n";
+}
+
+// Cancel in the box that warns of another programmer kind leaves the open project
+// as it was before the load began: its name and caption, its steps and its set-up.
+// F5 runs its own steps, and closing saves it into its own file.
+TEST_F(ProjectSim, AHardwareMismatchCancelledLeavesTheOpenProjectWhole) {
+    const std::string updiProject = dir.File("p.prj");
+    WriteBytes(updiProject, "[CONFIG]\r\nHARDWARE=MORVEX UPDI\r\nDEVICE=ATtiny1614\r\n" +
+                                AutoProgramSection({apErase, apProgramFlash, apProgramFuses, apLockBits}));
+    const std::string updiBefore = ReadBytes(updiProject);
+    WriteProject("FLASHFILE=" + board + "\r\n" + AutoProgramSection({apErase, apProgramFlash, apVerifyFlash}));
+    Choose("LoadWorkSpace", TKind::OpenFile, project);
+    ASSERT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
+    // The operator looks at the steps: a change of the project.
+    prompter.ExpectDialog([](QDialog&) { return int(QDialog::Rejected); });
+    window->Action("AutoProgramOptions")->trigger();
+    ASSERT_TRUE(window->ProjectModified);
+
+    prompter.ExpectFile(TKind::OpenFile, QString::fromStdString(updiProject));
+    prompter.Expect(TKind::OkCancel, false);
+    window->Action("LoadWorkSpace")->trigger();
+    EXPECT_EQ(window->StatusText, "Hardware mismatch, user cancelled");
+    EXPECT_EQ(window->ProjectFileName, project);
+    EXPECT_TRUE(window->ProjectModified);
+    EXPECT_TRUE(window->windowTitle().endsWith(" - Project: board.prj")) << window->windowTitle().toStdString();
+    EXPECT_EQ(window->Programmer->HardwareName, "MORVEX ISP");
+
+    std::fill(TargetFlash().begin(), TargetFlash().end(), 0x00);
+    const int first = window->StatusList()->count();
+    window->Action("AutoProgram")->trigger();
+    EXPECT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
+    const QStringList lines = LinesFrom(first);
+    EXPECT_EQ(lines.filter("Flash: Verify Complete").size(), 1) << lines.join("\n").toStdString();
+    EXPECT_TRUE(lines.filter("Fuse").isEmpty()) << lines.join("\n").toStdString();
+    EXPECT_TRUE(lines.filter("Lock").isEmpty()) << lines.join("\n").toStdString();
+    EXPECT_EQ(TargetFlash()[15], 0x0F);
+
+    prompter.ExpectAnswer(TAnswer::Yes);
+    prompter.ExpectFile(TKind::SaveFile, QString::fromStdString(project));
+    window->close();
+    EXPECT_EQ(prompter.Shown.back().Preset.toStdString(), project);
+    EXPECT_EQ(ReadBytes(updiProject), updiBefore);
+    EXPECT_EQ(Saved("HARDWARE"), "MORVEX ISP");
+    const TIniFile saved = TIniFile::ReadFrom(project);
+    for (const int item : {apVerifyFlash, apProgramFuses, apLockBits}) {
+        const std::string* value = saved.Find("AUTOPROGRAM", std::to_string(item));
+        EXPECT_EQ(value ? *value : "(none)", item == apVerifyFlash ? "True" : "False") << "step " << item;
+    }
+}
 
 // A project opened with a combined file, then given a Flash file, reopens with the Flash file.
 TEST_F(ProjectSim, AFlashFileLoadedAfterTheCombinedFileIsWhatTheProjectReopens) {
@@ -187,7 +248,7 @@ TEST_F(ProjectSim, AProjectWhoseFileChangesTheDeviceStaysOpenUnderItsName) {
             // The operator changes the auto-program options and closes the window.
             prompter.ExpectDialog([](QDialog&) { return QDialog::Rejected; });
             window->Action("AutoProgramOptions")->trigger();
-            prompter.Expect(TKind::YesNo, true);
+            prompter.ExpectAnswer(TAnswer::Yes);
             prompter.ExpectFile(TKind::SaveFile, QString::fromStdString(project));
             const std::size_t shown = prompter.Shown.size();
             window->close();
@@ -363,6 +424,165 @@ TEST_F(ProjectSim, NoMemoryFileOfTheProjectOpenedBeforeSurvives) {
 
         Choose("SaveWorkspace", TKind::SaveFile, project);
         EXPECT_EQ(Saved("USERFILE"), "");
+    }
+}
+
+// A combined file of one product whose fuses and lock bits are all the file holds.
+std::string CombinedFuses(const std::string& records) {
+    return ":0100000055AA\r\n:02000004008278\r\n" + records + "\r\n:00000001FF\r\n";
+}
+
+// The combined file's fuses are shown in the editor; they are no global
+// setting: a project saved afterwards holds its own fuse and lock keys, and
+// reopens with them after another product's file, also in a later session.
+TEST_F(ProjectSim, AProjectKeepsItsFusesWhateverCombinedFileCameBefore) {
+    const std::string first = dir.File("first.hex");
+    WriteBytes(first, CombinedFuses(":0300000062D9FFC3\r\n:02000004008377\r\n:01000000FC03"));
+    Choose("LoadElf", TKind::OpenFile, first);
+    ASSERT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
+    Choose("LoadFlash", TKind::OpenFile, board);
+    auto& editor = *qobject_cast<TClassicFuseForm*>(window->FuseForm);
+    SetFormLowFuseBits(editor, "11101111");
+    Choose("SaveWorkspace", TKind::SaveFile, project);
+    ASSERT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
+    const std::map<std::string, std::string> keys = {
+        {"FUSES", "11101111"}, {"HIGHFUSES", "11011001"}, {"EXTFUSES", "11111111"}, {"LOCKBITS", "11111100"}};
+    for (const auto& [key, value] : keys) EXPECT_EQ(Saved(key.c_str()), value) << key;
+
+    const std::string other = dir.File("other product.hex");
+    WriteBytes(other, CombinedFuses(":01000000FE01"));
+    Choose("LoadElf", TKind::OpenFile, other);
+    ASSERT_EQ(window->FuseForm->findChild<QLabel*>("Label17")->text(), "Low Fuse: 0xFE");
+    Choose("LoadWorkSpace", TKind::OpenFile, project);
+    ASSERT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
+    window->Action("ProgramFuses")->trigger();
+    EXPECT_EQ(firmware->Target().LowFuse(), 0xEF);
+
+    for (int session = 0; session < 2; ++session) {
+        SCOPED_TRACE(session);
+        Restart({});
+        Choose("LoadElf", TKind::OpenFile, other);
+        Choose("LoadWorkSpace", TKind::OpenFile, project);
+        Choose("SaveWorkspace", TKind::SaveFile, project);
+        ASSERT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
+        for (const auto& [key, value] : keys) EXPECT_EQ(Saved(key.c_str()), value) << key;
+    }
+}
+
+// Settings files written by earlier versions hold copies of project keys among
+// the global settings: none of them reaches a project opened or saved now, and
+// the next shutdown writes the settings without them.
+TEST_F(ProjectSim, ProjectKeysLeftAmongTheGlobalSettingsAreDropped) {
+    window->Deinitialize();
+    window.reset();
+    const std::string global = (dir.Path() / "Vorla" / "TELVARI" / "GLOBAL.ini").string();
+    WriteBytes(global, "[ENVIRONMENT]\r\nLASTHARDWARE=MORVEX ISP\r\nLASTDEVICE=ATmega328\r\n[CONFIG]\r\n"
+                       "FUSES=11111110\r\nHIGHFUSES=11111110\r\nEXTFUSES=11111110\r\nLOCKBITS=11111110\r\n"
+                       "FLASHFILE=/gone/old.hex\r\n[calibration]\r\nLocated=5\r\nLocation=256\r\n");
+    window = std::make_unique<TMainWindow>(prompter, dir.Path());
+    window->RunCommand([&] { window->Initialize({}); });
+    WriteProject("");
+    Choose("LoadWorkSpace", TKind::OpenFile, project);
+    ASSERT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
+    EXPECT_EQ(window->FuseForm->findChild<QLabel*>("Label17")->text(), "Low Fuse: 0x62");
+    EXPECT_EQ(window->Settings->GetInt("Calibration", "Located", 0), 0);
+    Choose("SaveWorkspace", TKind::SaveFile, project);
+    EXPECT_EQ(Saved("FUSES"), "01100010");
+    EXPECT_EQ(Saved("LOCKBITS"), "11111111");
+    EXPECT_EQ(Saved("FLASHFILE"), "");
+    window->close();
+    const TIniFile settings = TIniFile::ReadFrom(global);
+    for (const auto& section : settings.Sections()) {
+        EXPECT_FALSE(SameTextAscii(section.Name, "CONFIG")) << section.Name;
+        EXPECT_FALSE(SameTextAscii(section.Name, "Calibration")) << section.Name;
+    }
+}
+
+// Each route that writes a key a project file holds, with the group it writes
+// it to: 0, the project's, or 1, the global settings. Whatever route came
+// before, Save Project Settings writes every key it saves into the file.
+TEST_F(ProjectSim, EveryRouteWritesTheProjectKeysToTheirGroup) {
+    const std::vector<std::string> config = {"HARDWARE",  "DEVICE",       "ELFFILENAME", "FLASHFILE",  "EEPROMFILE",
+                                             "USERFILE",  "BOOTFILE",     "FUSES",       "EXTFUSES",   "HIGHFUSES",
+                                             "LOCKBITS",  "SERIALNUMBER", "SERIALLOC",   "SERIALMODE", "SERIALSIZE",
+                                             "PROGSPEED", "HARDWAREDIAG"};
+    const std::vector<std::string> autoProgram = [] {
+        std::vector<std::string> keys;
+        for (int i = 0; i < AutoProgramItemCount; ++i) keys.push_back(std::to_string(i));
+        return keys;
+    }();
+    struct TWrite {
+        const char* Section;
+        std::vector<std::string> Keys;
+        int Group;
+    };
+    const std::string fuses = dir.File("fuses.hex");
+    WriteBytes(fuses, CombinedFuses(":0300000062D9FFC3\r\n:02000004008377\r\n:01000000FC03"));
+    const std::string full = dir.File("full.prj");
+    {
+        std::string text = "[CONFIG]\r\nHARDWARE=MORVEX ISP\r\nDEVICE=ATmega328\r\n";
+        for (std::size_t i = 2; i < config.size(); ++i) text += config[i] + "=\r\n";
+        text += "[AUTOPROGRAM]\r\n";
+        for (const std::string& key : autoProgram) text += key + "=False\r\n";
+        WriteBytes(full, text + "[PROJECT]\r\nVersion=2\r\n[Calibration]\r\nLocated=1\r\nLocation=-1\r\n");
+    }
+    const struct {
+        const char* Route;
+        std::function<void()> Run;
+        std::vector<TWrite> Writes;
+    } routes[] = {
+        {"project load", [&] { Choose("LoadWorkSpace", TKind::OpenFile, full); },
+         {{"CONFIG", config, 0}, {"Calibration", {"Located", "Location"}, 0}, {"AUTOPROGRAM", autoProgram, 1},
+          {"PROJECT", {"Version"}, 1}}},
+        {"combined file load", [&] { Choose("LoadElf", TKind::OpenFile, fuses); },
+         {{"CONFIG", {"FUSES", "HIGHFUSES", "EXTFUSES", "LOCKBITS"}, 0}}},
+        {"Copy RC Calibration Byte",
+         [&] {
+             prompter.ExpectDialog([](QDialog&) { return QDialog::Accepted; });
+             window->Action("calibrc")->trigger();
+             // The byte placed would make the project save ask for a Flash file first.
+             window->Image(TMemory::Flash).Clear();
+         },
+         {{"Calibration", {"Located", "Location"}, 0}}},
+        {"Auto Program Options",
+         [&] {
+             prompter.ExpectDialog([](QDialog&) { return QDialog::Accepted; });
+             window->Action("AutoProgramOptions")->trigger();
+         },
+         {{"AUTOPROGRAM", autoProgram, 1}, {"PROJECT", {"Version"}, 1}}},
+        {"project save", [&] { Choose("SaveWorkspace", TKind::SaveFile, project); },
+         {{"CONFIG", config, 0}}},
+    };
+    const auto group = [this](const std::string& section, const std::string& key) {
+        for (const TSetting& entry : window->Settings->Entries())
+            if (entry.Section == section && entry.Ident == key) return static_cast<int>(entry.Group);
+        return -1;
+    };
+    for (const auto& route : routes) {
+        SCOPED_TRACE(route.Route);
+        for (const auto& before : routes) {
+            SCOPED_TRACE(std::string("after ") + before.Route);
+            Restart({});
+            before.Run();
+            route.Run();
+            ASSERT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
+            for (const TWrite& write : route.Writes)
+                for (const std::string& key : write.Keys) EXPECT_EQ(group(write.Section, key), write.Group)
+                    << write.Section << "/" << key;
+
+            std::filesystem::remove(project);
+            Choose("SaveWorkspace", TKind::SaveFile, project);
+            ASSERT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
+            const TIniFile saved = TIniFile::ReadFrom(project);
+            for (const std::string& key : config) EXPECT_NE(saved.Find("CONFIG", key), nullptr) << "CONFIG/" << key;
+            EXPECT_NE(saved.Find("PROJECT", "Version"), nullptr);
+            for (const char* section : {"AUTOPROGRAM", "Calibration"}) {
+                bool held = false;
+                for (const TSetting& entry : window->Settings->Entries()) held = held || entry.Section == section;
+                if (held) EXPECT_NE(saved.Find(section, section == std::string("AUTOPROGRAM") ? "0" : "Located"),
+                                    nullptr) << section;
+            }
+        }
     }
 }
 

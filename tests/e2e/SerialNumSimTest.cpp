@@ -7,6 +7,7 @@
 #include "app/AutoProgramOptions.h"
 #include "app/SerialNumbering.h"
 #include "core/IniFile.h"
+#include "e2e/DeviceChangeSim.h"
 #include "e2e/PlugAndProgSim.h"
 #include "ui/dialogs/FileDialogOperator.h"
 #include "ui/dialogs/SerialNum.h"
@@ -41,6 +42,32 @@ TEST_F(WindowSim, SerialNumberValuesAreKeptInTheProgrammerKindsSettings) {
     EXPECT_EQ(loaded.Mode, snFlash);
     EXPECT_EQ(loaded.Size, 2);
     EXPECT_TRUE(dialog.ModeButton(snFlash)->isChecked());
+}
+
+// The kind's section keeps the number the way the project keeps it: from
+// 0x80000000 up either unsigned or as the negative number of a 32-bit store.
+TEST_F(DeviceChangeSim, SerialNumbersInTheKindsSettingsReadAsInAProject) {
+    const struct {
+        const char* Kind;
+        const char* Device;
+    } kinds[] = {{"MORVEX ISP", "ATmega328"}, {"MORVEX JTAG", "ATmega128"}, {"MORVEX TPI", "ATtiny10"},
+                 {"MORVEX UPDI", "ATtiny1614"}};
+    const struct {
+        const char* Text;
+        std::uint32_t Value;
+    } numbers[] = {
+        {"4294967295", 0xFFFFFFFFu}, {"2147483648", 0x80000000u}, {"-2", 0xFFFFFFFEu}, {"305419896", 0x12345678u}};
+    for (const auto& kind : kinds) {
+        for (const auto& number : numbers) {
+            SCOPED_TRACE(std::string(kind.Kind) + " " + number.Text);
+            Attach(kind.Device);
+            Restart(LastSelection(kind.Kind, kind.Device) + "[" + kind.Kind + "]\r\nSERIALNUMBER=" + number.Text +
+                    "\r\nSERIALLOC=" + number.Text + "\r\n");
+            ASSERT_EQ(window->Programmer->HardwareName, kind.Kind);
+            EXPECT_EQ(window->SerialNum->Values().CurrentSerial, number.Value);
+            EXPECT_EQ(window->SerialNum->Values().SerialLocation, number.Value);
+        }
+    }
 }
 
 // A project that numbers its boards in the Flash from 0x30, opened from the
@@ -83,7 +110,15 @@ protected:
         const std::string* value = ini.Find("CONFIG", "SERIALNUMBER");
         return value ? *value : "(none)";
     }
-    QString Question() const { return QString::fromStdString("Do you want to save Project " + project + "?"); }
+    // The question, naming the last number given to a board when one was.
+    QString Question(int lastGiven = -1) const {
+        std::string text = "Do you want to save Project " + project + "?";
+        if (lastGiven >= 0)
+            text += "\r\n\r\nBoards were given serial numbers up to 0x" +
+                    QString::number(lastGiven, 16).toUpper().toStdString() +
+                    "; the project will not give them again, also when it is not saved.";
+        return QString::fromStdString(text);
+    }
 
     const std::string project = dir.File("board.prj");
     const std::string other = dir.File("other.prj");
@@ -95,9 +130,10 @@ private:
 };
 
 // Every advance of the number, and its take-back after a failure, is a change of
-// the project: leaving it asks to save, and the saved project counts on from the
-// last number given.
-TEST_F(SerialNumProjectSim, LeavingAProjectAfterProductionOffersToSaveItsCount) {
+// the project: leaving it asks to save, naming the numbers given. Saved, the
+// project counts on from the last number given; not saved, it does so too, as
+// its file keeps the count whatever else of the project is dropped.
+TEST_F(SerialNumProjectSim, LeavingAProjectAfterProductionKeepsItsCount) {
     WriteBytes(other, "[CONFIG]\r\nHARDWARE=MORVEX ISP\r\nDEVICE=ATmega328\r\n");
     const std::initializer_list<int> programmed = {apReloadFiles, apErase, apSerialNumber, apProgramFlash, apVerifyFlash};
     const struct {
@@ -105,14 +141,15 @@ TEST_F(SerialNumProjectSim, LeavingAProjectAfterProductionOffersToSaveItsCount) 
         std::initializer_list<int> Items;
         std::function<void()> Produce;
         int Saved;
+        bool Given;
     } productions[] = {
-        {"one board by F5", programmed, [this] { window->Action("AutoProgram")->trigger(); }, 49},
+        {"one board by F5", programmed, [this] { window->Action("AutoProgram")->trigger(); }, 49, true},
         {"three boards by F8", programmed,
          [this] {
              polls = 0;
              Run(3);
          },
-         51},
+         51, true},
         // Without an erase the board's zeros fail the verify, which takes the number back.
         {"a board failing F5", {apReloadFiles, apSerialNumber, apProgramFlash, apVerifyFlash},
          [this] {
@@ -120,7 +157,7 @@ TEST_F(SerialNumProjectSim, LeavingAProjectAfterProductionOffersToSaveItsCount) 
              window->Action("AutoProgram")->trigger();
              EXPECT_EQ(window->LampName(), "redled1.jpg");
          },
-         48},
+         48, false},
     };
     const struct {
         const char* Name;
@@ -138,35 +175,100 @@ TEST_F(SerialNumProjectSim, LeavingAProjectAfterProductionOffersToSaveItsCount) 
              EXPECT_EQ(window->ProjectFileName, other);
          }},
     };
-    for (const auto& production : productions) {
-        for (const auto& leaving : leavings) {
-            SCOPED_TRACE(std::string(production.Name) + ", then " + leaving.Name);
-            WriteProject(production.Items);
-            Restart({QString::fromStdString(project)});
-            ASSERT_EQ(window->ProjectFileName, project);
-            production.Produce();
+    for (const bool save : {true, false}) {
+        for (const auto& production : productions) {
+            for (const auto& leaving : leavings) {
+                SCOPED_TRACE(std::string(production.Name) + ", then " + leaving.Name + (save ? ", Yes" : ", No"));
+                WriteProject(production.Items);
+                Restart({QString::fromStdString(project)});
+                ASSERT_EQ(window->ProjectFileName, project);
+                // A change of the project besides the count, which No drops.
+                window->SerialNum->heSerialLocation->SetValue(0x7FFC);
+                const std::string before = ReadBytes(project);
+                production.Produce();
 
-            operatorHand.Boxes.push_back({Question(), true});
-            operatorHand.Answers.push_back({-1, "board.prj", true});
-            leaving.Leave();
-            EXPECT_TRUE(operatorHand.Boxes.empty()) << "leaving the project did not offer to save it";
-            operatorHand.Boxes.clear();
-            operatorHand.Answers.clear();
-            EXPECT_EQ(SavedSerial(), std::to_string(production.Saved));
+                using TReply = FileDialogOperator::Reply;
+                operatorHand.Boxes.push_back(
+                    {Question(production.Given ? production.Saved : -1), save ? TReply::Yes : TReply::No});
+                if (save) operatorHand.Answers.push_back({-1, "board.prj", true});
+                leaving.Leave();
+                EXPECT_TRUE(operatorHand.Boxes.empty()) << "leaving the project did not offer to save it";
+                operatorHand.Boxes.clear();
+                operatorHand.Answers.clear();
+                EXPECT_EQ(SavedSerial(), std::to_string(production.Saved));
+                if (!save) {
+                    std::string kept = before;
+                    kept.replace(kept.find("SERIALNUMBER=48"), 15, "SERIALNUMBER=" + std::to_string(production.Saved));
+                    EXPECT_EQ(ReadBytes(project), kept);
+                }
 
-            // The next day the project starts where it was lef
-            Restart({QString::fromStdString(project)});
-            for (int i = 0; i < AutoProgramItemCount; ++i)
-                window->Settings->SetValue("AUTOPROGRAM", std::to_string(i),
-                                           std::find(programmed.begin(), programmed.end(), i) != programmed.end(), 1);
-            firmware->SetSelfPowered(true);
-            window->Action("AutoProgram")->trigger();
-            EXPECT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
-            EXPECT_EQ(TargetFlash()[0x7FFE], 0x00);
-            EXPECT_EQ(TargetFlash()[0x7FFF], production.Saved + 1);
-            operatorHand.Boxes.push_back({Question(), false});
-            window->close();
+                // The next day the project starts where it was left.
+                Restart({QString::fromStdString(project)});
+                for (int i = 0; i < AutoProgramItemCount; ++i) {
+                    const bool checked = std::find(programmed.begin(), programmed.end(), i) != programmed.end();
+                    window->Settings->SetValue("AUTOPROGRAM", std::to_string(i), checked, 1);
+                }
+                firmware->SetSelfPowered(true);
+                window->Action("AutoProgram")->trigger();
+                EXPECT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
+                const std::uint32_t location = save ? 0x7FFC : 0x7FFE;
+                EXPECT_EQ(TargetFlash()[location], 0x00);
+                EXPECT_EQ(TargetFlash()[location + 1], production.Saved + 1);
+                operatorHand.Boxes.push_back({Question(production.Saved + 1), TReply::No});
+                window->close();
+            }
         }
+    }
+}
+
+// A question box put away, with Esc or with its own close button, or Cancel, keeps
+// the window open; so does a Yes whose save does not happen, the real save dialog
+// cancelled or the save failing, which leaves its red status. Closed again, the
+// window asks again.
+TEST_F(SerialNumProjectSim, AClosePutAwayOrASaveThatDoesNotHappenKeepsTheWindowOpen) {
+    using TReply = FileDialogOperator::Reply;
+    const struct {
+        const char* Name;
+        TReply Reply;
+        std::function<void()> Prepare;
+    } cases[] = {
+        {"Esc", TReply::Escape, [] {}},
+        {"the box's close button", TReply::CloseButton, [] {}},
+        {"Cancel", TReply::Cancel, [] {}},
+        // Asked whether to replace the project, the operator says No and cancels the dialog.
+        {"Yes, the save dialog cancelled", TReply::Yes,
+         [this] { operatorHand.Answers.push_back({-1, "board.prj", false}); }},
+        // A line break cannot stand in a project file's value.
+        {"Yes, the save failing", TReply::Yes,
+         [this] {
+             window->Settings->SetValue("Notes", "Text", "two\r\nlines", 0);
+             operatorHand.Answers.push_back({-1, "board.prj", true});
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteProject({apReloadFiles, apErase, apSerialNumber, apProgramFlash, apVerifyFlash});
+        Restart({QString::fromStdString(project)});
+        window->Action("AutoProgram")->trigger();
+        ASSERT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
+        const std::string before = ReadBytes(project);
+
+        c.Prepare();
+        operatorHand.Boxes.push_back({Question(49), c.Reply});
+        window->close();
+        EXPECT_TRUE(operatorHand.Boxes.empty()) << "closing did not offer to save the project";
+        EXPECT_TRUE(operatorHand.Answers.empty());
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_NE(window->Programmer, nullptr);
+        EXPECT_EQ(window->ProjectFileName, project);
+        EXPECT_EQ(ReadBytes(project), before);
+        if (std::string(c.Name) == "Yes, the save failing") EXPECT_EQ(window->LampName(), "redled1.jpg");
+
+        operatorHand.Boxes.push_back({Question(49), TReply::No});
+        window->close();
+        EXPECT_TRUE(operatorHand.Boxes.empty()) << "closing again did not ask again";
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(SavedSerial(), "49");
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <memory>
 
 #include "core/TempDir.h"
@@ -20,6 +21,7 @@
 #include "sim/isp/IspFirmware.h"
 #include "sim/isp/IspTargets.h"
 #include "ui/window/MainWindow.h"
+#include "ui/window/QtPrompter.h"
 #include "ui/window/QtTestApp.h"
 #include "ui/window/ScriptedPrompter.h"
 
@@ -72,6 +74,17 @@ protected:
         return lines;
     }
     std::vector<std::uint8_t>& TargetFlash() { return firmware->Target().Flash(); }
+    // The program starts again with the program's own prompter, so that its boxes
+    // and dialogs really open, shown, and finds its programmer free.
+    void StartAgainWith(TQtPrompter& qtPrompter) {
+        window->Deinitialize();
+        window.reset();
+        window = std::make_unique<TMainWindow>(qtPrompter, dir.Path());
+        qtPrompter.SetParent(window.get());
+        window->RunCommand([this] { window->Initialize({}); });
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
 
     TempDir dir;
     TVirtualClock clock{1000};

@@ -278,6 +278,56 @@ TEST(UpdiFuseModel, PinChangesAskOrWarnOnlyWithFuseWarnings) {
     }
 }
 
+// Which SYSCFG0 values leave the device without its UPDI pin (datasheets: the
+// tinyAVR RSTPINCFG field, where 0/1-series have 11 reserved and the 2-series use
+// it for UPDI with the RESET function moved; the AVR DD/EA/EB UPDIPINCFG bit; the
+// megaAVR 0 and AVR DA/DB have a pin of their own for UPDI). Loaded from a record,
+// such a value is asked about before it is written.
+TEST(UpdiFuseModel, APinSettingWithoutUpdiIsAskedAboutBeforeItIsWritten) {
+    const struct {
+        const char* Device;
+        std::uint8_t System;
+        bool Asks;
+    } cases[] = {
+        {"ATtiny1614", 0xF6, false}, {"ATtiny1614", 0xF2, true},  {"ATtiny1614", 0xFA, true},
+        {"ATtiny1614", 0xFE, true},  {"ATtiny3224", 0xFE, false}, {"ATtiny3224", 0xF2, true},
+        {"AVR64DD32", 0xD0, false},  {"AVR64DD32", 0xC0, true},   {"AVR16EB28", 0xC0, true},
+        {"AVR128DA48", 0xC0, false}, {"ATmega4809", 0xC0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Device) + " " + HexByteText(c.System));
+        UpdiFixture f(c.Device);
+        ASSERT_EQ(f.Load(5, c.System), c.System);
+        if (!c.Asks) {
+            EXPECT_TRUE(f.model.ConfirmPinSetting());
+            continue;
+        }
+        f.prompts.Answers = {false, true};
+        EXPECT_FALSE(f.model.ConfirmPinSetting());
+        EXPECT_EQ(f.prompts.Questions.at(0), f.model.DxLayout() ? UpdiToGpioQuestion : LeaveUpdiQuestion);
+        EXPECT_TRUE(f.model.ConfirmPinSetting());
+        EXPECT_TRUE(f.model.ConfirmPinSetting()) << "confirmed once";
+        EXPECT_EQ(f.prompts.Questions.size(), 2u);
+    }
+}
+
+// The hex entries show the same warnings as the lists, and count as seen alike.
+TEST(UpdiFuseModel, AWarningSeenAtTheHexEntriesNeedsNoSecondQuestion) {
+    for (const char* device : {"ATtiny1614", "AVR64DD32"}) {
+        SCOPED_TRACE(device);
+        UpdiFixture f(device, true);
+        f.model.LoadDefaults();
+        TUpdiHexEntries entries = f.model.HexEntries();
+        entries.Texts[5] = "C0";
+        if (f.model.DxLayout()) f.prompts.Answers = {true};
+        f.model.ApplyHexEntries(entries);
+        ASSERT_EQ(f.Byte(5) & 0x1C, 0);
+        EXPECT_EQ(f.prompts.Warned.size() + f.prompts.Questions.size(), 1u);
+        EXPECT_TRUE(f.model.ConfirmPinSetting());
+        EXPECT_EQ(f.prompts.Warned.size() + f.prompts.Questions.size(), 1u);
+    }
+}
+
 TEST(UpdiFuseModel, HexEntriesClearDxBit2AndSkipAReservedFuse4) {
     UpdiFixture dx("AVR128DA32");
     TUpdiFuseValues fuses;

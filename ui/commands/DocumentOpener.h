@@ -10,13 +10,14 @@ namespace telvari {
 class TDocumentOpener {
 public:
     virtual ~TDocumentOpener() = default;
-    virtual void Open(const QUrl& url) = 0;
+    // False when no program could be started to show it.
+    virtual bool Open(const QUrl& url) = 0;
 };
 
-// The desktop's own choice of program; what it reports is not checked.
+// The desktop's own choice of program.
 class TDesktopOpener final : public TDocumentOpener {
 public:
-    void Open(const QUrl& url) override;
+    bool Open(const QUrl& url) override;
 };
 
 }  // namespace telvari

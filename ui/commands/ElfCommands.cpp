@@ -63,7 +63,7 @@ public:
 struct TSectionLoad {
     TMemory Memory;
     TMemoryKind Kind;
-    std::vector<std::string> TCombinedSplit::*List;
+    std::string TCombinedSplit::*Records;
     const char* TempFile;
     const char* FailureText;
     const char* SuccessText;
@@ -126,10 +126,13 @@ bool TElfCommands::LoadELF1Execute() {
         "", window_.ElfOpenFilter, filterIndex, QString::fromStdString(window_.ElfFileName));
     if (chosen.isEmpty()) return false;
     const std::string previous = window_.ElfFileName;
+    const std::uint32_t programmers = window_.ProgrammersMade();
     window_.ElfFileName = chosen.toStdString();
-    const TLoadResult result = LoadElf();
-    // A file that loaded nothing does not replace the one the memories came from.
-    if (result == TLoadResult::Refused) window_.ElfFileName = previous;
+    const TLoadResult result = LoadElf(previous);
+    // A file that loaded nothing does not replace the one the memories came from,
+    // unless a change of device took those memories.
+    if (result == TLoadResult::Refused)
+        window_.ElfFileName = window_.ProgrammersMade() == programmers ? previous : std::string();
     return result == TLoadResult::Loaded;
 }
 
@@ -139,34 +142,48 @@ bool TElfCommands::ReloadElfExecute() {
     return LoadElfFile();
 }
 
-bool TElfCommands::LoadElfFile() { return LoadElf() == TLoadResult::Loaded; }
+bool TElfCommands::LoadElfFile() { return LoadElf(window_.ElfFileName) == TLoadResult::Loaded; }
 
-TElfCommands::TLoadResult TElfCommands::LoadElf() {
+TElfCommands::TLoadResult TElfCommands::LoadElf(const std::string& replaced) {
     const std::string elf = window_.ElfFileName;
     std::string converted = elf;
-    if (Upper(std::filesystem::path(elf).extension().string()).find("ELF") != std::string::npos) {
-        converted = AppDataFolder() + "elf.hex";
-        // An absolute path cannot start with "-", so a file name never reads as an option.
-        std::error_code ec;
-        const std::string input = std::filesystem::absolute(elf, ec).string();
-        if (ec || !ExecuteAndWait("avr-objcopy", {"-O", "ihex", input, converted}).Succeeded()) {
-            window_.FailOp("Error: Unable to convert ELF file");
-            window_.Project->Flash.MarkAllFailed();
-            return TLoadResult::Refused;
-        }
-    }
-    std::vector<std::string> lines;
+    // The file being read when it is refused, named as the hint.
+    std::string reading = elf;
+    TCombinedSplit split;
     try {
-        lines = ReadTextLines(converted);
+        if (Upper(std::filesystem::path(elf).extension().string()).find("ELF") != std::string::npos) {
+            CheckElfFile(elf);
+            converted = AppDataFolder() + "elf.hex";
+            // An absolute path cannot start with "-", so a file name never reads as an option.
+            std::error_code ec;
+            const std::string input = std::filesystem::absolute(elf, ec).string();
+            if (ec || !ExecuteAndWait("avr-objcopy", {"-O", "ihex", input, converted}).Succeeded()) {
+                window_.FailOp("Error: Unable to convert ELF file");
+                window_.Project->Flash.MarkAllFailed();
+                return TLoadResult::Refused;
+            }
+        }
+        reading = converted;
+        split = ReadCombinedHex(converted);
+    } catch (const EFileTooLarge& e) {
+        // Refused before anything was changed, as a damaged file is.
+        window_.FailOp(std::string("Error: ") + e.what(), reading);
+        return TLoadResult::Refused;
     } catch (const EISPException&) {
         // Reported as the load's own failure with the path; nothing was changed.
         window_.FailOp("Error: Unable to open converted ELF file", converted);
         return TLoadResult::Refused;
+    } catch (const EFileLoader& e) {
+        // A damaged or foreign file is refused whole: the memories, the fuse
+        // editors and the settings keep what they hold.
+        window_.FailOp(std::string("Error: ") + e.what(), reading);
+        return TLoadResult::Refused;
     }
-    TCombinedSplit split = SplitCombinedHex(lines);
-    if (!CheckFuseCount(split, converted)) return TLoadResult::Refused;
-    const TDeviceCheck device = CheckSignature(split);
+    // The fuses are counted for the kind the file is loaded with: a file of
+    // another kind's device is offered the change first, as every file is.
+    const TDeviceCheck device = CheckSignature(split, replaced);
     if (device == TDeviceCheck::Refused) return TLoadResult::Refused;
+    if (!CheckFuseCount(split, converted)) return TLoadResult::Refused;
     ApplyFuses(split);
     const std::string failures = LoadMemories(split);
     // The new device's programmer is opened once the file's content is in place,
@@ -222,7 +239,7 @@ std::string TElfCommands::FileSignature(const TCombinedSplit& split) {
     return signature;
 }
 
-TElfCommands::TDeviceCheck TElfCommands::CheckSignature(const TCombinedSplit& split) {
+TElfCommands::TDeviceCheck TElfCommands::CheckSignature(const TCombinedSplit& split, const std::string& replaced) {
     const std::string signature = FileSignature(split);
     if (signature.empty() || !window_.Project->Device) return TDeviceCheck::Kept;
     const TDevice& device = *window_.Project->Device;
@@ -237,10 +254,19 @@ TElfCommands::TDeviceCheck TElfCommands::CheckSignature(const TCombinedSplit& sp
     // The selection does not connect in the middle of the load. A project that
     // loads the file holds the flag already, and connects once it is loaded.
     const TMainWindow::TSkipConnect skip(window_);
-    // A device that JTAG programs as well as ISP is changed to with the JTAG kind.
-    const bool changed = window_.ChangeToDevice(name, true);
+    // The open project is left, and saved if the operator wants, as it stood
+    // before this load: with the file its memories came from.
+    window_.ElfFileName = replaced;
+    const std::uint32_t failed = window_.FailedOps();
+    // A device the current kind programs keeps it; of the others, a device that
+    // JTAG programs as well as ISP is changed to with the JTAG kind.
+    const bool changed = window_.ChangeToDevice(name, window_.KindToChangeTo(name, true));
     window_.ElfFileName = elf;
-    if (!changed) return TDeviceCheck::Refused;
+    if (!changed) {
+        // Kept open, the project stays as it was and nothing of the file is loaded.
+        if (window_.FailedOps() == failed) window_.FailOp("ELF File Load: Cancelled");
+        return TDeviceCheck::Refused;
+    }
     window_.EndOp("Device Changed to " + name);
     return skip.Enclosing() ? TDeviceCheck::Changed : TDeviceCheck::ChangedToConnect;
 }
@@ -285,9 +311,11 @@ void TElfCommands::ApplyClassicFuses(const TCombinedSplit& split) {
     const std::uint16_t mask = window_.Programmer->GetHardwareId();
     auto* form = qobject_cast<TClassicFuseForm*>(window_.FuseForm);
     TISPSettings& settings = *window_.Settings;
+    // The project's own keys: among the global settings they would outlive the
+    // session and shadow the keys of every project opened later.
     const auto store = [&](const char* ident, int value) {
         const std::string bits = ByteToBinStr(static_cast<std::uint8_t>(value));
-        settings.SetValue("CONFIG", ident, bits, 1);
+        settings.SetValue("CONFIG", ident, bits, 0);
         return bits;
     };
     // Any other length is no classic device's fuse section and leaves the fuses as they are.
@@ -326,14 +354,14 @@ std::string TElfCommands::LoadMemories(TCombinedSplit& split) {
     const TempFilesRemover remover(folder);
     std::string failures;
     for (const TSectionLoad& section : SectionLoads) {
-        std::vector<std::string>& list = split.*section.List;
+        std::string& records = split.*section.Records;
         THexList& image = window_.Image(section.Memory);
-        if (list.empty()) continue;
+        if (records.empty()) continue;
         if ((section.Memory == TMemory::UserRow || section.Memory == TMemory::BootRow) && image.GetSize() == 0)
             continue;
-        list.emplace_back(CombinedMarker::End);
+        records.append(CombinedMarker::End).append("\r\n");
         const std::string file = folder + section.TempFile;
-        WriteFileAtomically(file, JoinLines(list));
+        WriteFileAtomically(file, records);
         QWidget* tab = window_.Tab(section.Memory);
         window_.ShowTab(tab);
         {

@@ -38,15 +38,16 @@ private:
     // or asked for a device that no kind programs.
     enum class TDeviceCheck { Kept, ChangedToConnect, Changed, Refused };
 
-    TLoadResult LoadElf();
+    // replaced: the file the memories came from before this load.
+    TLoadResult LoadElf(const std::string& replaced);
     bool CheckFuseCount(const TCombinedSplit& split, const std::string& converted);
     // Whether the file's fuse section, which must be there, holds a UPDI device's fuses.
     bool UpdiFuseSection(const TCombinedSplit& split) const;
     // The six-digit signature text the file names; empty when it names none.
     static std::string FileSignature(const TCombinedSplit& split);
     // Refused when the operator asked for the file's device and no kind programs
-    // it; the operation has then ended red.
-    TDeviceCheck CheckSignature(const TCombinedSplit& split);
+    // it, or the open project was kept; the operation has then ended red.
+    TDeviceCheck CheckSignature(const TCombinedSplit& split, const std::string& replaced);
     void ApplyFuses(const TCombinedSplit& split);
     void ApplyClassicFuses(const TCombinedSplit& split);
     // The failure texts of the memories that did not load; empty when all did.

@@ -31,6 +31,7 @@ public:
     void ForgetFile(TMemoryKind kind) { ops_.ForgetFile(kind); }
     bool ReloadFiles(std::initializer_list<TMemoryKind> kinds) { return ops_.ReloadFiles(kinds); }
     void MarkFailed(TMemoryKind kind) { ops_.MarkFailed(kind); }
+    void KeepUnloadedFile(TMemoryKind kind, const std::string& file) { ops_.KeepUnloadedFile(kind, file); }
     // The device has the memory: its tab is enabled. The reload commands are
     // offered by it, and the reloads of auto program and plug-and-program follow it.
     bool HasMemory(TMemoryKind kind) override;

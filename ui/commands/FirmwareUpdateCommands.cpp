@@ -65,6 +65,12 @@ void TFirmwareUpdateCommands::FirmwareUpdate1Click(bool fromAction) {
         prompter.ShowMessage(TMessageIcon::Information,
                              "Your ISP needs a firmware update\r\rClick OK to do firmware update");
     }
+    // The window selects its programmer and device anew afterwards, which closes
+    // the open project.
+    if (!window_.LeaveProject()) {
+        window_.FailOp("Firmware Updater: Cancelled");
+        return;
+    }
     window_.StartOp("Firmware Update: Running Wizard");
     if (window_.Programmer) window_.Programmer->CloseProgrammer();
 

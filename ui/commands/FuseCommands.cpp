@@ -108,6 +108,8 @@ void TFuseCommands::UpdiEditorLoad(const TUpdiFuseValues& fuses) { Updi().LoadFr
 
 std::string TFuseCommands::UpdiSummary() { return Updi().UpdiFuseSummary(); }
 
+bool TFuseCommands::UpdiPinConfirmed() { return Updi().ConfirmPinSetting(); }
+
 void TFuseCommands::ShowFuseTab() { window_.ShowTab(window_.FuseTab()); }
 
 void TFuseCommands::RefreshMemoryViews() {

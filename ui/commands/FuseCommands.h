@@ -53,6 +53,7 @@ private:
     void UpdiEditorToRecord(TUpdiFuseValues& fuses) override;
     void UpdiEditorLoad(const TUpdiFuseValues& fuses) override;
     std::string UpdiSummary() override;
+    bool UpdiPinConfirmed() override;
     void ShowFuseTab() override;
     void RefreshMemoryViews() override;
     bool AskCalibrationLocation(TCalibrationLocation& where) override;

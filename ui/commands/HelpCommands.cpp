@@ -13,6 +13,13 @@
 
 namespace telvari {
 
+namespace {
+
+// The readme holds a few kilobytes of text.
+constexpr std::uint64_t MaxReadmeSize = 1024 * 1024;
+
+}  // namespace
+
 THelpCommands::THelpCommands(TMainWindow& window)
     : QObject(&window), ProgramFolder(QCoreApplication::applicationDirPath()), window_(window) {
     window.OnTriggered("HelpTopics", [this] { ShowHelpContents(); });
@@ -28,12 +35,19 @@ QString THelpCommands::HelpFile() const { return QDir(ProgramFolder).filePath("I
 
 QString THelpCommands::ReadmeFile() const { return QDir(ProgramFolder).filePath("readme.txt"); }
 
-void THelpCommands::ShowHelpContents() { opener_->Open(QUrl::fromLocalFile(HelpFile())); }
+bool THelpCommands::Open(const QUrl& url) {
+    if (opener_->Open(url)) return true;
+    const QString place = url.isLocalFile() ? url.toLocalFile() : url.toString();
+    window_.Prompter().ShowMessage(TMessageIcon::Warning, "No program was found to open " + place);
+    return false;
+}
+
+void THelpCommands::ShowHelpContents() { Open(QUrl::fromLocalFile(HelpFile())); }
 
 void THelpCommands::HardwareManual1Click() {
     // The manual is installed with the program; the current folder is wherever the
     // program was started from.
-    opener_->Open(QUrl::fromLocalFile(QDir(ProgramFolder).filePath("hardwaremanual.pdf")));
+    Open(QUrl::fromLocalFile(QDir(ProgramFolder).filePath("hardwaremanual.pdf")));
 }
 
 bool THelpCommands::ViewReadMeUpdate() const { return QFileInfo::exists(ReadmeFile()); }
@@ -41,18 +55,18 @@ bool THelpCommands::ViewReadMeUpdate() const { return QFileInfo::exists(ReadmeFi
 void THelpCommands::ViewReadMeExecute() {
     window_.StartOp("README: Loading File");
     window_.ClearStatus();
-    for (const std::string& line : ReadTextLines(ReadmeFile().toStdString()))
+    for (const std::string& line : ReadTextLines(ReadmeFile().toStdString(), MaxReadmeSize))
         window_.StatusList()->addItem(QString::fromStdString(line));
     window_.ShowTab(window_.StatusTab());
     window_.EndOp("README: File Loaded Successfully");
 }
 
-void THelpCommands::Homepage1Click() { opener_->Open(QUrl(HomePageUrl)); }
+void THelpCommands::Homepage1Click() { Open(QUrl(HomePageUrl)); }
 
-void THelpCommands::Checkforupdate1Click() { opener_->Open(QUrl(DownloadPageUrl)); }
+void THelpCommands::Checkforupdate1Click() { Open(QUrl(DownloadPageUrl)); }
 
 void THelpCommands::About1Click() {
-    window_.Prompter().OpenDialog(new TAboutForm1(window_.FI.FileVersion, *opener_, &window_));
+    window_.Prompter().OpenDialog(new TAboutForm1(window_.FI.FileVersion, *this, &window_));
 }
 
 }  // namespace telvari

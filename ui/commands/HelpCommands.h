@@ -11,7 +11,7 @@ class TMainWindow;
 
 // The Help menu: help contents, hardware manual, readme, the maker's web pages
 // and the About box, bound to the window's actions.
-class THelpCommands : public QObject {
+class THelpCommands : public QObject, private TDocumentOpener {
     Q_OBJECT
 
 public:
@@ -36,6 +36,9 @@ public:
 
 private:
     QString ReadmeFile() const;
+    // Opens through the opener; where nothing could show it (no viewer or browser
+    // installed) a box says so, which the desktop itself would not.
+    bool Open(const QUrl& url) override;
 
     TMainWindow& window_;
     TDesktopOpener desktop_;

@@ -55,9 +55,10 @@ TPlugAndProgCommands::TPlugAndProgCommands(TMainWindow& window)
     window.OnTriggered("PlugAndProgram", [this] { PlugandProgramMode1Click(); });
     // While the mode waits for a board the window is idle, so only the hidden form
     // tells that the loop is still running; a second loop inside it would share it.
-    window.SetEnabledRule("PlugAndProgram",
-                          [this] { return window_.CanOperate() && !(form_ && form_->isVisible()); });
+    window.SetEnabledRule("PlugAndProgram", [this] { return window_.CanOperate() && !Running(); });
 }
+
+bool TPlugAndProgCommands::Running() const { return form_ && form_->isVisible(); }
 
 TPlugnprog* TPlugAndProgCommands::Form() {
     if (!form_) form_ = new TPlugnprog(&window_);

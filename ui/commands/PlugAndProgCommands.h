@@ -21,6 +21,8 @@ public:
     explicit TPlugAndProgCommands(TMainWindow& window);
 
     void PlugandProgramMode1Click();
+    // The mode's loop runs, waiting for a board or programming one.
+    bool Running() const;
     // Made when the mode first starts.
     TPlugnprog* Form();
 

@@ -64,17 +64,26 @@ void TProjectCommands::LoadWorkSpaceExecute() {
     int filterIndex = 1;
     const QString file = w.Prompter().OpenFileName("Loading Project", ProjectFilter, filterIndex, {});
     if (file.isEmpty()) return;
-    // The load replaces what the open project holds, its serial count among it.
-    w.OfferToSaveProject();
-    w.StartOp("Loading Workspace");
+    const std::string path = file.toStdString();
+    // Whatever may refuse the load does so before the open project is left, which
+    // then stays open as it was.
+    TIniFile project;
     try {
-        LoadProject(file.toStdString());
+        project = ReadProjectFile(path);
     } catch (const EProjectFileUnusable& e) {
-        // Nothing was read, so the open project stays what it was.
         w.FailOp(e.what());
         return;
+    }
+    if (!ConfirmHardware(project)) {
+        w.FailOp("Hardware mismatch, user cancelled");
+        return;
+    }
+    if (!w.LeaveProject()) return;
+    w.StartOp("Loading Workspace");
+    try {
+        LoadProject(path, project);
     } catch (const std::exception& e) {
-        w.ProjectFileName = file.toStdString();
+        w.ProjectFileName = path;
         w.FailOp(e.what());
         return;
     }
@@ -89,6 +98,7 @@ void TProjectCommands::SaveWorkspaceExecute() {
     const QString file = w.Prompter().SaveFileName("Saving Project", ProjectFilter, filterIndex,
                                                    QString::fromStdString(w.ProjectFileName), "prj");
     if (file.isEmpty()) return;
+    const std::string opened = w.ProjectFileName;
     w.StartOp("Saving Workspace");
     try {
         CheckProjectFileName(file.toStdString());
@@ -107,6 +117,22 @@ void TProjectCommands::SaveWorkspaceExecute() {
     }
     w.ProjectFileName = file.toStdString();
     w.ProjectModified = false;
+    if (w.SerialNum) {
+        // Saved under another name, the file the project was opened from must not
+        // give the numbers given since again either.
+        const std::optional<std::uint32_t> given = w.SerialNum->LastGiven();
+        w.SerialNum->ForgetGiven();
+        if (given && !opened.empty() && opened != w.ProjectFileName) {
+            try {
+                KeepProjectSerialCount(opened, *given);
+            } catch (const EProjectFileUnusable&) {
+                // No project any more: nothing can give its numbers again.
+            } catch (const EISPException& e) {
+                w.FailOp(std::string("Serial numbers not kept - ") + e.what());
+                return;
+            }
+        }
+    }
     w.EndOp("Workspace Saved successfully");
 }
 

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <string>
 
+#include "core/IniFile.h"
+
 namespace telvari {
 
 class TMainWindow;
@@ -28,6 +30,11 @@ public:
     // file that is no usable project raises EProjectFileUnusable before anything
     // changes; otherwise EAbortOp carries the collected messages.
     void LoadProject(const std::string& fileName);
+    // The same with the file read already.
+    void LoadProject(const std::string& fileName, const TIniFile& project);
+    // A project for another programmer kind than the current one is loaded only
+    // when the operator confirms the warning; true when it may be loaded.
+    bool ConfirmHardware(const TIniFile& project);
     // A write failure raises EISPException; the file on disk stays as it was. So
     // does a memory file that could not be saved (raised with that memory's status
     // text), since the project would lose its name.

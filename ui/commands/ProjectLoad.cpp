@@ -5,8 +5,8 @@
 #include "app/ProjectFile.h"
 #include "core/FileLoader.h"
 #include "core/IniFile.h"
+#include "core/UpdiFuseValues.h"
 #include "fuses/ClassicFuseRules.h"
-#include "fuses/UpdiFuseModel.h"
 #include "fuses/forms/ClassicFuseForm.h"
 #include "fuses/forms/UpdiFusesForm.h"
 #include "programmers/protocol/Hardware.h"
@@ -68,18 +68,18 @@ private:
     TMainWindow& w_;
 };
 
-// The bytes the UPDI editor's Defaults button gives the device.
-TUpdiFuseValues UpdiFactoryFuses(const TDevice& device) {
-    TUpdiFuseModel model(device, nullptr, [](std::size_t, std::uint8_t) {});
-    model.LoadDefaults();
-    return model.ToRecord();
+// The kind goes by its registered name, whatever the case the file spells it in.
+std::string ProjectHardware(const TIniFile& project) {
+    const std::string* named = project.Find("CONFIG", "HARDWARE");
+    std::string hardware = named ? *named : std::string();
+    if (const int index = IndexOfHardware(hardware); index >= 0) hardware = GetHardware(index).Name;
+    return hardware;
 }
 
 }  // namespace
 
 void TProjectCommands::LoadProject(const std::string& fileName) {
     TMainWindow& w = window_;
-    SelectionFlags flags(w);
     TIniFile project;
     try {
         project = ReadProjectFile(fileName);
@@ -87,12 +87,31 @@ void TProjectCommands::LoadProject(const std::string& fileName) {
         // At start-up nothing is selected yet: the window takes the last selection
         // so that it is usable, without connecting.
         if (!w.Programmer) {
+            SelectionFlags flags(w);
             w.SkipConnect = true;
             w.SelectHardwareAndDevice(w.Settings->GetString("ENVIRONMENT", "LASTDEVICE", ""),
                                       w.Settings->GetString("ENVIRONMENT", "LASTHARDWARE", ""));
         }
         throw;
     }
+    LoadProject(fileName, project);
+}
+
+bool TProjectCommands::ConfirmHardware(const TIniFile& project) {
+    TMainWindow& w = window_;
+    const std::string hardware = ProjectHardware(project);
+    if (!w.Programmer || SameTextAscii(hardware, w.Programmer->HardwareName)) return true;
+    const std::string text = "The hardware selected by project - " + hardware +
+                             "\r\nis different from current selection - " + w.Programmer->HardwareName +
+                             "\r\nYou will have to cycle the power on your target board"
+                             "\r\nand unplug USB lead from programmer"
+                             "\r\nThis is to ensure that the AVR device swaps modes correctly.";
+    return w.Prompter().AskOkCancel(TMessageIcon::Information, QString::fromStdString(text));
+}
+
+void TProjectCommands::LoadProject(const std::string& fileName, const TIniFile& project) {
+    TMainWindow& w = window_;
+    SelectionFlags flags(w);
     TMainWindow::THold hold(w);
     if (!w.Project) w.Project = std::make_unique<TVorlaProject>();
     w.ProjectFileName = fileName;
@@ -106,21 +125,9 @@ void TProjectCommands::LoadProject(const std::string& fileName) {
     if (ProjectFileVersion(project) == 0) settings.SetValue("PROJECT", "Version", 1, 1);
 
     w.SkipConnect = true;
+    // The project being loaded is none the selection has to leave, so it goes on.
     w.ProjectFileName.clear();
-    // The kind goes by its registered name, whatever the case the file spells it in.
-    std::string hardware = settings.GetString("CONFIG", "HARDWARE", "");
-    if (const int index = IndexOfHardware(hardware); index >= 0) hardware = GetHardware(index).Name;
-    if (w.Programmer && !SameTextAscii(hardware, w.Programmer->HardwareName)) {
-        const std::string text = "The hardware selected by project - " + hardware +
-                                 "\r\nis different from current selection - " + w.Programmer->HardwareName +
-                                 "\r\nYou will have to cycle the power on your target board"
-                                 "\r\nand unplug USB lead from programmer"
-                                 "\r\nThis is to ensure that the AVR device swaps modes correctly.";
-        if (!w.Prompter().AskOkCancel(TMessageIcon::Information, QString::fromStdString(text))) {
-            w.ProjectFileName = fileName;
-            throw EAbortOp("Hardware mismatch, user cancelled");
-        }
-    }
+    const std::string hardware = ProjectHardware(project);
     const std::string deviceName = settings.GetString("CONFIG", "DEVICE", "");
     w.ChangeDevice(deviceName, hardware);
     w.KeepOldProgrammer = false;
@@ -183,9 +190,9 @@ void TProjectCommands::LoadMemoryFiles(std::string& pendingError) {
             const bool binary = type <= 0;
             if (binary) {
                 if (TFileLoader::LoadBinary(file, image) != 0) {
-                    // Nothing was read, so the caption, the name and the page stay as they were.
+                    // Nothing was read, so the caption and the page stay as they were.
                     pendingError = "File Load - Warning: file larger than device";
-                    w.FileCommands->MarkFailed(step.Kind);
+                    w.FileCommands->KeepUnloadedFile(step.Kind, file);
                     continue;
                 }
                 w.EndOp("File Load: File loaded (as a Binary file)");
@@ -203,7 +210,7 @@ void TProjectCommands::LoadMemoryFiles(std::string& pendingError) {
             // A file that cannot be opened or read is one of the collected failures; the
             // other memories still load.
             pendingError = step.CannotOpen;
-            w.FileCommands->MarkFailed(step.Kind);
+            w.FileCommands->KeepUnloadedFile(step.Kind, file);
         }
     }
 }
@@ -239,8 +246,8 @@ void TProjectCommands::LoadSerialNumbersAndOptions() {
     const TISPSettings& settings = *w.Settings;
     if (w.SerialNum) {
         TSerialNumberValues values;
-        values.CurrentSerial = ProjectCount(settings, "SERIALNUMBER");
-        values.SerialLocation = ProjectCount(settings, "SERIALLOC");
+        values.CurrentSerial = settings.GetCount("CONFIG", "SERIALNUMBER", 0);
+        values.SerialLocation = settings.GetCount("CONFIG", "SERIALLOC", 0);
         values.Mode = settings.GetInt("CONFIG", "SERIALMODE", 0);
         values.Size = settings.GetInt("CONFIG", "SERIALSIZE", 0);
         w.SerialNum->SetValues(values);

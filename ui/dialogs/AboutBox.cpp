@@ -1,19 +1,18 @@
 #include "ui/dialogs/AboutBox.h"
 
 #include <QEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include "app/FileVersionInfo.h"
 #include "ui/commands/DocumentOpener.h"
 #include "ui/commands/WebPages.h"
+#include "ui/dialogs/WindowPlacement.h"
 
 namespace telvari {
 
@@ -88,8 +87,7 @@ TAboutForm1::TAboutForm1(const std::string& fileVersion, TDocumentOpener& opener
     layout->addLayout(buttons);
 
     adjustSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(*this);
 }
 
 void TAboutForm1::Label4Click() { opener_.Open(QUrl(DownloadPageUrl)); }

@@ -191,6 +191,8 @@ std::string TSerialNum::IncrementSerialNumber() {
     }
     heCurrentSerial->SetValue(next.CurrentSerial);
     Button2Click();
+    givenBefore_ = lastGiven_;
+    lastGiven_ = next.CurrentSerial;
     // The project keeps the count: saved, it goes on from here next time.
     window_.MarkProjectModified();
     return {};
@@ -201,7 +203,13 @@ void TSerialNum::RollBackSerialNumber() {
     if (!number) return;
     heCurrentSerial->SetValue(*number);
     Button2Click();
+    lastGiven_ = givenBefore_;
     window_.MarkProjectModified();
+}
+
+void TSerialNum::ForgetGiven() {
+    lastGiven_.reset();
+    givenBefore_.reset();
 }
 
 QRadioButton* TSerialNum::ModeButton(int index) const { return qobject_cast<QRadioButton*>(modes_->button(index)); }

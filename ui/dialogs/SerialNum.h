@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "programmers/protocol/ProgrammerHost.h"
@@ -55,6 +57,12 @@ public:
     // Takes an increment back: the number lowered by one and written again, the
     // open project marked modified.
     void RollBackSerialNumber();
+    // The last number the increments gave to a board since the open project was
+    // loaded or saved; none when they gave none. Numbers given are never given
+    // again: the project keeps this count whatever else of it is dropped.
+    std::optional<std::uint32_t> LastGiven() const { return lastGiven_; }
+    // The project file holds the count now.
+    void ForgetGiven();
 
     QRadioButton* ModeButton(int index) const;
     int ModeCount() const;
@@ -83,6 +91,9 @@ private:
     QVBoxLayout* modeLayout_;
     QButtonGroup* modes_;
     QButtonGroup* sizes_;
+    std::optional<std::uint32_t> lastGiven_;
+    // What lastGiven_ was before the last increment, which a take-back restores.
+    std::optional<std::uint32_t> givenBefore_;
 };
 
 }  // namespace telvari

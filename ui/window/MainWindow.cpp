@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QTimer>
@@ -19,6 +18,7 @@
 #include "core/Exceptions.h"
 #include "fuses/forms/HostFusePrompts.h"
 #include "programmers/bridge/UsbBridge.h"
+#include "ui/dialogs/WindowPlacement.h"
 #include "ui/hexview/HexWindow.h"
 #include "ui/window/WheelGuard.h"
 #include "ui/window/WindowHost.h"
@@ -48,8 +48,7 @@ TMainWindow::TMainWindow(TPrompter& prompter, const std::filesystem::path& confi
     tabs_->setCurrentWidget(memoryTabs_[0]);
     // The designed size, widened where the desktop's fonts need more room.
     resize(QSize(629, 655).expandedTo(sizeHint()));
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(*this);
     // Enabled states also follow changes no command reports (such as a tab shown).
     auto* timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &TMainWindow::UpdateActions);

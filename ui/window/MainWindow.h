@@ -271,11 +271,17 @@ public:
     // question, a project, an ELF signature) goes through here, so that each ends
     // in the same state: the new editor shows the device's factory fuses, not the
     // bytes the programmer kept.
-    void ChangeDevice(const std::string& deviceName, const std::string& hardwareName);
+    // The open project is left first (LeaveProject); false, with nothing changed,
+    // when it stays open.
+    bool ChangeDevice(const std::string& deviceName, const std::string& hardwareName);
     // A device named without a kind (Quick Find, an ELF signature) changed to
-    // through KindForDevice; false, with the operation ended red, when no kind
-    // programs it.
-    bool ChangeToDevice(const std::string& deviceName, bool preferJtag);
+    // with the kind chosen for it; false when there is none, as no kind programs
+    // the device (the operation then ended red), or when the open project stays
+    // open.
+    bool ChangeToDevice(const std::string& deviceName, const std::string& kind);
+    // The current kind when it programs the device, so that a device it offers
+    // keeps the programmer the operator set up; else KindForDevice.
+    std::string KindToChangeTo(const std::string& deviceName, bool preferJtag) const;
     // The kind that programs the device: JTAG when preferred and the device has
     // it, else the first of ISP, UPDI, TPI and JTAG that does; empty when none.
     static std::string KindForDevice(const std::string& deviceName, bool preferJtag);
@@ -317,9 +323,16 @@ public:
     // A change the open project keeps (a memory file, the auto-program options, a
     // serial number counted on or taken back); nothing while no project is open.
     void MarkProjectModified();
-    // When the open project was modified: asks whether to save it, and saves it on
-    // Yes. Before the window closes and before another project is opened.
-    void OfferToSaveProject();
+    // Every route that ends, replaces or closes the open project (closing the
+    // window, another project, a change of device or kind, the firmware update)
+    // comes here before it changes anything. A modified project is offered for
+    // saving with Yes, No and Cancel; No drops its changes but keeps in its file
+    // the serial numbers given to boards. True when the project is closed and the
+    // route may go on; false when it stays open as it was: Cancel (or Esc, or the
+    // box's close button), a save that did not happen, or a count not kept.
+    bool LeaveProject();
+    // No project is open any more.
+    void CloseProject();
 
     // ---- start-up and shutdown -----------------------------------------------------------
     // The deferred start-up; the window posts it to itself when first shown.
@@ -346,6 +359,8 @@ private:
     void ShowLamp(const QString& fileName);
     void SetSelectorsEnabled(bool enabled);
     bool SelectionRefused();
+    // The selectors show the kind, device and connection in use again.
+    void ShowSelectionInUse();
     void Unlock();
     void InitializeProject(const QString& argument);
     // The kind and device of the last run, or the first kind and its first device.

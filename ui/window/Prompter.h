@@ -15,6 +15,9 @@ struct TSwapAnswer {
     bool DontAsk = false;
 };
 
+// The answer of a question that offers Cancel besides Yes and No.
+enum class TAnswer { Yes, No, Cancel };
+
 // Every modal question the program asks goes through this interface, so that the
 // tests answer from a script and no box ever opens in a test run.
 class TPrompter {
@@ -27,6 +30,9 @@ public:
     virtual bool AskYesNo(TMessageIcon icon, const QString& text, const QString& caption = {}) = 0;
     // OK and Cancel; true for OK.
     virtual bool AskOkCancel(TMessageIcon icon, const QString& text, const QString& caption = {}) = 0;
+    // Yes, No and Cancel. Esc and the box's own close button answer Cancel: a box
+    // put away is no decision.
+    virtual TAnswer AskYesNoCancel(TMessageIcon icon, const QString& text, const QString& caption = {}) = 0;
 
     // Filters in the "Name|pattern|Name|pattern" form; filterIndex counts from 1 both
     // ways, as the file commands store it. An empty result means cancelled.

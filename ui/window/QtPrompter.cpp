@@ -56,6 +56,15 @@ bool TQtPrompter::AskOkCancel(TMessageIcon icon, const QString& text, const QStr
     return Ask(BoxParent(), icon, text, caption, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
+TAnswer TQtPrompter::AskYesNoCancel(TMessageIcon icon, const QString& text, const QString& caption) {
+    // The box takes its Cancel button for Esc and for its close button.
+    switch (Ask(BoxParent(), icon, text, caption, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+        case QMessageBox::Yes: return TAnswer::Yes;
+        case QMessageBox::No: return TAnswer::No;
+        default: return TAnswer::Cancel;
+    }
+}
+
 void TQtPrompter::ShowNotice(TMessageIcon icon, const QString& text, const QString& caption) {
     auto* box = new QMessageBox(BoxIcon(icon), BoxCaption(caption), text, QMessageBox::Ok, BoxParent());
     box->setAttribute(Qt::WA_DeleteOnClose);

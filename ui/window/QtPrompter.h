@@ -22,6 +22,7 @@ public:
     void ShowMessage(TMessageIcon icon, const QString& text, const QString& caption) override;
     bool AskYesNo(TMessageIcon icon, const QString& text, const QString& caption) override;
     bool AskOkCancel(TMessageIcon icon, const QString& text, const QString& caption) override;
+    TAnswer AskYesNoCancel(TMessageIcon icon, const QString& text, const QString& caption) override;
     QString OpenFileName(const QString& title, const QString& filter, int& filterIndex,
                          const QString& fileName) override;
     QString SaveFileName(const QString& title, const QString& filter, int& filterIndex, const QString& fileName,

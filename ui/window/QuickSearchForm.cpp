@@ -13,7 +13,7 @@
 
 namespace telvari {
 
-TQuickSearchForm::TQuickSearchForm(const TDevice* preset, QWidget* parent) : QDialog(parent), chosen_(preset) {
+TQuickSearchForm::TQuickSearchForm(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Quick Search");
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel("Enter All or Part of Device Name"));
@@ -58,6 +58,8 @@ void TQuickSearchForm::QuickSearchChange() {
         possibleDevices_->setCurrentIndex(0);
         PossibleDevicesChange();
     } else {
+        // OK then chooses nothing, not the device an earlier text matched.
+        chosen_ = nullptr;
         jtagMode_->hide();
     }
     countLabel_->setText("Possible Devices: " + QString::number(possibleDevices_->count()));

@@ -18,9 +18,10 @@ class TQuickSearchForm : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TQuickSearchForm(const TDevice* preset, QWidget* parent = nullptr);
+    explicit TQuickSearchForm(QWidget* parent = nullptr);
 
-    // The device the operator settled on; none when nothing matched.
+    // The device of the list entry the operator settled on; none while the list
+    // is empty.
     const TDevice* ChosenDevice() const { return chosen_; }
     bool JtagMode() const;
     QLineEdit* QuickSearch() const { return quickSearch_; }
@@ -33,7 +34,7 @@ public:
 
 private:
     std::vector<std::string> candidates_;
-    const TDevice* chosen_;
+    const TDevice* chosen_ = nullptr;
     QLineEdit* quickSearch_;
     QComboBox* possibleDevices_;
     QCheckBox* jtagMode_;

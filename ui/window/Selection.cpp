@@ -180,19 +180,25 @@ void TMainWindow::OpenAndConnect() {
     Programmer->ConnectTargetEx(true, sig);
 }
 
-void TMainWindow::ChangeDevice(const std::string& deviceName, const std::string& hardwareName) {
+bool TMainWindow::ChangeDevice(const std::string& deviceName, const std::string& hardwareName) {
+    if (!LeaveProject()) return false;
     DeviceChanged = true;
     SelectHardwareAndDevice(deviceName, hardwareName);
+    return true;
 }
 
-bool TMainWindow::ChangeToDevice(const std::string& deviceName, bool preferJtag) {
-    const std::string kind = KindForDevice(deviceName, preferJtag);
+bool TMainWindow::ChangeToDevice(const std::string& deviceName, const std::string& kind) {
     if (kind.empty()) {
         FailOp("No programmer kind programs " + deviceName);
         return false;
     }
-    ChangeDevice(deviceName, kind);
-    return true;
+    return ChangeDevice(deviceName, kind);
+}
+
+std::string TMainWindow::KindToChangeTo(const std::string& deviceName, bool preferJtag) const {
+    if (Programmer && DeviceList().FindByNameAndMode(deviceName, Programmer->GetHardwareId()))
+        return Programmer->HardwareName;
+    return KindForDevice(deviceName, preferJtag);
 }
 
 std::string TMainWindow::KindForDevice(const std::string& deviceName, bool preferJtag) {
@@ -222,6 +228,11 @@ std::string TMainWindow::DeviceNameFromSignature(const std::string& sig) const {
 // boxes go back to what is in use.
 bool TMainWindow::SelectionRefused() {
     if (!busy_) return false;
+    ShowSelectionInUse();
+    return true;
+}
+
+void TMainWindow::ShowSelectionInUse() {
     const QSignalBlocker hardwareBlocker(hardwareSelector_);
     const QSignalBlocker deviceBlocker(deviceSelector_);
     if (Programmer) {
@@ -230,7 +241,6 @@ bool TMainWindow::SelectionRefused() {
             deviceSelector_->setCurrentIndex(deviceSelector_->findText(QString::fromStdString(Programmer->Device->Name)));
     }
     SelectConnection(lastConnection_);
-    return true;
 }
 
 void TMainWindow::HardwareSelectorChange() {
@@ -244,7 +254,10 @@ void TMainWindow::HardwareSelectorChange() {
                               "When swapping between the JTAG Programmer and Serial Programmer, \r\nyou may have to "
                               "cycle the power on your target board. This is to ensure\r\n that the AVR device has "
                               "exited JTAG mode correctly.");
-    ChangeDevice(device, kind);
+    if (!ChangeDevice(device, kind)) {
+        ShowSelectionInUse();
+        return;
+    }
     std::string sig;
     Programmer->ConnectTargetEx(false, sig);
     ReportDetectedDevice(sig, TReportHint::Swap);
@@ -256,7 +269,10 @@ void TMainWindow::DeviceSelectorChange() {
     const std::string device = deviceSelector_->currentText().toStdString();
     if (Programmer && kind == Programmer->HardwareName && Programmer->Device && device == Programmer->Device->Name)
         return;
-    ChangeDevice(device, kind);
+    if (!ChangeDevice(device, kind)) {
+        ShowSelectionInUse();
+        return;
+    }
     ReportDetectedDevice(Programmer->LastSignature, TReportHint::DeviceChange);
 }
 
@@ -316,7 +332,7 @@ void TMainWindow::MsgDlgButtonClick(const std::string& sig) {
         ValidHardwareName(Settings->GetString("ENVIRONMENT", "LASTHARDWARE", HardwareRegistry().HardwareList.empty()
                                                                                  ? std::string()
                                                                                  : GetHardware(0).Name));
-    ChangeDevice(name, hw);
+    if (!ChangeDevice(name, hw)) return;
     EndOp("ISP Initialized; Detected Device: " + name + " with Signature: " + sig,
           "If the device signatures are incorrect please first check the speed in setup screen");
 }

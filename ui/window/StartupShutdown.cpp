@@ -66,6 +66,7 @@ void TMainWindow::Initialize(const QStringList& arguments) {
     Project = std::make_unique<TVorlaProject>();
     try {
         Settings->Load(GlobalKey(), false, 1);
+        DropProjectSectionsFromGlobals(*Settings);
     } catch (const EFileTooLarge& e) {
         // Far too large to be ours, so some other file took its place: the program
         // starts with the defaults and must not write them over it at exit.
@@ -165,12 +166,29 @@ bool TMainWindow::FileExitExecute() {
 
 void TMainWindow::closeEvent(QCloseEvent* event) {
     if (busy_) {
+        // Plug-and-program holds the Abort button disabled; its own window's Cancel ends it.
+        const bool plugAndProgram = PlugAndProgCommands && PlugAndProgCommands->Running();
         prompter_.ShowNotice(TMessageIcon::Information,
-                             "Can't exit while programming operation in progress\n\rClick Abort then exit");
+                             QString("Can't exit while programming operation in progress\n\r") +
+                                 (plugAndProgram ? "Click Cancel in the Plug and Program Mode window then exit"
+                                                 : "Click Abort then exit"));
         event->ignore();
         return;
     }
     if (!closing_) {
+        // Asked before anything of the shutdown runs, so that the window stays
+        // whole when the project stays open.
+        bool left = false;
+        try {
+            left = LeaveProject();
+        } catch (const std::exception&) {
+            prompter_.ShowMessage(TMessageIcon::Error,
+                                  "Error Saving Project File\n\rPermissions problem writing file in Deinit");
+        }
+        if (!left) {
+            event->ignore();
+            return;
+        }
         closing_ = true;
         try {
             Deinitialize();
@@ -179,18 +197,6 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
         }
     }
     event->accept();
-}
-
-void TMainWindow::MarkProjectModified() {
-    if (!ProjectFileName.empty()) ProjectModified = true;
-}
-
-void TMainWindow::OfferToSaveProject() {
-    if (!ProjectFileName.empty() && ProjectModified &&
-        prompter_.AskYesNo(TMessageIcon::Information,
-                           QString::fromStdString("Do you want to save Project " + ProjectFileName + "?")) &&
-        SaveProjectSettings)
-        SaveProjectSettings();
 }
 
 void TMainWindow::Deinitialize() {
@@ -212,7 +218,6 @@ void TMainWindow::Deinitialize() {
             Programmer->CloseProgrammer();
         });
     }
-    guarded("Error Saving Project File\n\rPermissions problem writing file in Deinit", [this] { OfferToSaveProject(); });
     guarded("Error Saving Global Settings\n\rPermissions problem writing to registry in Deinit", [this] {
         const auto release = [this] {
             if (Programmer) {

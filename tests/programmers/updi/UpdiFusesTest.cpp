@@ -159,7 +159,13 @@ TEST_F(UpdiFusesTest, SettingsKeepTheClockAndTheElevenFuses) {
     updi->SetDevice(DeviceNamed("ATtiny1614"));
     updi->LoadSettings();
     EXPECT_EQ(updi->UpdiClock, 1);
+    // Without keys the device's factory bytes (datasheet: OSCCFG 0x02, SYSCFG0
+    // 0xF6 with the UPDI pin as UPDI, SYSCFG1 0x07), not zeros.
     TUpdiFuseValues defaults;
+    defaults[2] = 0x02;
+    defaults[5] = 0xF6;
+    defaults[6] = 0x07;
+    defaults[9] = 0xFF;
     defaults[UpdiLockFuse] = 0xC5;
     EXPECT_EQ(updi->UpdiFuses, defaults);
 

@@ -44,6 +44,10 @@ public:
         ADD_FAILURE() << "unexpected question: " << text.toStdString();
         return false;
     }
+    TAnswer AskYesNoCancel(TMessageIcon, const QString& text, const QString&) override {
+        ADD_FAILURE() << "unexpected question: " << text.toStdString();
+        return TAnswer::Cancel;
+    }
     QString OpenFileName(const QString& title, const QString& filter, int& filterIndex, const QString& fileName) override {
         return Answer(title, filter, filterIndex, fileName);
     }

@@ -29,6 +29,14 @@ TEST_F(DamagedObjectFileTest, LoadIsRefusedInRedAndTheBufferStays) {
          "Error: Damaged Intel HEX file: line 1 is not a valid record"},
         {":0100000012ED\r\n:1000100000" + std::string(300, '\0'),
          "Error: Damaged Intel HEX file: line 2 is not a valid record"},
+        // Two files joined, and a data record whose type digit became an end record's.
+        {"S104000012E9\r\nS9030000FC\r\nS104000134C6\r\nS9030000FC\r\n",
+         "Error: Damaged Motorola S-record file: line 3 holds data after the end record in line 2"},
+        {"S104000012E9\r\nS90500101234A4\r\nS9030000FC\r\n",
+         "Error: Damaged Motorola S-record file: line 2 is not a valid record"},
+        // Saved as UTF-16 by an editor.
+        {std::string("\xFF\xFE:\0" "0\0" "1\0" "0\0" "0\0" "0\0" "0\0" "0\0" "0\0" "1\0" "2\0" "E\0" "D\0\r\0\n\0", 30),
+         "Error: Intel HEX file saved as UTF-16 text: save it as ASCII or UTF-8 text to load it"},
     };
     for (const auto& c : cases) {
         const std::string damaged = dir.File("damaged.hex");
@@ -43,6 +51,21 @@ TEST_F(DamagedObjectFileTest, LoadIsRefusedInRedAndTheBufferStays) {
         EXPECT_EQ(window->FlashFileName, good);
         EXPECT_EQ(window->windowTitle(), "TELVARI - FLASH good.hex");
         EXPECT_FALSE(window->Busy());
+    }
+}
+
+// Line breaks alone hold no data: the buffer is left erased, not filled with
+// their bytes.
+TEST_F(DamagedObjectFileTest, LineBreaksAloneLoadNothing) {
+    Select("ATmega328", "MORVEX ISP");
+    for (const char* text : {"\n", "\r\n\r\n\r\n"}) {
+        window->Project->Flash.SetValue(0, 0x55);
+        const std::string file = dir.File("blank.hex");
+        WriteBytes(file, text);
+        prompter.FileAnswers.push_back({QString::fromStdString(file)});
+        Trigger("LoadFlash");
+        EXPECT_EQ(LastStatusLine(), "Flash File Load: File loaded (Atmel Generic 16-Bit |*.gen) - 00:00");
+        EXPECT_EQ(window->Project->Flash.GetUsedSize(), 0u);
     }
 }
 

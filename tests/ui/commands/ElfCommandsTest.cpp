@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <filesystem>
 
+#include "app/CombinedHex.h"
 #include "core/Settings.h"
+#include "ui/commands/FileCommands.h"
 #include "fuses/forms/ClassicFuseForm.h"
 #include "fuses/forms/UpdiFusesForm.h"
 #include "ui/commands/AvrToolchain.h"
@@ -266,6 +269,8 @@ TEST_F(ElfCommandsTest, SectionsCutShortByEarlierVersionsReadTheirLeftOutBytesAs
         const std::string file = dir.File("earlier.hex");
         WriteBytes(file, c.Sections + ":00000001FF\r\n");
         elfPrompter.Messages.clear();
+        // The file's device is offered first; kept, the file's fuses do not fit.
+        if (c.Refusal) elfPrompter.YesNoAnswers = {false};
         const bool loaded = Load(file);
         if (c.Refusal) {
             EXPECT_FALSE(loaded);
@@ -278,6 +283,113 @@ TEST_F(ElfCommandsTest, SectionsCutShortByEarlierVersionsReadTheirLeftOutBytesAs
         EXPECT_TRUE(loaded) << Status();
         EXPECT_TRUE(elfPrompter.Messages.empty());
         c.Check();
+    }
+}
+
+// Every way to an ELF or combined file (the load command, its reload, a
+// project's ELFFILENAME, the reload step of auto program and plug-and-program)
+// refuses a file that is damaged, foreign or far too large before anything of it
+// is taken: red, the file's own message with its path as the hint, and the
+// memories, the fuse editor, the settings and the remembered file as they were.
+TEST_F(ElfCommandsTest, EveryRouteRefusesABadFileAndChangesNothing) {
+    Select("ATmega328", "MORVEX ISP");
+    SetFormLowFuseBits(Classic(), "01100010");
+    const std::string good = dir.File("good.hex");
+    ASSERT_TRUE((elfPrompter.FileAnswers.push_back({QString::fromStdString(good)}), Elf().SaveAllExecute()));
+    const std::string text = ReadBytes(good);
+    ASSERT_NE(text.find("\r\n:02000004008278\r\n:0300000062D9FFC3\r\n:02000004008377\r\n:01000000FF00\r\n"),
+              std::string::npos)
+        << text;
+    const auto lineOf = [&](const std::string& record) {
+        return std::to_string(std::count(text.begin(), text.begin() + static_cast<long>(text.find(record)), '\n') + 1);
+    };
+    const auto changed = [&](const std::string& name, const std::string& from, const std::string& to) {
+        std::string bytes = text;
+        bytes.replace(bytes.find(from), from.size(), to);
+        WriteBytes(dir.File(name), bytes);
+        return dir.File(name);
+    };
+    const auto sparse = [&](const std::string& name, std::uintmax_t size) {
+        WriteBytes(dir.File(name), text);
+        std::filesystem::resize_file(dir.File(name), size);
+        return dir.File(name);
+    };
+    std::string utf16;
+    for (const char c : text) utf16 += std::string{c, '\0'};
+    WriteBytes(dir.File("utf16.hex"), utf16);
+    const struct {
+        const char* Name;
+        std::string File;
+        std::string Status;
+    } files[] = {
+        {"fuse record 62 made E2", changed("fuse.hex", ":0300000062D9FFC3", ":03000000E2D9FFC3"),
+         "Error: Damaged Intel HEX file: checksum error in line " + lineOf(":0300000062D9FFC3")},
+        {"lock record FF made FC", changed("lock.hex", ":01000000FF00", ":01000000FC00"),
+         "Error: Damaged Intel HEX file: checksum error in line " + lineOf(":01000000FF00")},
+        {"fuse record with no digits", changed("zz.hex", ":0300000062D9FFC3", ":03000000ZZD9FFC3"),
+         "Error: Damaged Intel HEX file: line " + lineOf(":0300000062D9FFC3") + " is not a valid record"},
+        {"UTF-16", dir.File("utf16.hex"),
+         "Error: Intel HEX file saved as UTF-16 text: save it as ASCII or UTF-8 text to load it"},
+        {"combined file too large", sparse("huge.hex", MaxCombinedHexSize + 1),
+         "Error: Cannot open file \"" + dir.File("huge.hex") +
+             "\". It is too large (67108865 bytes; at most 67108864)"},
+        {"ELF file too large", sparse("huge.elf", MaxElfFileSize + 1),
+         "Error: Cannot open file \"" + dir.File("huge.elf") +
+             "\". It is too large (268435457 bytes; at most 268435456)"},
+    };
+    const struct {
+        const char* Name;
+        std::function<void(const std::string&)> Load;
+        // A project selects its device again, which clears the memories, and takes
+        // its own fuses.
+        bool Project;
+    } routes[] = {
+        {"Load ELF or Combined Hex", [&](const std::string& file) { Load(file); }, false},
+        {"Reload ELF",
+         [&](const std::string& file) {
+             window->ElfFileName = file;
+             ASSERT_TRUE(Enabled("ReloadElf"));
+             Trigger("ReloadElf");
+         },
+         false},
+        {"reload step of a run",
+         [&](const std::string& file) {
+             window->ElfFileName = file;
+             window->FileCommands->ReloadFiles({TMemoryKind::Flash, TMemoryKind::EEPROM});
+         },
+         false},
+        {"project ELFFILENAME",
+         [&](const std::string& file) {
+             WriteBytes(dir.File("elf.prj"),
+                        "[CONFIG]\r\nHARDWARE=MORVEX ISP\r\nDEVICE=ATmega328\r\nELFFILENAME=" + file + "\r\n");
+             elfPrompter.FileAnswers.push_back({QString::fromStdString(dir.File("elf.prj"))});
+             Trigger("LoadWorkSpace");
+         },
+         true},
+    };
+    for (const auto& route : routes) {
+        for (const auto& f : files) {
+            SCOPED_TRACE(std::string(route.Name) + ", " + f.Name);
+            ASSERT_TRUE(Load(good));
+            window->Project->Flash.SetValue(0, 0x5A);
+            const std::string fuses = Setting("FUSES");
+            ASSERT_EQ(Classic().GetLowFuse(), "01100010");
+            route.Load(f.File);
+            EXPECT_EQ(Status().substr(0, f.Status.size()), f.Status);
+            EXPECT_EQ(window->LampName(), "redled1.jpg");
+            EXPECT_FALSE(window->Busy());
+            if (route.Project) continue;
+            EXPECT_EQ(Hint(), f.File);
+            EXPECT_EQ(window->Project->Flash.GetValue(0), 0x5A);
+            EXPECT_EQ(window->Project->Flash.GetStatus(0), ps_normal);
+            EXPECT_EQ(Classic().GetLowFuse(), "01100010");
+            EXPECT_EQ(Setting("FUSES"), fuses);
+            EXPECT_FALSE(TempFilesLeft());
+            // The menu's load keeps the file the memories came from.
+            if (std::string(route.Name) == "Load ELF or Combined Hex") {
+                EXPECT_EQ(window->ElfFileName, good);
+            }
+        }
     }
 }
 
@@ -409,6 +521,48 @@ TEST_F(ElfCommandsTest, ForeignSignatureOffersTheMatchingDevice) {
     // Given back as the fixture set it, for selections that do not connect.
     EXPECT_TRUE(window->SkipConnect);
     EXPECT_EQ(window->Project->Flash.GetValue(0), 0x55);
+}
+
+// A file for a device of another programmer kind is offered the change, as any
+// file of another device is, whatever its fuses; Yes loads it with that kind.
+TEST_F(ElfCommandsTest, AnotherKindsFileIsOfferedTheChangeAndLoadsWithThatKind) {
+    const std::string fuses = ":02000004008278\r\n";
+    const std::string signature = ":02000004008476\r\n";
+    const struct {
+        const char* Name;
+        const char* Device;
+        const char* Kind;
+        std::string Sections;
+        const char* NewDevice;
+        const char* NewKind;
+        std::function<void()> Check;
+    } cases[] = {
+        {"UPDI file on ISP", "ATmega328", "MORVEX ISP",
+         fuses + ":090000000000020000F6070000F8\r\n:02000004008377\r\n:01000000C53A\r\n" + signature +
+             ":0300000022941E29\r\n",
+         "ATtiny1614", "MORVEX UPDI", [&] { EXPECT_EQ(UpdiForm().FuseText(5), "F6"); }},
+        {"ISP file on UPDI", "ATtiny1614", "MORVEX UPDI",
+         fuses + ":03000000E2D9FD45\r\n" + signature + ":030000000F951E3B\r\n", "ATmega328", "MORVEX ISP",
+         [&] { EXPECT_EQ(Classic().GetLowFuse(), "11100010"); }},
+        {"TPI file on ISP", "ATmega328", "MORVEX ISP",
+         fuses + ":01000000FF00\r\n" + signature + ":0300000003901E4C\r\n", "ATtiny10", "MORVEX TPI", [] {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Select(c.Device, c.Kind);
+        const std::string file = dir.File("other kind.hex");
+        WriteBytes(file, ":0100000055AA\r\n" + c.Sections + ":00000001FF\r\n");
+        elfPrompter.Messages.clear();
+        elfPrompter.Questions.clear();
+        elfPrompter.YesNoAnswers = {true};
+        EXPECT_TRUE(Load(file)) << Status();
+        EXPECT_EQ(elfPrompter.Questions.size(), 1u);
+        EXPECT_TRUE(elfPrompter.Messages.empty());
+        ASSERT_EQ(window->Programmer->HardwareName, c.NewKind);
+        EXPECT_EQ(window->Project->Device->Name, c.NewDevice);
+        EXPECT_EQ(window->Project->Flash.GetValue(0), 0x55);
+        c.Check();
+    }
 }
 
 // A file's device that no programmer kind programs, or that the list does not

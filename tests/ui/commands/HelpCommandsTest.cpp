@@ -18,8 +18,13 @@ namespace {
 
 class TRecordingOpener : public TDocumentOpener {
 public:
-    void Open(const QUrl& url) override { Opened.push_back(url); }
+    bool Open(const QUrl& url) override {
+        Opened.push_back(url);
+        return Found;
+    }
     std::vector<QUrl> Opened;
+    // Whether a viewer or browser is there to take the document.
+    bool Found = true;
 };
 
 class HelpCommandsTest : public WindowTest {
@@ -60,6 +65,36 @@ TEST_F(HelpCommandsTest, DocumentsAndPagesOpenThroughTheOpener) {
     EXPECT_EQ(window->Action("HelpTopics")->shortcut(), QKeySequence(Qt::Key_F1));
 }
 
+// Without a viewer or browser each command says so in a box, the About box's
+// link among them.
+TEST_F(HelpCommandsTest, NoProgramToOpenADocumentIsToldInABox) {
+    opener.Found = false;
+    const struct {
+        const char* Action;
+        std::string Place;
+    } cases[] = {
+        {"HelpTopics", dir.File("ISP.CHM")},
+        {"HardwareManual", dir.File("hardwaremanual.pdf")},
+        {"Homepage1", HomePageUrl},
+        {"Checkforupdate1", DownloadPageUrl},
+        {"About", DownloadPageUrl},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Action);
+        prompter.Shown.clear();
+        if (c.Action == std::string("About")) {
+            prompter.ExpectDialog([](QDialog& dialog) {
+                dynamic_cast<TAboutForm1&>(dialog).Label4Click();
+                return QDialog::Accepted;
+            });
+        }
+        prompter.Expect(TScriptedPrompter::TKind::Message);
+        Trigger(c.Action);
+        ASSERT_FALSE(prompter.Shown.empty());
+        EXPECT_EQ(prompter.Shown.back().Text.toStdString(), "No program was found to open " + c.Place);
+    }
+}
+
 TEST_F(HelpCommandsTest, HelpMenuOrder) {
     QMenu* help = nullptr;
     for (QAction* item : window->menuBar()->actions())
@@ -95,6 +130,16 @@ TEST_F(HelpCommandsTest, UnreadableReadmeEndsTheOperationRed) {
     EXPECT_EQ(window->LampName(), "redled1.jpg");
     EXPECT_FALSE(window->Busy());
     EXPECT_TRUE(LastLine().startsWith("Cannot open file")) << LastLine().toStdString();
+
+    // Larger than any readme: refused unread.
+    std::filesystem::remove(dir.Path() / "readme.txt");
+    WriteReadme("TELVARI\r\n");
+    std::filesystem::resize_file(dir.Path() / "readme.txt", 1024 * 1024 + 1);
+    Trigger("ViewReadMe");
+    EXPECT_EQ(window->LampName(), "redled1.jpg");
+    EXPECT_FALSE(window->Busy());
+    EXPECT_EQ(LastLine().toStdString(), "Cannot open file \"" + (dir.Path() / "readme.txt").string() +
+                                            "\". It is too large (1048577 bytes; at most 1048576)");
 }
 
 TEST_F(HelpCommandsTest, AboutShowsTheVersionAndLinksToTheDownloadPage) {

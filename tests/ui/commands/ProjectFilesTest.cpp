@@ -56,6 +56,10 @@ public:
         Questions.push_back(text);
         return true;
     }
+    TAnswer AskYesNoCancel(TMessageIcon, const QString& text, const QString&) override {
+        Questions.push_back(text);
+        return TAnswer::Yes;
+    }
 };
 
 class ProjectFilesTest : public ::testing::Test {
@@ -238,8 +242,9 @@ TEST_F(ProjectFilesTest, WindowsProjectFileIsReadAndWrittenBackUnchanged) {
 
     SaveThroughMenu(File("win.prj"));
     const std::string text = ReadBytes(File("win.prj"));
-    // The Flash file never loaded, so the saved project names none.
-    EXPECT_NE(text.find("[Config]\r\nHardware=MORVEX UPDI\r\nDevice=ATmega4809\r\nFlashFile=\r\n"),
+    // The Flash file could not be loaded here; the project keeps its name.
+    EXPECT_NE(text.find("[Config]\r\nHardware=MORVEX UPDI\r\nDevice=ATmega4809\r\n"
+                        "FlashFile=C:\\Work\\Blink\\blink.hex\r\n"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("[Notes]\r\nAuthor=Q. Person\r\n"), std::string::npos);
@@ -272,14 +277,76 @@ TEST_F(ProjectFilesTest, FailuresAreCollectedAndTheLaterOneWins) {
     EXPECT_FALSE(window->Busy());
 }
 
-TEST_F(ProjectFilesTest, HardwareMismatchCancelledStopsBeforeTheSelection) {
+// A file the project names that could not be loaded (on a share not mounted, a
+// binary file larger than its memory) keeps its name: a save of the project
+// writes it as the project had it, and a reload tries it again.
+TEST_F(ProjectFilesTest, AFileThatCouldNotBeLoadedKeepsItsNameInTheProject) {
+    const std::string large = File("large.bin");
+    WriteBytes(large, std::string(0x20000, '\x11'));
+    const std::string gone = "/nonexistent share/work/";
+    const struct {
+        const char* Key;
+        std::string File;
+        const char* Status;
+    } cases[] = {
+        {"FLASHFILE", gone + "flash.hex", "Cannot Open Flash file"},
+        {"FLASHFILE", large, "File Load - Warning: file larger than device"},
+        {"EEPROMFILE", gone + "eeprom.hex", "Cannot open EEPROM file"},
+        {"EEPROMFILE", large, "File Load - Warning: file larger than device"},
+        {"USERFILE", gone + "user.hex", "Cannot Open User file"},
+        {"USERFILE", large, "File Load - Warning: file larger than device"},
+        {"BOOTFILE", gone + "boot.hex", "Cannot Open Bootrow file"},
+        {"BOOTFILE", large, "File Load - Warning: file larger than device"},
+        {"ELFFILENAME", gone + "all.hex", "Error: Unable to open converted ELF file"},
+    };
+    // The converter's output goes to the test's folder, not the user's.
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(File("data home")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Key) + "=" + c.File);
+        Select("AVR16EB28", "MORVEX UPDI");
+        WriteBytes(dir.Path() / "m.prj", std::string("[CONFIG]\r\nHARDWARE=MORVEX UPDI\r\nDEVICE=AVR16EB28\r\n") +
+                                             c.Key + "=" + c.File + "\r\n");
+        LoadThroughMenu(File("m.prj"));
+        EXPECT_EQ(LastStatusLine(), c.Status);
+        SaveThroughMenu(File("m.prj"));
+        ASSERT_EQ(LastStatusLine(), "Workspace Saved successfully - 00:00");
+        const TIniFile project = TIniFile::ReadFrom(File("m.prj"));
+        const std::string* saved = project.Find("CONFIG", c.Key);
+        ASSERT_NE(saved, nullptr);
+        EXPECT_EQ(*saved, c.File);
+    }
+    qunsetenv("XDG_DATA_HOME");
+
+    // The share is there again: Reload gets the file the project named.
+    const std::string flash = File("flash.hex");
+    WriteBytes(dir.Path() / "m.prj",
+               "[CONFIG]\r\nHARDWARE=MORVEX UPDI\r\nDEVICE=AVR16EB28\r\nFLASHFILE=" + flash + "\r\n");
+    LoadThroughMenu(File("m.prj"));
+    ASSERT_EQ(LastStatusLine(), "Cannot Open Flash file");
+    WriteBytes(flash, ":0400000001020304F2\r\n:00000001FF\r\n");
+    window->Action("ReloadFlash")->trigger();
+    EXPECT_EQ(window->Project->Flash.GetValue(3), 0x04);
+    EXPECT_EQ(window->Project->Flash.GetStatus(3), ps_normal);
+}
+
+// Cancel leaves the open project as it was: its name, and the values it keeps
+// in the store, not the other project's.
+TEST_F(ProjectFilesTest, HardwareMismatchCancelledChangesNothing) {
     Select("ATmega328", "MORVEX ISP");
-    WriteBytes(dir.Path() / "tpi.prj", "[CONFIG]\r\nHARDWARE=MORVEX TPI\r\nDEVICE=ATtiny10\r\n");
+    window->ProjectFileName = File("open.prj");
+    window->ProjectModified = true;
+    window->Settings->SetValue("CONFIG", "FLASHFILE", "kept.hex", 0);
+    WriteBytes(dir.Path() / "tpi.prj",
+               "[CONFIG]\r\nHARDWARE=MORVEX TPI\r\nDEVICE=ATtiny10\r\nFLASHFILE=other.hex\r\n");
     prompter.OkAnswer = false;
     LoadThroughMenu(File("tpi.prj"));
     EXPECT_EQ(LastStatusLine(), "Hardware mismatch, user cancelled");
+    EXPECT_EQ(prompter.Questions.size(), 1u) << "asked to save the project it does not leave";
     EXPECT_EQ(window->Programmer->HardwareName, "MORVEX ISP");
-    EXPECT_EQ(window->ProjectFileName, File("tpi.prj"));
+    EXPECT_EQ(window->ProjectFileName, File("open.prj"));
+    EXPECT_TRUE(window->ProjectModified);
+    EXPECT_EQ(window->Settings->GetString("CONFIG", "FLASHFILE", ""), "kept.hex");
+    EXPECT_EQ(window->Settings->GetString("CONFIG", "DEVICE", ""), "");
     EXPECT_FALSE(window->SkipConnect);
     EXPECT_FALSE(window->KeepOldProgrammer);
 }
@@ -359,7 +426,7 @@ TEST_F(ProjectFilesTest, ShutdownSavesTheModifiedProject) {
     window->ProjectFileName = File("open.prj");
     window->ProjectModified = true;
     prompter.FileAnswers.push_back({QString::fromStdString(File("open.prj"))});
-    window->Deinitialize();
+    window->close();
     ASSERT_EQ(prompter.Questions.size(), 1u);
     EXPECT_EQ(prompter.FileCalls.back().FileName.toStdString(), File("open.prj"));
     EXPECT_NE(ReadBytes(File("open.prj")).find("DEVICE=ATmega328\r\nHARDWARE=MORVEX ISP\r\n"), std::string::npos);

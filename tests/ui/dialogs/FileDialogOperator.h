@@ -41,11 +41,14 @@ public:
         QStringList Types;
     };
 
+    // How the operator answers a question box: with one of its buttons, with Esc,
+    // or with the box's own close button (the close its title bar sends).
+    enum class Reply { Yes, No, Cancel, Escape, CloseButton };
     // A question box of the program's own, not one a file dialog asks: the text it
-    // must show and whether the operator presses Yes.
+    // must show and how the operator answers it.
     struct Box {
         QString Text;
-        bool Yes;
+        Reply Answer;
     };
 
     std::deque<Answer> Answers;
@@ -74,10 +77,15 @@ private:
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box) return;
         if (!reply_ && !Boxes.empty() && box->text() == Boxes.front().Text) {
-            const bool yes = Boxes.front().Yes;
+            const Reply answer = Boxes.front().Answer;
             Boxes.pop_front();
-            QTest::mouseClick(box->button(yes ? QMessageBox::Yes : QMessageBox::No), Qt::LeftButton);
-            return;
+            switch (answer) {
+                case Reply::Yes: return QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+                case Reply::No: return QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+                case Reply::Cancel: return QTest::mouseClick(box->button(QMessageBox::Cancel), Qt::LeftButton);
+                case Reply::Escape: return QTest::keyClick(box, Qt::Key_Escape);
+                case Reply::CloseButton: box->close(); return;
+            }
         }
         Questions << box->text();
         if (!reply_) {

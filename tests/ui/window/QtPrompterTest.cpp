@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -72,6 +74,32 @@ TEST(QtPrompterStacking, BoxesOpenOverAWindowThatStaysOnTop) {
         }
     }
     EXPECT_EQ(own.parentWidget(), &main);
+}
+
+// A box put away, with Esc or with its own close button, is no Yes and no No.
+TEST(QtPrompterAnswers, EscAndTheCloseButtonAnswerCancel) {
+    QtTestApp();
+    TQtPrompter prompter;
+    const std::pair<const char*, std::function<void(QMessageBox&)>> replies[] = {
+        {"Yes", [](QMessageBox& box) { QTest::mouseClick(box.button(QMessageBox::Yes), Qt::LeftButton); }},
+        {"No", [](QMessageBox& box) { QTest::mouseClick(box.button(QMessageBox::No), Qt::LeftButton); }},
+        {"Cancel", [](QMessageBox& box) { QTest::mouseClick(box.button(QMessageBox::Cancel), Qt::LeftButton); }},
+        {"Esc", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }},
+        {"close button", [](QMessageBox& box) { box.close(); }},
+    };
+    const TAnswer expected[] = {TAnswer::Yes, TAnswer::No, TAnswer::Cancel, TAnswer::Cancel, TAnswer::Cancel};
+    for (std::size_t i = 0; i < std::size(replies); ++i) {
+        SCOPED_TRACE(replies[i].first);
+        bool replied = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            replies[i].second(*box);
+            replied = true;
+        });
+        EXPECT_EQ(prompter.AskYesNoCancel(TMessageIcon::Information, "Save?", {}), expected[i]);
+        EXPECT_TRUE(replied);
+    }
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ inline QString WithSaveSuffix(const QString& name, const QString& filter, int fi
 // expect fails the test and gets the cautious answer (No, Cancel, no file).
 class TScriptedPrompter : public TPrompter {
 public:
-    enum class TKind { Message, YesNo, OkCancel, OpenFile, SaveFile, Input, Swap, Dialog };
+    enum class TKind { Message, YesNo, OkCancel, YesNoCancel, OpenFile, SaveFile, Input, Swap, Dialog };
 
     struct TStep {
         TKind Kind;
@@ -37,6 +37,7 @@ public:
         QString Text;  // file name or input answer
         bool DontAsk = false;
         std::function<int(QDialog&)> Dialog;
+        TAnswer Answer = TAnswer::Cancel;
     };
 
     struct TShown {
@@ -51,6 +52,9 @@ public:
     // A prompt that comes before every one scripted so far.
     void ExpectNext(TKind kind, bool yes = true) { steps_.push_front({kind, yes, {}, false, {}}); }
     void ExpectFile(TKind kind, const QString& fileName) { steps_.push_back({kind, true, fileName, false, {}}); }
+    void ExpectAnswer(TAnswer answer) {
+        steps_.push_back({TKind::YesNoCancel, answer == TAnswer::Yes, {}, false, {}, answer});
+    }
     void ExpectSwap(bool yes, bool dontAsk) { steps_.push_back({TKind::Swap, yes, {}, dontAsk, {}}); }
     void ExpectDialog(std::function<int(QDialog&)> run) { steps_.push_back({TKind::Dialog, true, {}, false, std::move(run)}); }
     // Every scripted prompt was asked.
@@ -64,6 +68,9 @@ public:
     }
     bool AskOkCancel(TMessageIcon, const QString& text, const QString& caption) override {
         return Next(TKind::OkCancel, text, caption).Yes;
+    }
+    TAnswer AskYesNoCancel(TMessageIcon, const QString& text, const QString& caption) override {
+        return Next(TKind::YesNoCancel, text, caption).Answer;
     }
     QString OpenFileName(const QString& title, const QString&, int&, const QString& preset) override {
         return Next(TKind::OpenFile, title, {}, preset).Text;

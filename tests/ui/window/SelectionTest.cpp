@@ -314,36 +314,80 @@ TEST_F(Selection, QuickFindListsMatchesAndSelects) {
     EXPECT_FALSE(window->Busy());
 }
 
-// The operator types the name, ticks "JTAG Mode" when asked to and presses OK;
-// the box is read after the dialog has closed.
+// The operator types each text in turn over the last one, ticks "JTAG Mode"
+// when told to and presses OK; the box is read after the dialog has closed.
+void QuickFindTyping(TScriptedPrompter& prompter, const QStringList& texts, bool jtag) {
+    prompter.ExpectDialog([texts, jtag](QDialog& dialog) {
+        auto& form = static_cast<TQuickSearchForm&>(dialog);
+        form.show();
+        for (const QString& text : texts) {
+            QTest::keyClick(form.QuickSearch(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(form.QuickSearch(), text);
+        }
+        QCheckBox* box = form.JtagBox();
+        if (jtag) {
+            EXPECT_TRUE(box->isVisible());
+            QStyleOptionButton option;
+            option.initFrom(box);
+            const QPoint indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center();
+            QTest::mouseClick(box, Qt::LeftButton, {}, indicator);
+            EXPECT_TRUE(box->isChecked());
+        }
+        QTest::mouseClick(form.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        EXPECT_FALSE(form.isVisible());
+        return form.result();
+    });
+}
+
+// A device the current kind programs keeps it; "JTAG Mode" asks for that kind.
 TEST_F(Selection, QuickFindSelectsOnTheKindTheJtagBoxGives) {
     const struct {
         bool Jtag;
         const char* Kind;
-    } cases[] = {{true, "MORVEX JTAG"}, {false, "MORVEX ISP"}};
+    } cases[] = {{false, "MORVEX ISP"}, {true, "MORVEX JTAG"}, {false, "MORVEX JTAG"}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Kind);
-        prompter.ExpectDialog([&c](QDialog& dialog) {
-            auto& form = static_cast<TQuickSearchForm&>(dialog);
-            form.show();
-            QTest::keyClicks(form.QuickSearch(), "ATmega128");
-            QCheckBox* box = form.JtagBox();
-            EXPECT_TRUE(box->isVisible());
-            if (c.Jtag) {
-                QStyleOptionButton option;
-                option.initFrom(box);
-                const QPoint indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center();
-                QTest::mouseClick(box, Qt::LeftButton, {}, indicator);
-                EXPECT_TRUE(box->isChecked());
-            }
-            QTest::mouseClick(form.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
-            EXPECT_FALSE(form.isVisible());
-            return form.result();
-        });
+        SCOPED_TRACE(std::string(c.Kind) + (c.Jtag ? ", JTAG Mode" : ""));
+        QuickFindTyping(prompter, {"ATmega128"}, c.Jtag);
         Trigger("Quickfind");
         EXPECT_EQ(window->Programmer->HardwareName, c.Kind);
         EXPECT_EQ(window->Project->Device->Name, "ATmega128");
         EXPECT_EQ(LastLine(), "Device Selected : ATmega128 - 00:00");
+    }
+}
+
+// OK on the device and kind in use, or with no device in the list, changes
+// nothing: the image read from the chip stays, and so does the programmer.
+TEST_F(Selection, QuickFindOnTheDeviceInUseOrOnNoDeviceChangesNothing) {
+    const struct {
+        const char* Name;
+        const char* Kind;
+        const char* Device;
+        QStringList Typed;
+        bool Jtag;
+        bool NoDevice;
+    } cases[] = {
+        {"the device in use", "MORVEX ISP", "ATmega328", {"ATmega328"}, false, false},
+        {"its signature, which names no device", "MORVEX ISP", "ATmega328", {"1E950F"}, false, true},
+        {"a device, then nothing", "MORVEX ISP", "ATmega328", {"ATtiny13", "zzzz"}, false, true},
+        {"JTAG's device without JTAG Mode", "MORVEX JTAG", "ATmega128", {"ATmega128"}, false, false},
+        {"JTAG's device with JTAG Mode", "MORVEX JTAG", "ATmega128", {"ATmega128"}, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        window->ChangeDevice(c.Device, c.Kind);
+        window->EndOp("", "");
+        window->Image(TMemory::Flash).SetValue(0, 0x12);
+        const std::uint32_t programmers = window->ProgrammersMade();
+        QuickFindTyping(prompter, c.Typed, c.Jtag);
+        if (c.NoDevice) prompter.Expect(TScriptedPrompter::TKind::Message);
+        Trigger("Quickfind");
+        if (c.NoDevice) EXPECT_EQ(prompter.Shown.back().Text, "No Device Selected");
+        EXPECT_EQ(window->ProgrammersMade(), programmers);
+        EXPECT_EQ(window->Programmer->HardwareName, c.Kind);
+        EXPECT_EQ(window->Project->Device->Name, c.Device);
+        EXPECT_EQ(window->Image(TMemory::Flash).GetValue(0), 0x12);
+        EXPECT_EQ(LastLine(), QString("Device Selected : ") + c.Device + " - 00:00");
+        EXPECT_FALSE(window->Busy());
     }
 }
 

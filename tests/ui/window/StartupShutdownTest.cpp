@@ -125,20 +125,24 @@ TEST_F(Startup, ClosingIsRefusedWhileBusy) {
     window->EndOp("", "");
 }
 
+// The project is offered first, so that the shutdown runs only once it may.
 TEST_F(Startup, ShutdownSavesTheSelectionAndRunsEveryStep) {
     Start();
     window->ProjectFileName = "/p/b.prj";
     window->ProjectModified = true;
     int saved = 0;
-    window->SaveProjectSettings = [&] { ++saved; };
+    window->SaveProjectSettings = [&] {
+        ++saved;
+        window->ProjectModified = false;
+    };
     Target().Fail["CloseProgrammer"] = [] { throw EISPException("USB gone", "", ""); };
+    prompter.ExpectAnswer(TAnswer::Yes);
     prompter.Expect(TScriptedPrompter::TKind::Message);
-    prompter.Expect(TScriptedPrompter::TKind::YesNo, true);
     QCloseEvent close;
     QCoreApplication::sendEvent(window.get(), &close);
     EXPECT_TRUE(close.isAccepted());
-    EXPECT_EQ(prompter.Shown[0].Text, "Error Closing Hardware\n\rPermissions problem in Deinit?");
-    EXPECT_EQ(prompter.Shown[1].Text, "Do you want to save Project /p/b.prj?");
+    EXPECT_EQ(prompter.Shown[0].Text, "Do you want to save Project /p/b.prj?");
+    EXPECT_EQ(prompter.Shown[1].Text, "Error Closing Hardware\n\rPermissions problem in Deinit?");
     EXPECT_EQ(saved, 1);
     EXPECT_FALSE(window->Programmer);
     EXPECT_FALSE(window->Project);
