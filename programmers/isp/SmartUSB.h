@@ -70,6 +70,11 @@ public:
     void ReadSignature(std::string& sig) override;
     void ConnectTarget() override;
     void ConnectTargetEx(bool askSwap, std::string& sig) override;
+    // The first step of the operations that reach the target without a connect
+    // of their own: after Run, a failed reply or a reopen the target is out of
+    // programming mode, where their commands fail or read nothing. Connects
+    // unless the target is in programming mode.
+    virtual void EnsureProgMode();
     void TestCommand() override;
     void ShowInformation(const std::string& fileVersion) override;
 

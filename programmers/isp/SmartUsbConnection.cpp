@@ -122,6 +122,10 @@ void TSmartUSB::ConnectTarget() {
     ConnectTargetEx(true, sig);
 }
 
+void TSmartUSB::EnsureProgMode() {
+    if (!InProgMode) ConnectTarget();
+}
+
 void TSmartUSB::ConnectTargetEx(bool askSwap, std::string& sig) {
     const bool checkVoltage = ProgrammerGlobals().PowerSetting == 0;
     if (!InProgMode) {

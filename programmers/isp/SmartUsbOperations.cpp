@@ -8,10 +8,10 @@ namespace {
 
 constexpr std::int64_t FuseWriteWaitUs = 50000;
 
-// The fuse operations do not connect on their own; a write to a target that is
-// not in programming mode would only fail, so the write connects first.
+// The window connects before its fuse read and relies on an earlier connection
+// for its fuse write; the target may have left programming mode since.
 void WriteUsbFuse(TSmartUSB& usb, TFuse fuse, std::uint8_t value) {
-    if (!usb.InProgMode) usb.ConnectTarget();
+    usb.EnsureProgMode();
     usb.SendFuseWrite(fuse, value);
     Clock().WaitMicroseconds(FuseWriteWaitUs);
     usb.CheckFuseReadBack(fuse, value, usb.ReadFuse(fuse));
@@ -19,6 +19,7 @@ void WriteUsbFuse(TSmartUSB& usb, TFuse fuse, std::uint8_t value) {
 }
 
 std::uint8_t ReadUsbFuse(TSmartUSB& usb, TFuse fuse) {
+    usb.EnsureProgMode();
     const std::uint8_t value = usb.SendFuseRead(fuse);
     usb.LastFuse(fuse) = value;
     return value;

@@ -41,7 +41,7 @@ void TSmartUSB::LoadSettings() {
     EepromTimeOverride = static_cast<std::uint8_t>(store.GetInt(section, "EEPROMTIME", -1));
     globals.PartialWrite = store.GetBool(section, "PARTIALWRITE", true);
     globals.ResetDelay = static_cast<std::uint16_t>(store.GetInt(section, "RESETDELAY", 50));
-    globals.UsbLatency = store.GetInt(section, "USBLATENCY", 5);
+    globals.UsbLatency = UsableUsbLatency(store.GetInt(section, "USBLATENCY", 5));
     globals.PlugAndProgDelay = store.GetInt(section, "PLUGANDPROG", 250);
     globals.PowerSetting = static_cast<std::uint8_t>(store.GetInt(section, "POWERSETTING", 0));
     SpeedSearchPending = store.GetBool(section, "AUTOSPEED", false);

@@ -39,7 +39,7 @@ void TSmartJTAG::LoadSettings() {
     EepromTimeOverride = static_cast<std::uint8_t>(number("EEPROMTIME", 0));
     globals.PartialWrite = store.GetBool(section, "PARTIALWRITE", true);
     globals.ResetDelay = static_cast<std::uint16_t>(number("RESETDELAY", 50));
-    globals.UsbLatency = number("USBLATENCY", DefaultUsbLatency);
+    globals.UsbLatency = UsableUsbLatency(number("USBLATENCY", DefaultUsbLatency));
     Host->SetViewOption(TViewOption::HardwareDiagnostics, store.GetBool(section, "DIAGNOSTICS", false));
     TSerialNumberValues serial;
     serial.CurrentSerial = store.GetCount(section, "SERIALNUMBER", 0);

@@ -1,5 +1,7 @@
 #include "programmers/protocol/ProgrammerGlobals.h"
 
+#include <algorithm>
+
 namespace telvari {
 
 namespace {
@@ -11,5 +13,9 @@ TProgrammerGlobals globals;
 TProgrammerGlobals& ProgrammerGlobals() { return globals; }
 
 void ResetProgrammerGlobals() { globals = TProgrammerGlobals{}; }
+
+std::int32_t UsableUsbLatency(std::int64_t latency) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(latency, MinUsbLatency, MaxUsbLatency));
+}
 
 }  // namespace telvari

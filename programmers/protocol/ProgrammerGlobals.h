@@ -18,6 +18,13 @@ enum : std::int32_t {
 
 inline constexpr std::size_t UsbSerialSlots = 127;
 
+// The bridge's latency timer takes 1 to 255 ms.
+inline constexpr std::int32_t MinUsbLatency = 1;
+inline constexpr std::int32_t MaxUsbLatency = 255;
+// A stored latency as the bridge is given it and the setup dialogs show it: the
+// nearest one the bridge takes, where settings kept from before hold any number.
+std::int32_t UsableUsbLatency(std::int64_t latency);
+
 // Programmer values shared by the drivers, the selection, plug-and-program and
 // the setup dialogs; one set for the whole process.
 struct TProgrammerGlobals {

@@ -43,6 +43,9 @@ public:
     void LeaveProgMode() override;
     void ReadSignature(std::string& sig) override;
     void ConnectTargetEx(bool askSwap, std::string& sig) override;
+    // Enters programming mode, without the connect's signature read, unless the
+    // target is in it.
+    void EnsureProgMode() override;
 
     // Device operations.
     void EraseAt(int address) override;

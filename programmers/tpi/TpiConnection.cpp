@@ -50,21 +50,27 @@ void TSmartTPI::ConnectTargetEx(bool askSwap, std::string& sig) {
     sig = found;
 }
 
+void TSmartTPI::EnsureProgMode() {
+    if (InProgMode) return;
+    // A reopen forgets the generator, and a target whose RESET is an I/O pin
+    // answers only to the 12 V entry.
+    Has12VGenerator = Probe12V();
+    EnterProgMode();
+}
+
 void TSmartTPI::EraseAt(int address) {
+    EnsureProgMode();
     Send({'$', static_cast<std::uint8_t>(address), static_cast<std::uint8_t>(address >> 8), NvmSectionErase});
     CheckReply();
 }
 
 void TSmartTPI::ChipErase() {
-    // After Run or a failed reply the target is out of programming mode, where
-    // the erase may be refused. A locked target answers the entry "?" "L" yet is
-    // kept in programming mode, and the erase is what unlocks it.
-    if (!InProgMode) {
-        try {
-            EnterProgMode();
-        } catch (const ETargetNotFound&) {
-            if (!TpiLocked) throw;
-        }
+    // A locked target answers the entry "?" "L" yet is kept in programming mode,
+    // and the erase is what unlocks it.
+    try {
+        EnsureProgMode();
+    } catch (const ETargetNotFound&) {
+        if (!TpiLocked) throw;
     }
     ErasePending = true;
     SendEach({'&', 0x00, 0x00, NvmChipErase});

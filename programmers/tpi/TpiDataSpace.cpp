@@ -12,10 +12,11 @@ constexpr std::uint8_t High(std::uint16_t value) { return static_cast<std::uint8
 
 }  // namespace
 
-// None of these connects: they expect the target in programming mode, as the
-// connect, the reads, the verify and the erase leave it.
+// None of these connects: they enter programming mode when the target is out of
+// it, and leave it there.
 
 std::uint8_t TSmartTPI::ReadDataSpace(std::uint16_t address) {
+    EnsureProgMode();
     Send({'{', Low(address), High(address), 1});
     const std::uint8_t value = ReadByte();
     CheckReply();
@@ -26,6 +27,7 @@ std::uint8_t TSmartTPI::ReadDataSpace(std::uint16_t address) {
 // that a byte the part did not keep is not reported as programmed.
 
 void TSmartTPI::WriteFuseLowOrExt(std::uint8_t value, bool) {
+    EnsureProgMode();
     // The configuration byte goes out with seven zero bytes after it, as the firmware expects.
     WriteBytes(std::array<std::uint8_t, 12>{'}', Low(TpiConfigurationAddress), High(TpiConfigurationAddress), 8,
                                             value, 0, 0, 0, 0, 0, 0, 0});
@@ -34,6 +36,7 @@ void TSmartTPI::WriteFuseLowOrExt(std::uint8_t value, bool) {
 }
 
 void TSmartTPI::WriteLockBits(std::uint8_t value) {
+    EnsureProgMode();
     Send({'}', Low(TpiLockBitsAddress), High(TpiLockBitsAddress), 2, value, 0xFF});
     CheckReply();
     CheckLockReadBack(value, ReadDataSpace(TpiLockBitsAddress));

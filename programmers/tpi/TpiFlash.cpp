@@ -47,6 +47,7 @@ void ReadFlashBlocks(TSmartTPI& tpi, std::vector<std::uint8_t>& into, std::uint3
 }  // namespace
 
 void TSmartTPI::ProgramFlash(THexList& buffer) {
+    EnsureProgMode();
     const std::int32_t pageSize = std::max(SelectedDevice().FlashPageSize, WordSize);
     const std::int64_t last = buffer.GetLastUsedAddress();
     const std::uint16_t pages =

@@ -62,6 +62,7 @@ void TSmartUPDI::CheckFusesReadBack(std::uint32_t address, std::span<const std::
 }
 
 void TSmartUPDI::ReadUpdiFuses(TUpdiFuseValues& fuses) {
+    EnsureProgMode();
     const bool dx = Family().Dx;
     TUpdiFuseValues read = fuses;
     const std::size_t count = dx ? DxFuseCount : UpdiFuseCount;

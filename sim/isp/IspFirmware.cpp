@@ -44,6 +44,8 @@ TIspFirmware::TIspFirmware(TAvrTargetSpec target) : target_(std::move(target)) {
 std::uint32_t TIspFirmware::SckHzForFactor(std::uint8_t factor) { return 2'000'000 / (std::uint32_t{factor} + 1); }
 
 void TIspFirmware::OnReset() {
+    // The controller restarts with its pins let go, and the target's RESET with them.
+    target_.SetReset(false);
     command_ = 0;
     args_.clear();
     need_ = 0;

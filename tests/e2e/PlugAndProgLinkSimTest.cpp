@@ -2,17 +2,21 @@
 #include <QPushButton>
 #include <QTimer>
 #include <tuple>
+#include <vector>
 
 #include "e2e/PlugAndProgSim.h"
 
 namespace telvari::test {
 namespace {
 
+// The kind, whether the lead is plugged in again, and the auto-program steps
+// each board gets.
+using TLinkCase = std::tuple<TDeviceOnBus, bool, std::vector<int>>;
+
 // The programmer's USB lead is pulled while plug-and-program waits for the next
 // board; in the second case it is plugged in again, and comes back as a new USB
 // device that the old handle cannot reach. Then the next board is plugged in.
-class PlugAndProgLinkSim : public PlugAndProgSim,
-                           public ::testing::WithParamInterface<std::tuple<TDeviceOnBus, bool>> {
+class PlugAndProgLinkSim : public PlugAndProgSim, public ::testing::WithParamInterface<TLinkCase> {
 protected:
     // The operator, run from the mode's own message processing: the first board
     // comes out, the lead is pulled (and plugged back), the next board goes in
@@ -44,11 +48,13 @@ protected:
 
 TEST_P(PlugAndProgLinkSim, APulledProgrammerEndsTheModeOrIsOpenedAgain) {
     const TDeviceOnBus& kind = std::get<0>(GetParam());
+    const std::vector<int>& steps = std::get<2>(GetParam());
     Select(kind);
-    // A step that connects to the board on every kind: the blank board verifies
-    // against the blank image.
-    Choose({apVerifyFlash});
+    for (const int step : steps) Choose({step});
     window->ClearView(TMemory::Flash);
+    // Verify Flash alone compares the blank board with the blank image.
+    if (steps.front() == apProgramFlash)
+        for (std::uint32_t address = 0; address < 16; ++address) window->Project->Flash.SetValue(address, 0x20 + address);
     window->DevicesProgrammed = 0;
     const int first = window->StatusList()->count();
 
@@ -62,7 +68,10 @@ TEST_P(PlugAndProgLinkSim, APulledProgrammerEndsTheModeOrIsOpenedAgain) {
     const QStringList lines = LinesFrom(first);
     if (replugged) {
         // Opened again, the programmer goes on with the board plugged in after.
-        EXPECT_EQ(lines.filter("Flash: Verify Complete").size(), 1) << lines.join("\n").toStdString();
+        for (const int step : steps) {
+            const char* done = step == apProgramFlash ? "Flash: Programming Complete" : "Flash: Verify Complete";
+            EXPECT_EQ(lines.filter(done).size(), 1) << lines.join("\n").toStdString();
+        }
         EXPECT_EQ(lines.filter("Auto Program: Complete (1 devices programmed this session").size(), 1);
         EXPECT_EQ(LastLine(), "Plug and Prog: Aborted");
         EXPECT_TRUE(bus.Device(0).Open);
@@ -82,15 +91,22 @@ TEST_P(PlugAndProgLinkSim, APulledProgrammerEndsTheModeOrIsOpenedAgain) {
     EXPECT_TRUE(window->Action("ResetIt")->isEnabled());
 }
 
-std::string CaseName(const ::testing::TestParamInfo<std::tuple<TDeviceOnBus, bool>>& info) {
+std::string CaseName(const ::testing::TestParamInfo<TLinkCase>& info) {
     std::string kind = std::get<0>(info.param).Kind;
     kind = kind.substr(kind.find(' ') + 1);
     return kind + (std::get<1>(info.param) ? "Replugged" : "Pulled");
 }
 
+// Verify Flash connects to the board on every kind.
 INSTANTIATE_TEST_SUITE_P(EveryKind, PlugAndProgLinkSim,
                          ::testing::Combine(::testing::Values(Atmega328, Attiny10, Atmega128, Attiny1614),
-                                            ::testing::Bool()),
+                                            ::testing::Bool(), ::testing::Values(std::vector<int>{apVerifyFlash})),
+                         CaseName);
+// Program Flash on TPI does not connect: it finds the board out of programming
+// mode after the reopen and enters it.
+INSTANTIATE_TEST_SUITE_P(TpiProgramFlash, PlugAndProgLinkSim,
+                         ::testing::Combine(::testing::Values(Attiny10), ::testing::Values(true),
+                                            ::testing::Values(std::vector<int>{apProgramFlash, apVerifyFlash})),
                          CaseName);
 
 }  // namespace

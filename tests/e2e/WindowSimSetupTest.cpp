@@ -173,6 +173,38 @@ TEST_F(WindowSimKind, UpdiSetupTakesANewLatencyThroughAReopen) {
         << LastLine().toStdString();
 }
 
+// A latency stored out of the bridge's range, as earlier setup dialogs took it,
+// reaches the bridge as the setup dialog shows it: the nearest one it takes. The
+// ISP, TPI and UPDI kinds load it alike, the JTAG kind on its own.
+TEST_F(WindowSimKind, AStoredLatencyBeyondTheBridgesRangeIsUsedAsShown) {
+    const struct {
+        const char* Kind;
+        std::uint16_t Mask;
+        std::shared_ptr<sim::TFirmwareModel> (*Make)(const TDevice&);
+        int Stored;
+        int Used;
+    } cases[] = {
+        {"MORVEX JTAG", ModeJtag, &Jtag, 300, 255}, {"MORVEX TPI", ModeTpi, &Tpi, -5, 1},
+        {"MORVEX UPDI", ModeUpdi, &Updi, 0, 1},     {"MORVEX JTAG", ModeJtag, &Jtag, -5, 1},
+        {"MORVEX TPI", ModeTpi, &Tpi, 300, 255},    {"MORVEX UPDI", ModeUpdi, &Updi, 16, 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Kind) + " " + std::to_string(c.Stored));
+        window->Settings->SetValue(c.Kind, "USBLATENCY", c.Stored, 1);
+        Switch(c.Kind, c.Mask, c.Make);
+        EXPECT_EQ(bus.Device(0).Latency, c.Used);
+
+        QString shown;
+        prompter.ExpectDialog([&shown](QDialog& dialog) {
+            if (auto* isp = qobject_cast<Tfbrenlow*>(&dialog)) shown = isp->USBLatency->text();
+            if (auto* updi = qobject_cast<TUpdiForm*>(&dialog)) shown = updi->USBLatency->text();
+            return QDialog::Rejected;
+        });
+        window->Action("ProgrammerOptions")->trigger();
+        EXPECT_EQ(shown, QString::number(c.Used));
+    }
+}
+
 TEST_F(WindowSimKind, JtagSetupShowsFixedSpeedAndStoresTheTimings) {
     Switch("MORVEX JTAG", ModeJtag, &Jtag);
     prompter.ExpectDialog([](QDialog& shown) {

@@ -134,7 +134,7 @@ void Tfbrenlow::ShowValues(const TIspSetupValues& values) {
     scksel->setCurrentIndex(values.SpeedIndex < scksel->count() ? values.SpeedIndex : 0);
     FlashTime->SetValue(values.FlashTime);
     EEPROMTime->SetValue(values.EepromTime);
-    USBLatency->SetValue(QString::fromStdString(values.UsbLatencyText).toLongLong());
+    ShowLatency(USBLatency, values.UsbLatencyText);
     PandP->SetValue(values.PlugAndProgDelay);
 }
 

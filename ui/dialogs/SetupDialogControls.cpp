@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "programmers/protocol/ProgrammerGlobals.h"
 #include "ui/hexview/HexEdit.h"
 
 namespace telvari {
@@ -42,9 +43,13 @@ THexEdit* NewDecimalEntry(QWidget* parent, int maxLength, std::uint32_t maxValue
 }
 
 THexEdit* NewLatencyEntry(QWidget* parent) {
-    THexEdit* entry = NewDecimalEntry(parent, 3, 255);
-    entry->SetMinValue(1);
+    THexEdit* entry = NewDecimalEntry(parent, 3, MaxUsbLatency);
+    entry->SetMinValue(MinUsbLatency);
     return entry;
+}
+
+void ShowLatency(THexEdit* entry, const std::string& stored) {
+    entry->SetValue(UsableUsbLatency(QString::fromStdString(stored).toLongLong()));
 }
 
 }  // namespace telvari

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <string>
 
 class QButtonGroup;
 class QGroupBox;
@@ -22,5 +23,7 @@ void SelectVoltage(QButtonGroup* buttons, std::uint8_t index);
 THexEdit* NewDecimalEntry(QWidget* parent, int maxLength = 0, std::uint32_t maxValue = 0);
 // The USB latency entry: the bridge's latency timer takes 1 to 255 ms.
 THexEdit* NewLatencyEntry(QWidget* parent);
+// Shows a stored latency as the driver gives it to the bridge.
+void ShowLatency(THexEdit* entry, const std::string& stored);
 
 }  // namespace telvari

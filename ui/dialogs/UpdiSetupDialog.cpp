@@ -74,7 +74,7 @@ TUpdiForm::TUpdiForm(QWidget* parent) : QDialog(parent) {
 void TUpdiForm::Fill(const TUpdiSetupValues& values, const TDevice* device, std::uint16_t modeMask,
                      const QString& connectionText) {
     DeviceLabel->setText(device ? QString::fromStdString(device->Name) : QString());
-    USBLatency->SetValue(QString::fromStdString(values.UsbLatencyText).toLongLong());
+    ShowLatency(USBLatency, values.UsbLatencyText);
     SelectVoltage(powerSetting, values.PowerIndex);
     UpdiClock->clear();
     for (const std::string& text : UpdiClockTexts(values.HardwareName)) UpdiClock->addItem(QString::fromStdString(text));

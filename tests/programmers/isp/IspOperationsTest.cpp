@@ -313,6 +313,31 @@ TEST_F(IspOperationsTest, FusesWriteReadBackAndAreRemembered) {
     }
 }
 
+// The window's fuse read connects first; a read that finds the target out of
+// programming mode, after Run or after the programmer was opened again, connects
+// on its own, as the write does.
+TEST_F(IspOperationsTest, FuseReadsOutOfProgrammingModeConnectFirst) {
+    for (const TOutOfProgMode& route : OutOfProgModeRoutes) {
+        for (const TFuse fuse : {TFuse::Low, TFuse::High, TFuse::Ext}) {
+            SCOPED_TRACE(std::string(route.Name) + " " + std::to_string(static_cast<int>(fuse)));
+            FreshBus();
+            Open(Named("ATmega328"));
+            Target().LowFuse() = 0xE2;
+            Target().HighFuse() = 0xD1;
+            Target().ExtFuse() = 0xFD;
+            TakeOutOfProgMode(*programmer, route);
+            ASSERT_FALSE(Target().InProgrammingMode());
+
+            const std::uint8_t read = fuse == TFuse::Low    ? programmer->ReadFuseLowOrExt(false)
+                                      : fuse == TFuse::High ? programmer->ReadFuseHigh()
+                                                            : programmer->ReadFuseLowOrExt(true);
+            EXPECT_EQ(read, fuse == TFuse::Low ? 0xE2 : fuse == TFuse::High ? 0xD1 : 0xFD);
+            EXPECT_TRUE(programmer->InProgMode);
+            programmer->CloseProgrammer();
+        }
+    }
+}
+
 TEST_F(IspOperationsTest, FailedFuseWritesLeaveTheRememberedValue) {
     Open(Named("ATmega328"));
     programmer->LastLowFuse = 0x62;

@@ -119,6 +119,23 @@ public:
     std::unique_ptr<TSmartUSB> programmer;
 };
 
+// The two ways in which a target leaves programming mode while the link stays
+// usable: Run, and the programmer opened again (as plug-and-program opens a
+// replugged one).
+struct TOutOfProgMode {
+    const char* Name;
+    bool Reopen;
+};
+inline constexpr TOutOfProgMode OutOfProgModeRoutes[] = {{"after Run", false}, {"after a reopen", true}};
+
+inline void TakeOutOfProgMode(TSmartUSB& programmer, const TOutOfProgMode& route) {
+    if (route.Reopen) {
+        ASSERT_TRUE(programmer.OpenProgrammer());
+    } else {
+        programmer.RunTarget();
+    }
+}
+
 // What an operation raised: the class, the message and the hint.
 struct TRaised {
     enum TKind { None, Isp, NotFound, Mismatch, Other } Kind = None;

@@ -105,10 +105,11 @@ TEST_F(TpiRig, LockedTargetIsReportedAndEraseUnlocksIt) {
     TakeWrites();
 
     tpi->ChipErase();
-    // The entry is answered "locked" again and the erase goes on; then the link
-    // leaves (nothing to leave) and enters again.
+    // The generator is probed, the entry is answered "locked" again and the erase
+    // goes on; then the link leaves (nothing to leave) and enters again.
     const std::vector<Bytes> entry = {{'q', 0x00}, {'r'}, {'x'}, {8}, {0}, {'<'}};
-    std::vector<Bytes> expected = entry;
+    std::vector<Bytes> expected = {{0xA3}};
+    expected.insert(expected.end(), entry.begin(), entry.end());
     for (Bytes erase : {Bytes{'&'}, Bytes{0}, Bytes{0}, Bytes{0x10}}) expected.push_back(erase);
     expected.insert(expected.end(), entry.begin(), entry.end());
     EXPECT_EQ(TakeWrites(), expected);
@@ -172,6 +173,125 @@ TEST_F(TpiRig, EraseOutOfProgrammingModeEntersFirst) {
     const TRaised raised = Raised([&] { tpi->ChipErase(); });
     EXPECT_EQ(raised.Kind, TRaised::NotFound);
     EXPECT_EQ(raised.Message, "No Target: Check Connections and Reset Programmer");
+}
+
+// The operations of the TPI driver that reach the chip without a connect of
+// their own.
+class TpiOutOfProgMode : public TpiRig {
+protected:
+    struct TOperation {
+        const char* Name;
+        // Runs the operation and checks what it did on the chip.
+        std::function<void()> RunAndCheck;
+    };
+    std::vector<TOperation> Operations() {
+        return {
+            {"ProgramFlash", [this] {
+                 THexList image = Image(1024);
+                 image.SetValue(4, 0x5A);
+                 image.SetValue(5, 0xA5);
+                 tpi->ProgramFlash(image);
+                 EXPECT_EQ(Target().Flash()[4], 0x5A);
+                 EXPECT_EQ(Target().Flash()[5], 0xA5);
+             }},
+            {"ChipErase", [this] {
+                 Target().Flash()[4] = 0x00;
+                 tpi->ChipErase();
+                 EXPECT_EQ(Target().Flash()[4], 0xFF);
+             }},
+            {"EraseAt", [this] {
+                 tpi->EraseAt(TpiConfigurationAddress);
+                 EXPECT_EQ(Target().Configuration(), 0xFF);
+             }},
+            {"WriteFuseLowOrExt", [this] {
+                 const auto value = static_cast<std::uint8_t>(Target().Configuration() & 0xFD);
+                 tpi->WriteFuseLowOrExt(value, false);
+                 EXPECT_EQ(Target().Configuration(), value);
+             }},
+            {"ReadFuseLowOrExt", [this] { EXPECT_EQ(tpi->ReadFuseLowOrExt(false), Target().Configuration()); }},
+            {"WriteLockBits", [this] {
+                 tpi->WriteLockBits(0xFC);
+                 EXPECT_TRUE(Target().Locked());
+             }},
+            {"ReadLockBits", [this] { EXPECT_EQ(tpi->ReadLockBits(), Target().LockByte()); }},
+            {"ReadCalibrationBytes", [this] {
+                 std::string hex;
+                 tpi->ReadCalibrationBytes(1, hex);
+                 EXPECT_EQ(hex, "9A");
+             }},
+        };
+    }
+};
+
+// After Run, and after the programmer was opened again (which also forgets the
+// 12 V generator), the target is out of programming mode; the operations enter
+// it first and leave it there.
+TEST_F(TpiOutOfProgMode, OperationsEnterProgrammingModeFirst) {
+    const struct {
+        TOutOfProgMode Route;
+        // RESET is an I/O pin (configuration bit 0 programmed), which answers only
+        // to the 12 V entry.
+        bool ResetIsIo;
+    } routes[] = {
+        {OutOfProgModeRoutes[0], false},
+        {OutOfProgModeRoutes[1], false},
+        {{"after a reopen, RESET an I/O pin", true}, true},
+    };
+    for (const auto& route : routes) {
+        for (const TOperation& operation : Operations()) {
+            SCOPED_TRACE(std::string(route.Route.Name) + ": " + operation.Name);
+            FreshBus();
+            sim::TTpiTargetSpec spec = SpecOf("ATtiny10");
+            // CKOUT and two unused lock bits programmed, so that the bytes read
+            // differ from erased ones.
+            spec.Configuration = route.ResetIsIo ? 0xFA : 0xFB;
+            spec.LockBits = 0xF3;
+            AddTpiProgrammer(spec).SetGenerator(route.ResetIsIo);
+            // As the 12 V entry command stores it, so that every open loads it.
+            settings.SetValue("MORVEX TPI", "PULSE12V", route.ResetIsIo, 1);
+            ASSERT_TRUE(tpi->OpenProgrammer());
+            tpi->ConnectTarget();
+            TakeOutOfProgMode(*tpi, route.Route);
+            ASSERT_FALSE(tpi->InProgMode);
+            ASSERT_FALSE(Target().InProgrammingMode());
+
+            const TRaised raised = Raised(operation.RunAndCheck);
+            EXPECT_EQ(raised.Kind, TRaised::None) << raised.Message;
+            EXPECT_TRUE(tpi->InProgMode);
+            EXPECT_TRUE(Target().InProgrammingMode());
+            tpi->CloseProgrammer();
+        }
+    }
+}
+
+// The entry is no way round a missing or a locked target. The erase, which goes
+// on after a locked chip's answer since it is what unlocks it, has tests of its own.
+TEST_F(TpiOutOfProgMode, OperationsStillFailWithoutAnAnsweringTarget) {
+    for (const TOperation& operation : Operations()) {
+        if (std::string(operation.Name) == "ChipErase") continue;
+        SCOPED_TRACE(operation.Name);
+        FreshBus();
+        Open("ATtiny10");
+        tpi->RunTarget();
+        Target().SetAbsent(true);
+        TRaised raised = Raised(operation.RunAndCheck);
+        EXPECT_EQ(raised.Kind, TRaised::NotFound);
+        EXPECT_EQ(raised.Message, "No Target: Check Connections and Reset Programmer");
+        tpi->CloseProgrammer();
+
+        FreshBus();
+        Open("ATtiny10");
+        tpi->RunTarget();
+        Target().Lock();
+        raised = Raised(operation.RunAndCheck);
+        EXPECT_EQ(raised.Kind, TRaised::NotFound);
+        EXPECT_EQ(raised.Message, "Target Device is Locked. Use Erase to clear lockbits");
+        EXPECT_EQ(raised.Hint, "Only Erase Function and Auto Program Erase work on locked device");
+        EXPECT_EQ(Target().Flash()[4], 0xFF);
+        EXPECT_EQ(Target().Configuration(), 0xFF);
+        EXPECT_EQ(Target().LockByte(), 0xFC);
+        tpi->CloseProgrammer();
+    }
 }
 
 struct TVoltageCase {

@@ -49,14 +49,5 @@ TEST_F(TpiRig, SectionEraseClearsTheConfigurationByte) {
     EXPECT_EQ(Target().Configuration(), 0xFF);
 }
 
-TEST_F(TpiRig, DataSpaceWritesOutsideProgrammingModeFail) {
-    AddTpiProgrammer(SpecOf("ATtiny10"));
-    ASSERT_TRUE(tpi->OpenProgrammer());
-    const TRaised raised = Raised([&] { tpi->WriteFuseLowOrExt(0x00, false); });
-    EXPECT_EQ(raised.Kind, TRaised::NotFound);
-    EXPECT_EQ(raised.Message, "No Target: Check Connections and Reset Programmer");
-    EXPECT_EQ(Target().Configuration(), 0xFF);
-}
-
 }  // namespace
 }  // namespace telvari::test

@@ -142,6 +142,26 @@ TEST_F(UpdiFusesTest, ReadingTakesTheFuseBlockAndOnAvrDxTheLockKey) {
     }
 }
 
+// The window's fuse read connects first; a read that finds the target out of
+// programming mode, after Run or after the programmer was opened again,
+// connects on its own.
+TEST_F(UpdiFusesTest, ReadingOutOfProgrammingModeConnectsFirst) {
+    for (const TOutOfProgMode& route : OutOfProgModeRoutes) {
+        SCOPED_TRACE(route.Name);
+        StartOver();
+        Connect("ATtiny1614");
+        Target().Fuses()[5] = 0xE4;
+        TakeOutOfProgMode(*updi, route);
+        ASSERT_FALSE(Firmware().InProgMode());
+
+        TUpdiFuseValues fuses;
+        const TRaised raised = Raised([&] { updi->ReadUpdiFuses(fuses); });
+        EXPECT_EQ(raised.Kind, TRaised::None) << raised.Message;
+        EXPECT_EQ(fuses[5], 0xE4);
+        EXPECT_TRUE(updi->InProgMode);
+    }
+}
+
 TEST_F(UpdiFusesTest, ASilentFuseReadTimesOutAfterTheReplyWait) {
     const struct {
         std::uint16_t replyTimeout;

@@ -49,6 +49,10 @@ TEST_F(IspFirmwareTest, IdentifiesAndReadsTheSignatureOnlyInProgrammingMode) {
     EXPECT_EQ(Send(fw, {'s'}), (Bytes{0x1E, 0x95, 0x0F, '\r'}));
     EXPECT_EQ(Send(fw, {'K', 0}), (Bytes{0x7C, '\r'}));
     EXPECT_EQ(Send(fw, {'p', 's'}), (Bytes{'\r', 0xFF, 0xFF, 0xFF, '\r'}));
+    // The programmer's controller restarts with its pins let go: the target runs.
+    Send(fw, {'P'});
+    fw.OnReset();
+    EXPECT_EQ(Send(fw, {'s'}), (Bytes{0xFF, 0xFF, 0xFF, '\r'}));
     EXPECT_EQ(Send(fw, {'R', '+', 0x00, 0xFF}), Bytes{}) << "no answer to link commands or stray bytes";
 }
 
