@@ -380,7 +380,9 @@ TEST_F(Selection, QuickFindOnTheDeviceInUseOrOnNoDeviceChangesNothing) {
         QuickFindTyping(prompter, c.Typed, c.Jtag);
         if (c.NoDevice) prompter.Expect(TScriptedPrompter::TKind::Message);
         Trigger("Quickfind");
-        if (c.NoDevice) EXPECT_EQ(prompter.Shown.back().Text, "No Device Selected");
+        if (c.NoDevice) {
+            EXPECT_EQ(prompter.Shown.back().Text, "No Device Selected");
+        }
         EXPECT_EQ(window->ProgrammersMade(), programmers);
         EXPECT_EQ(window->Programmer->HardwareName, c.Kind);
         EXPECT_EQ(window->Project->Device->Name, c.Device);
