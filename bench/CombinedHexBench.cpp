@@ -6,50 +6,20 @@
 // The large file is sparse, so that making it costs neither time nor disk. Files
 // go to $TELVARI_BENCH_DIR, or the temporary folder.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <new>
 #include <string>
 
 #include "app/CombinedHex.h"
 #include "core/TextFile.h"
+#include "support/PeakMemory.h"
 
 using namespace telvari;
-
-namespace {
-
-std::atomic<std::size_t> heldBytes{0};
-std::atomic<std::size_t> peakBytes{0};
-
-void* Take(std::size_t size) {
-    void* block = std::malloc(size == 0 ? 1 : size);
-    if (!block) throw std::bad_alloc();
-    const std::size_t held = heldBytes += malloc_usable_size(block);
-    for (std::size_t peak = peakBytes; held > peak && !peakBytes.compare_exchange_weak(peak, held);) {
-    }
-    return block;
-}
-
-void Give(void* block) {
-    if (!block) return;
-    heldBytes -= malloc_usable_size(block);
-    std::free(block);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return Take(size); }
-void* operator new[](std::size_t size) { return Take(size); }
-void operator delete(void* block) noexcept { Give(block); }
-void operator delete[](void* block) noexcept { Give(block); }
-void operator delete(void* block, std::size_t) noexcept { Give(block); }
-void operator delete[](void* block, std::size_t) noexcept { Give(block); }
+using telvari::bench::TPeak;
 
 namespace {
 
@@ -105,26 +75,25 @@ void WriteCombined(const std::filesystem::path& file, std::uintmax_t bytes) {
         << ":00000001FF\r\n";
 }
 
-void Count(benchmark::State& state, std::uintmax_t bytes, std::size_t peak) {
+void Count(benchmark::State& state, std::uintmax_t bytes) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
     state.counters["GB/s"] =
         benchmark::Counter(static_cast<double>(bytes) * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["peak"] =
-        benchmark::Counter(static_cast<double>(peak), benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
-    state.counters["peak/byte"] = static_cast<double>(peak) / static_cast<double>(bytes);
 }
 
 // The argument is the file's size in MB.
 void BM_ReadCombinedHex(benchmark::State& state) {
     const std::filesystem::path file = BenchFile("combined.hex");
     WriteCombined(file, static_cast<std::uintmax_t>(state.range(0)) * 1000 * 1000);
-    const std::size_t base = heldBytes;
-    peakBytes = base;
-    for (auto _ : state) {
-        const TCombinedSplit split = ReadCombinedHex(file.string());
-        benchmark::DoNotOptimize(split.Flash.data());
+    {
+        TPeak peak(state);
+        peak.File(file);
+        for (auto _ : state) {
+            const TCombinedSplit split = ReadCombinedHex(file.string());
+            benchmark::DoNotOptimize(split.Flash.data());
+        }
     }
-    Count(state, std::filesystem::file_size(file), peakBytes - base);
+    Count(state, std::filesystem::file_size(file));
     std::filesystem::remove(file);
 }
 
@@ -133,18 +102,17 @@ void BM_RefuseOversizedCombinedHex(benchmark::State& state) {
     const std::filesystem::path file = BenchFile("huge.hex");
     WriteCombined(file, 1000);
     std::filesystem::resize_file(file, 3ull << 30);
-    const std::size_t base = heldBytes;
-    peakBytes = base;
-    for (auto _ : state) {
-        try {
-            ReadCombinedHex(file.string());
-            state.SkipWithError("the file was read");
-        } catch (const EFileTooLarge&) {
-            // The refusal is what is measured.
+    {
+        TPeak peak(state);
+        for (auto _ : state) {
+            try {
+                ReadCombinedHex(file.string());
+                state.SkipWithError("the file was read");
+            } catch (const EFileTooLarge&) {
+                // The refusal is what is measured.
+            }
         }
     }
-    state.counters["peak"] = benchmark::Counter(static_cast<double>(peakBytes - base), benchmark::Counter::kDefaults,
-                                                benchmark::Counter::kIs1024);
     std::filesystem::remove(file);
 }
 

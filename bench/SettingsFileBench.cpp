@@ -6,52 +6,22 @@
 // ("peak") and that per byte of the file, from a count of every allocation.
 // Files go to $TELVARI_BENCH_DIR, or the temporary folder.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <new>
 #include <string>
 
 #include "app/ProjectFile.h"
 #include "core/IniFile.h"
 #include "core/Settings.h"
 #include "core/TextFile.h"
+#include "support/PeakMemory.h"
 
 using namespace telvari;
-
-namespace {
-
-std::atomic<std::size_t> heldBytes{0};
-std::atomic<std::size_t> peakBytes{0};
-
-void* Take(std::size_t size) {
-    void* block = std::malloc(size == 0 ? 1 : size);
-    if (!block) throw std::bad_alloc();
-    const std::size_t held = heldBytes += malloc_usable_size(block);
-    for (std::size_t peak = peakBytes; held > peak && !peakBytes.compare_exchange_weak(peak, held);) {
-    }
-    return block;
-}
-
-void Give(void* block) {
-    if (!block) return;
-    heldBytes -= malloc_usable_size(block);
-    std::free(block);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return Take(size); }
-void* operator new[](std::size_t size) { return Take(size); }
-void operator delete(void* block) noexcept { Give(block); }
-void operator delete[](void* block) noexcept { Give(block); }
-void operator delete(void* block, std::size_t) noexcept { Give(block); }
-void operator delete[](void* block, std::size_t) noexcept { Give(block); }
+using telvari::bench::TPeak;
 
 namespace {
 
@@ -94,26 +64,6 @@ void WriteLineBreaks(const std::filesystem::path& file, std::uint64_t bytes) {
     out << "[ENVIRONMENT]\nLASTDEVICE=ATtiny85\n";
     lineBreaks(bytes / 2);
 }
-
-// Measures the iterations' peak above what was held before the first.
-class TPeak {
-public:
-    explicit TPeak(benchmark::State& state) : state_(state), base_(heldBytes) { peakBytes = base_; }
-    ~TPeak() {
-        const double peak = static_cast<double>(peakBytes - base_);
-        state_.counters["peak"] = benchmark::Counter(peak, benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
-        if (fileBytes_ > 0) state_.counters["peak/byte"] = peak / static_cast<double>(fileBytes_);
-    }
-    TPeak(const TPeak&) = delete;
-    TPeak& operator=(const TPeak&) = delete;
-    void File(const std::filesystem::path& file) { fileBytes_ = std::filesystem::file_size(file); }
-    void File(std::uintmax_t bytes) { fileBytes_ = bytes; }
-
-private:
-    benchmark::State& state_;
-    std::size_t base_;
-    std::uintmax_t fileBytes_ = 0;
-};
 
 void BM_LoadGlobal(benchmark::State& state) {
     const std::filesystem::path root = BenchRoot();
