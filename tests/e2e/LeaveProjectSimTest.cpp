@@ -84,7 +84,8 @@ public:
         });
     }
     std::string Saved(const char* key) const {
-        const std::string* value = TIniFile::ReadFrom(project).Find("CONFIG", key);
+        const TIniFile file = TIniFile::ReadFrom(project);
+        const std::string* value = file.Find("CONFIG", key);
         return value ? *value : "(none)";
     }
     // The project, the selection and the images are as they were before the route.
