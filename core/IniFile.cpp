@@ -290,7 +290,8 @@ void TIniFile::WriteTo(const std::string& path) const {
 void TIniFile::WriteValueInPlace(const std::string& path, std::string_view text, std::string_view section,
                                  std::string_view name, std::string_view value) {
     const Pair pair{std::string(name), std::string(value)};
-    if (SectionNameUnwritable(section) || PairUnwritable(pair)) RefuseName(path, std::string(section) + "\\" + pair.Name);
+    if (SectionNameUnwritable(section) || PairUnwritable(pair))
+        RefuseName(path, std::string(section) + "\\" + pair.Name);
     const std::string_view lineBreak = LineBreakOf(text);
     std::string written;
     AppendValue(written, pair.Value);

@@ -170,7 +170,8 @@ TEST(IniFile, OneValueIsSetInPlace) {
         std::string Before;
         std::string After;
     } cases[] = {
-        {"LF file with a comment and a blank line", "; made by hand\n[CONFIG]\nDEVICE=ATmega328\n\nSERIALNUMBER=64\n; end\n",
+        {"LF file with a comment and a blank line",
+         "; made by hand\n[CONFIG]\nDEVICE=ATmega328\n\nSERIALNUMBER=64\n; end\n",
          "; made by hand\n[CONFIG]\nDEVICE=ATmega328\n\nSERIALNUMBER=65\n; end\n"},
         {"blanks and quotes around the value", "[CONFIG]\r\n  SERIALNUMBER =  \"64\"  \r\nX=1\r\n",
          "[CONFIG]\r\n  SERIALNUMBER =  65  \r\nX=1\r\n"},
@@ -178,11 +179,14 @@ TEST(IniFile, OneValueIsSetInPlace) {
         {"names in other case", "[config]\r\nSerialNumber=64\r\n", "[config]\r\nSerialNumber=65\r\n"},
         {"the first of two equal keys", "[CONFIG]\nSERIALNUMBER=64\nSERIALNUMBER=9\n",
          "[CONFIG]\nSERIALNUMBER=65\nSERIALNUMBER=9\n"},
-        {"the key in the section's second block", "[CONFIG]\nA=1\n[PROJECT]\nSERIALNUMBER=7\n[CONFIG]\nSERIALNUMBER=64\n",
+        {"the key in the section's second block",
+         "[CONFIG]\nA=1\n[PROJECT]\nSERIALNUMBER=7\n[CONFIG]\nSERIALNUMBER=64\n",
          "[CONFIG]\nA=1\n[PROJECT]\nSERIALNUMBER=7\n[CONFIG]\nSERIALNUMBER=65\n"},
-        {"lines the reader passes over", "SERIALNUMBER=1\n[CONFIG\nSERIALNUMBER=2\n[CONFIG]\n;SERIALNUMBER=3\nSERIALNUMBER=64\n",
+        {"lines the reader passes over",
+         "SERIALNUMBER=1\n[CONFIG\nSERIALNUMBER=2\n[CONFIG]\n;SERIALNUMBER=3\nSERIALNUMBER=64\n",
          "SERIALNUMBER=1\n[CONFIG\nSERIALNUMBER=2\n[CONFIG]\n;SERIALNUMBER=3\nSERIALNUMBER=65\n"},
-        {"byte-order mark and CR line ends", "\xEF\xBB\xBF[CONFIG]\rSERIALNUMBER=64\r", "\xEF\xBB\xBF[CONFIG]\rSERIALNUMBER=65\r"},
+        {"byte-order mark and CR line ends", "\xEF\xBB\xBF[CONFIG]\rSERIALNUMBER=64\r",
+         "\xEF\xBB\xBF[CONFIG]\rSERIALNUMBER=65\r"},
         {"key missing: after the first block's last pair", "[CONFIG]\nA=1\n\n; notes\n[X]\nB=2\n[CONFIG]\nC=3\n",
          "[CONFIG]\nA=1\nSERIALNUMBER=65\n\n; notes\n[X]\nB=2\n[CONFIG]\nC=3\n"},
         {"key missing in an empty section", "[CONFIG]\r\n[X]\r\n", "[CONFIG]\r\nSERIALNUMBER=65\r\n[X]\r\n"},

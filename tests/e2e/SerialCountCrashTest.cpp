@@ -95,7 +95,8 @@ TEST_P(SerialCountCrash, NoNumberIsGivenTwiceAfterTheProgramIsKilled) {
     const TKindCase& kind = GetParam();
     std::string options = "[AUTOPROGRAM]\n";
     for (int i = 0; i < AutoProgramItemCount; ++i)
-        options += std::to_string(i) + (i == apErase || i == apSerialNumber || i == apProgramFlash ? "=True\n" : "=False\n");
+        options +=
+            std::to_string(i) + (i == apErase || i == apSerialNumber || i == apProgramFlash ? "=True\n" : "=False\n");
     options += "[PROJECT]\nVersion=2\n";
     const std::string serial = "SERIALNUMBER=1000\nSERIALLOC=256\nSERIALMODE=1\nSERIALSIZE=0\n";
     const std::string kindSection = std::string("[") + kind.Kind + "]\n";
@@ -111,11 +112,10 @@ TEST_P(SerialCountCrash, NoNumberIsGivenTwiceAfterTheProgramIsKilled) {
             TempDir dir;
             const std::filesystem::path global = dir.Path() / "Vorla" / "TELVARI" / "GLOBAL.ini";
             std::filesystem::create_directories(global.parent_path());
-            // Without a project the settings count; with one its count belongs to the
-            // project, and the settings keep a count of their own for later.
-            const std::string settings =
-                environment + kindSection + (place.Project ? "SERIALNUMBER=20\n" : serial) + "POWERSETTING=0\n" +
-                (place.Project ? "" : options);
+            // Without a project the kind's settings hold the count; with one the count
+            // is the project's, and the settings hold an older one of their own.
+            const std::string settings = environment + kindSection + (place.Project ? "SERIALNUMBER=20\n" : serial) +
+                                         "POWERSETTING=0\n" + (place.Project ? "" : options);
             WriteBytes(global.string(), settings);
             const std::string project = dir.File("station.prj");
             // Written by hand: a comment, a blank line and LF line ends.

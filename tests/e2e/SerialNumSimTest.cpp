@@ -101,10 +101,12 @@ protected:
     // Edited by hand: LF line ends, a comment and a blank line, which only a save
     // of the whole project may change.
     void WriteProject(std::initializer_list<int> items) {
-        std::string text = "; station 1\n[CONFIG]\nHARDWARE=MORVEX ISP\nDEVICE=ATmega328\nFLASHFILE=" + dir.File("board.hex") +
+        std::string text = "; station 1\n[CONFIG]\nHARDWARE=MORVEX ISP\nDEVICE=ATmega328\nFLASHFILE=" +
+                           dir.File("board.hex") +
                            "\nSERIALNUMBER=48\nSERIALLOC=32766\nSERIALMODE=1\nSERIALSIZE=0\n\n[AUTOPROGRAM]\n";
         for (int i = 0; i < AutoProgramItemCount; ++i)
-            text += std::to_string(i) + (std::find(items.begin(), items.end(), i) != items.end() ? "=True\n" : "=False\n");
+            text += std::to_string(i) +
+                    (std::find(items.begin(), items.end(), i) != items.end() ? "=True\n" : "=False\n");
         WriteBytes(project, text + "[PROJECT]\nVersion=2\n");
     }
     std::string SavedSerial() const {
@@ -282,7 +284,8 @@ TEST_F(PlugAndProgSim, NumbersGivenStayWithTheirProject) {
     const std::string second = dir.File("second.prj");
     const std::string numbering = "SERIALLOC=32766\r\nSERIALMODE=1\r\nSERIALSIZE=0\r\n[PROJECT]\r\nVersion=2\r\n";
     WriteBytes(first, "[CONFIG]\r\nHARDWARE=MORVEX ISP\r\nDEVICE=ATmega328\r\nSERIALNUMBER=48\r\n" + numbering);
-    const std::string secondText = "[CONFIG]\r\nHARDWARE=MORVEX ISP\r\nDEVICE=ATmega328\r\nSERIALNUMBER=10\r\n" + numbering;
+    const std::string secondText =
+        "[CONFIG]\r\nHARDWARE=MORVEX ISP\r\nDEVICE=ATmega328\r\nSERIALNUMBER=10\r\n" + numbering;
     WriteBytes(second, secondText);
     // The second is opened from the first, whose question is answered No.
     const auto open = [this](const std::string& project, bool leaving) {

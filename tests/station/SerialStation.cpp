@@ -93,16 +93,17 @@ TBoard MakeBoard(const TSpec& spec, std::vector<std::uint8_t>& (*flashOf)(TFirmw
 
 TBoard BoardOf(const std::string& kind, const TDevice& device) {
     if (kind == "MORVEX TPI")
-        return MakeBoard<sim::TTpiFirmware>(sim::TpiTargetSpecFromDevice(device),
-                                            [](sim::TTpiFirmware& f) -> auto& { return f.Target().Flash(); });
+        return MakeBoard<sim::TTpiFirmware>(
+            sim::TpiTargetSpecFromDevice(device), [](sim::TTpiFirmware& f) -> auto& { return f.Target().Flash(); });
     if (kind == "MORVEX JTAG")
-        return MakeBoard<sim::TJtagFirmware>(sim::JtagTargetSpecFromDevice(device),
-                                             [](sim::TJtagFirmware& f) -> auto& { return f.Target().Memory().Flash(); });
+        return MakeBoard<sim::TJtagFirmware>(
+            sim::JtagTargetSpecFromDevice(device),
+            [](sim::TJtagFirmware& f) -> auto& { return f.Target().Memory().Flash(); });
     if (kind == "MORVEX UPDI")
-        return MakeBoard<sim::TUpdiFirmware>(sim::UpdiTargetSpecFromDevice(device),
-                                             [](sim::TUpdiFirmware& f) -> auto& { return f.Target().Flash(); });
-    return MakeBoard<sim::TIspFirmware>(sim::TargetSpecFromDevice(device),
-                                        [](sim::TIspFirmware& f) -> auto& { return f.Target().Flash(); });
+        return MakeBoard<sim::TUpdiFirmware>(
+            sim::UpdiTargetSpecFromDevice(device), [](sim::TUpdiFirmware& f) -> auto& { return f.Target().Flash(); });
+    return MakeBoard<sim::TIspFirmware>(
+        sim::TargetSpecFromDevice(device), [](sim::TIspFirmware& f) -> auto& { return f.Target().Flash(); });
 }
 
 std::string NumberOn(TBoard& board) {
