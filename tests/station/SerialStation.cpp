@@ -126,8 +126,8 @@ int Run(int argc, char* argv[]) {
     }
     const std::string kind = argv[2];
     const bool plugAndProg = std::string(argv[4]) == "F8";
-    QStringList arguments;
-    if (argc > 5) arguments << QString::fromLocal8Bit(argv[5]);
+    std::vector<std::string> arguments;
+    if (argc > 5) arguments.emplace_back(argv[5]);
 
     DeviceObjStartup();
     RegisterProgrammerKinds();
