@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -342,6 +343,9 @@ public:
     // The deferred start-up; the window posts it to itself when first shown.
     void Initialize(const std::vector<std::string>& arguments);
     void Deinitialize();
+    // The file that holds the global settings; empty when start-up found another
+    // file in its place, which the program then leaves as it is.
+    std::filesystem::path GlobalSettingsFile() const;
     // false while busy (the refusal box has then been shown).
     bool FileExitExecute();
 

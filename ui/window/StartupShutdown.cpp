@@ -60,6 +60,10 @@ void TMainWindow::ConnectCommands() {
 
 std::string TMainWindow::FileVersionText() const { return FI.FileVersion; }
 
+std::filesystem::path TMainWindow::GlobalSettingsFile() const {
+    return keepGlobalSettingsFile_ ? std::filesystem::path() : Settings->RegistryFile(GlobalKey());
+}
+
 void TMainWindow::Initialize(const std::vector<std::string>& arguments) {
     // Runs once, whether the first show or a caller started it.
     started_ = true;
