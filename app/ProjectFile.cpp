@@ -121,6 +121,28 @@ void DropProjectSectionsFromGlobals(TISPSettings& settings) {
     for (const char* section : {"CONFIG", "Calibration"}) settings.ClearSection(section, 1);
 }
 
+std::string ProjectFilePath(const std::string& projectFile, const std::string& name) {
+    if (name.empty() || std::filesystem::path(name).is_absolute()) return name;
+    std::error_code ec;
+    std::filesystem::path project = std::filesystem::absolute(projectFile, ec);
+    // Without a current folder (removed since the start) a relative project name
+    // leaves the name relative to the project name as given.
+    if (ec) project = projectFile;
+    return (project.parent_path() / name).string();
+}
+
+std::string ProjectFileEntry(const std::string& projectFile, const std::string& held, const std::string& path) {
+    if (held.empty() || path.empty()) return path;
+    const std::filesystem::path named = ProjectFilePath(projectFile, held);
+    if (named == path) return held;
+    // The same file spelled otherwise: through "..", or a link on the way.
+    std::error_code ec;
+    const std::filesystem::path canonicalNamed = std::filesystem::weakly_canonical(named, ec);
+    if (ec) return path;
+    const std::filesystem::path canonicalPath = std::filesystem::weakly_canonical(path, ec);
+    return !ec && canonicalNamed == canonicalPath ? held : path;
+}
+
 int ProjectFileVersion(const TIniFile& project) {
     const std::string* value = project.Find("PROJECT", "Version");
     return value && !value->empty() ? std::stoi(*value) : 0;

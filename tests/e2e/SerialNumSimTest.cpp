@@ -86,7 +86,7 @@ protected:
         QDir::setCurrent(previousFolder_);
     }
     // The program starts anew with these arguments, shown, once the last run has ended.
-    void Restart(const QStringList& arguments) {
+    void Restart(const std::vector<std::string>& arguments) {
         if (window->isVisible())
             window->close();
         else if (window->Programmer)
@@ -180,7 +180,7 @@ TEST_F(SerialNumProjectSim, LeavingAProjectAfterProductionKeepsItsCount) {
             for (const auto& leaving : leavings) {
                 SCOPED_TRACE(std::string(production.Name) + ", then " + leaving.Name + (save ? ", Yes" : ", No"));
                 WriteProject(production.Items);
-                Restart({QString::fromStdString(project)});
+                Restart({project});
                 ASSERT_EQ(window->ProjectFileName, project);
                 // A change of the project besides the count, which No drops.
                 window->SerialNum->heSerialLocation->SetValue(0x7FFC);
@@ -203,7 +203,7 @@ TEST_F(SerialNumProjectSim, LeavingAProjectAfterProductionKeepsItsCount) {
                 }
 
                 // The next day the project starts where it was left.
-                Restart({QString::fromStdString(project)});
+                Restart({project});
                 for (int i = 0; i < AutoProgramItemCount; ++i) {
                     const bool checked = std::find(programmed.begin(), programmed.end(), i) != programmed.end();
                     window->Settings->SetValue("AUTOPROGRAM", std::to_string(i), checked, 1);
@@ -248,7 +248,7 @@ TEST_F(SerialNumProjectSim, AClosePutAwayOrASaveThatDoesNotHappenKeepsTheWindowO
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         WriteProject({apReloadFiles, apErase, apSerialNumber, apProgramFlash, apVerifyFlash});
-        Restart({QString::fromStdString(project)});
+        Restart({project});
         window->Action("AutoProgram")->trigger();
         ASSERT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
         const std::string before = ReadBytes(project);
