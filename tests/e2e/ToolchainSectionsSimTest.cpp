@@ -1,6 +1,7 @@
 #include <QAction>
-#include <QComboBox>
+#include <algorithm>
 #include <cstdio>
+#include <span>
 
 #include "core/Device.h"
 #include "core/TextHelpers.h"
@@ -86,10 +87,12 @@ const TFamily Families[] = {
 
 void PrintTo(const TFamily& family, std::ostream* os) { *os << family.Name; }
 
-// A lock section: avr-libc's LOCKBITS is an unsigned char on every device, so
-// on the AVR Dx and Ex devices it holds the first byte of the 32-bit key
-// (LOCKBITS_DEFAULT 0x5CC5C55C, RWLOCK 0xA33A3AA3); a program may also place the
-// whole key there. tinyAVR and megaAVR 0: LOCKBITS_DEFAULT 0xC5, RWLOCK 0x3A.
+// A lock section: avr-libc's LOCKBITS (lock.h) is an unsigned char on every
+// device, so on the AVR Dx and Ex devices it holds the first byte of the 32-bit
+// key (LOCKBITS_DEFAULT 0x5CC5C55C, LOCK_KEY_RWLOCK_gc 0xA33A3AA3 in
+// ioavr128da28.h); a program may also place the whole key there. tinyAVR and
+// megaAVR 0 (iotn1614.h): LOCKBITS_DEFAULT 0xC5, LB_RWLOCK_gc 0x3A. Classic
+// devices (lock.h): LB_MODE_3 0xFC.
 struct TLock {
     const char* Name;
     const char* Type;
@@ -97,7 +100,7 @@ struct TLock {
     bool Locks;
 };
 
-const TLock ClassicLocks[] = {{"LB mode 2", "unsigned char", 0xFC, true}};
+const TLock ClassicLocks[] = {{"LB_MODE_3", "unsigned char", 0xFC, true}};
 const TLock UpdiLocks[] = {{"LOCKBITS_DEFAULT", "unsigned char", 0xC5, false},
                            {"RWLOCK", "unsigned char", 0x3A, true}};
 const TLock KeyLocks[] = {{"LOCKBITS_DEFAULT", "unsigned char", 0x5CC5C55C, false},
@@ -157,36 +160,18 @@ protected:
     // target of it, with the window changed to it.
     void Attach() {
         if (window->Project->Device->Name != Family().Device) ChangeDevice();
+        if (HasFailure()) return;
         factory_ = Fuses();
     }
     void ChangeDevice() {
-        const TDevice& device = *DeviceList().FindByName(Family().Device);
+        const TFamily& family = Family();
         if (Updi()) {
-            updi_ = std::make_shared<sim::TUpdiFirmware>(sim::UpdiTargetSpecFromDevice(device));
-            updi_->SetSelfPowered(true);
-            bus.Device(0).Firmware = updi_;
+            updi_ = ChangeTo<sim::TUpdiFirmware, sim::UpdiTargetSpecFromDevice>(family.Kind, ModeUpdi, family.Device);
         } else if (Tpi()) {
-            tpi_ = std::make_shared<sim::TTpiFirmware>(sim::TpiTargetSpecFromDevice(device));
-            tpi_->SetSelfPowered(true);
-            bus.Device(0).Firmware = tpi_;
+            tpi_ = ChangeTo<sim::TTpiFirmware, sim::TpiTargetSpecFromDevice>(family.Kind, ModeTpi, family.Device);
         } else {
-            firmware = std::make_shared<sim::TIspFirmware>(sim::TargetSpecFromDevice(device));
-            firmware->SetSelfPowered(true);
-            bus.Device(0).Firmware = firmware;
+            firmware = ChangeTo<sim::TIspFirmware, sim::TargetSpecFromDevice>(family.Kind, ModeIsp, family.Device);
         }
-        if (window->Programmer->HardwareName != Family().Kind) {
-            const std::uint16_t mask = Updi() ? ModeUpdi : Tpi() ? ModeTpi : ModeIsp;
-            if (DeviceList().FirstForMode(mask)->Name != Family().Device) prompter.ExpectSwap(true, false);
-            Choose(window->HardwareSelector(), Family().Kind);
-        } else {
-            Choose(window->DeviceSelector(), Family().Device);
-        }
-        ASSERT_EQ(window->Project->Device->Name, Family().Device);
-        ASSERT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
-    }
-    static void Choose(QComboBox* box, const std::string& text) {
-        box->setCurrentText(QString::fromStdString(text));
-        emit box->activated(box->currentIndex());
     }
 
     std::span<const TLock> Locks() const {
@@ -260,7 +245,7 @@ protected:
 TEST_P(ToolchainSectionsSim, EveryLockAndFuseSectionLoadsAsItSays) {
     if (!HaveAvrToolchain()) GTEST_SKIP() << "the AVR toolchain is not installed";
     Attach();
-    if (HasFatalFailure()) return;
+    if (HasFailure()) return;
     std::vector<int> expected = SectionBytes(Family().Fuses);
     // This program writes FUSE0 to FUSE8 of a UPDI device.
     expected.resize(std::min<std::size_t>(expected.size(), 9));
@@ -300,12 +285,7 @@ TEST_P(ToolchainSectionsSim, EveryLockAndFuseSectionLoadsAsItSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, ToolchainSectionsSim, ::testing::ValuesIn(Families),
-                         [](const ::testing::TestParamInfo<TFamily>& info) {
-                             std::string name;
-                             for (char c : std::string(info.param.Name))
-                                 if (std::isalnum(static_cast<unsigned char>(c))) name += c;
-                             return name;
-                         });
+                         TNameFromParam());
 
 }  // namespace
 }  // namespace telvari::test

@@ -142,10 +142,10 @@ TElfCommands::TLoadResult TElfCommands::LoadElf(const std::string& replaced) {
     // The converter's output and the per-memory files go to a folder of this
     // load's own, removed with all it holds when the load is over: another
     // instance loading at the same time has its own.
-    const QTemporaryDir scratch(QString::fromStdString(AppDataFolder() + "load-XXXXXX"));
+    const std::string data = AppDataFolder();
+    const QTemporaryDir scratch(QString::fromStdString(data + "load-XXXXXX"));
     if (!scratch.isValid()) {
-        window_.FailOp("Error: Cannot create a temporary folder in " + AppDataFolder(),
-                       scratch.errorString().toStdString());
+        window_.FailOp("Error: Cannot create a temporary folder in " + data, scratch.errorString().toStdString());
         return TLoadResult::Refused;
     }
     const std::string folder = scratch.path().toStdString() + "/";

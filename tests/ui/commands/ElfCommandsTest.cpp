@@ -170,6 +170,29 @@ TEST_F(ElfCommandsTest, UnreadableCombinedFileIsReportedWithItsPath) {
     EXPECT_EQ(window->ElfFileName, "");
 }
 
+// A data folder that takes no folder of the load's own refuses the load, naming
+// the folder, before anything changes.
+TEST_F(ElfCommandsTest, DataFolderThatTakesNoTemporaryFolderRefusesTheLoad) {
+    Select("ATmega328", "MORVEX ISP");
+    const std::string file = dir.File("combined.hex");
+    WriteBytes(file, ":0100000055AA\r\n:02000004008278\r\n:03000000E2D9FD45\r\n:00000001FF\r\n");
+    window->Project->Flash.SetValue(0, 0x77);
+    const std::string fuses = Setting("FUSES");
+    const std::string folder = TElfCommands::AppDataFolder();
+    bool loaded = false;
+    {
+        const test::ReadOnlyFolder readOnly(folder);
+        if (!readOnly.Effective()) GTEST_SKIP() << "this user writes into read-only folders";
+        loaded = Load(file);
+    }
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(Status(), "Error: Cannot create a temporary folder in " + folder);
+    EXPECT_EQ(window->LampName(), "redled1.jpg");
+    EXPECT_EQ(window->Project->Flash.GetValue(0), 0x77);
+    EXPECT_EQ(Setting("FUSES"), fuses);
+    EXPECT_EQ(window->ElfFileName, "");
+}
+
 TEST_F(ElfCommandsTest, FuseCountMustFitTheProgrammerKind) {
     const std::string file = dir.File("three fuses.hex");
     WriteBytes(file, ":0100000055AA\r\n:02000004008278\r\n:03000000E2D9FD45\r\n:02000004008377\r\n:010000005CA3\r\n"
