@@ -8,7 +8,7 @@ namespace telvari {
 
 enum class TMessageIcon { Information, Warning, Error };
 
-// The button of a question that Enter and Space press.
+// The button of a question that Enter presses.
 enum class TDefaultButton { Yes, No };
 
 // The check items of the View menu that drivers read or set.

@@ -178,22 +178,10 @@ TEST_F(RunRefusalSim, PlugAndProgSaysWhichRowsItLeavesOut) {
         const std::vector<std::uint8_t> bootRow = chip.BootRow();
         std::set<int> steps = {apErase, apProgramFlash};
         steps.insert(c.Rows.begin(), c.Rows.end());
-        if (c.ChosenInOptions) {
-            Store({});
-            prompter.ExpectDialog([steps](QDialog& shown) {
-                auto& dialog = dynamic_cast<TAutoProgramDialog&>(shown);
-                for (const int item : steps) dialog.Items->item(item)->setCheckState(Qt::Checked);
-                dialog.OkButton->click();
-                return dialog.result();
-            });
-        } else {
-            Store(steps);
-        }
+        StoreOrChoose(steps, c.ChosenInOptions);
         const int first = window->StatusList()->count();
-        polls = 0;
-        plugged = false;
 
-        Run(2, [this] { Press(Qt::Key_F8); });
+        StartRun(true, 2);
 
         const QStringList lines = LinesFrom(first);
         const std::string log = lines.join("\n").toStdString();
@@ -212,7 +200,7 @@ TEST_F(RunRefusalSim, PlugAndProgSaysWhichRowsItLeavesOut) {
     }
     // The hint says where the rows are programmed.
     Store({apErase, apProgramFlash, apUserRow});
-    Run(0, [this] { Press(Qt::Key_F8); });
+    StartRun(true, 0);
     EXPECT_EQ(window->HintLabel()->text(), "HINT: Auto Program programs the User Row");
 }
 

@@ -1,6 +1,5 @@
 #include <QAction>
 #include <QListWidget>
-#include <functional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -10,7 +9,6 @@
 #include "core/TextHelpers.h"
 #include "e2e/KindRunSim.h"
 #include "fuses/UpdiFuseTexts.h"
-#include "ui/dialogs/AutoProgramDialog.h"
 #include "ui/dialogs/SerialNum.h"
 
 namespace telvari::test {
@@ -41,6 +39,8 @@ struct TFamilyPin {
     // The question the setting is asked about; none where UPDI keeps its pin.
     const char* Question;
 };
+
+void PrintTo(const TFamilyPin& pin, std::ostream* os) { *os << pin.Family; }
 
 const TFamilyPin FamilyPins[] = {
     {"TinyAvr0Reset", "ATtiny404", 0xFA, LeaveUpdiQuestion},
@@ -74,15 +74,9 @@ protected:
         window->Action("LoadWorkSpace")->trigger();
         ASSERT_EQ(window->Project->Device->Name, device);
         for (const TMemory memory : {TMemory::Flash, TMemory::EEPROM})
-            for (std::uint32_t i = 0; i < 16; ++i) window->Image(memory).SetValue(i, static_cast<std::uint8_t>(0x30 + i));
+            for (std::uint32_t i = 0; i < 16; ++i)
+                window->Image(memory).SetValue(i, static_cast<std::uint8_t>(0x30 + i));
         window->SerialNum->SetValues({FirstSerial, 0x10, snEeprom, 0});
-    }
-    // F5 once, or F8 with that many boards.
-    void Start(bool plugAndProg, int boards) {
-        if (!plugAndProg) return Press(Qt::Key_F5);
-        polls = 0;
-        plugged = false;
-        Run(boards, [this] { Press(Qt::Key_F8); });
     }
     std::uint32_t Serial() const { return window->SerialNum->Values().CurrentSerial; }
     static sim::TUpdiTarget& Chip(const TTarget& board) {
@@ -94,7 +88,8 @@ protected:
     }
 };
 
-class UpdiPinOfEveryFamily : public UpdiPinRunSim, public ::testing::WithParamInterface<std::tuple<TFamilyPin, bool>> {};
+class UpdiPinOfEveryFamily : public UpdiPinRunSim,
+                             public ::testing::WithParamInterface<std::tuple<TFamilyPin, bool>> {};
 
 // A setting that takes UPDI off its pin is asked about before the first board is
 // touched, with No as the box's default. No leaves the board as it was and gives
@@ -114,19 +109,19 @@ TEST_P(UpdiPinOfEveryFamily, IsAskedForBeforeTheFirstBoard) {
         const std::size_t shown = prompter.Shown.size();
         const int first = window->StatusList()->count();
 
-        Start(plugAndProg, 1);
+        StartRun(plugAndProg);
 
         const QStringList lines = LinesFrom(first);
+        const std::string log = lines.join("\n").toStdString();
         const auto questions = ShownFrom(shown);
-        ASSERT_EQ(questions.size(), 1u) << lines.join("\n").toStdString();
+        ASSERT_EQ(questions.size(), 1u) << log;
         EXPECT_EQ(questions[0].Text.toStdString(), pin.Question);
         EXPECT_EQ(questions[0].Default, TDefaultButton::No) << "Enter must keep the UPDI pin";
-        EXPECT_EQ(LastLine().toStdString(), std::string(prefix) + "UPDI pin setting not confirmed")
-            << lines.join("\n").toStdString();
+        EXPECT_EQ(LastLine().toStdString(), std::string(prefix) + "UPDI pin setting not confirmed") << log;
         EXPECT_EQ(window->LampName(), "redled1.jpg");
-        EXPECT_TRUE(lines.filter("Complete").isEmpty()) << lines.join("\n").toStdString();
+        EXPECT_TRUE(lines.filter("Complete").isEmpty()) << log;
         // Plug-and-program asks before it waits for a board.
-        if (plugAndProg) EXPECT_TRUE(lines.filter("Auto Programming Device").isEmpty()) << lines.join("\n").toStdString();
+        if (plugAndProg) EXPECT_TRUE(lines.filter("Auto Programming Device").isEmpty()) << log;
         EXPECT_EQ(board.State(), before) << "the board was touched";
         EXPECT_EQ(Serial(), FirstSerial);
         EXPECT_FALSE(window->Busy());
@@ -138,11 +133,12 @@ TEST_P(UpdiPinOfEveryFamily, IsAskedForBeforeTheFirstBoard) {
     const int first = window->StatusList()->count();
     const int boards = plugAndProg ? 2 : 1;
 
-    Start(plugAndProg, boards);
+    StartRun(plugAndProg, boards);
 
     const QStringList lines = LinesFrom(first);
-    EXPECT_EQ(ShownFrom(shown).size(), pin.Question ? 1u : 0u) << lines.join("\n").toStdString();
-    EXPECT_EQ(lines.filter("Auto Program: Complete (").size(), boards) << lines.join("\n").toStdString();
+    const std::string log = lines.join("\n").toStdString();
+    EXPECT_EQ(ShownFrom(shown).size(), pin.Question ? 1u : 0u) << log;
+    EXPECT_EQ(lines.filter("Auto Program: Complete (").size(), boards) << log;
     EXPECT_EQ(Chip(board).Fuses().at(5), pin.System);
     EXPECT_EQ(Serial(), FirstSerial + static_cast<std::uint32_t>(boards));
     EXPECT_TRUE(prompter.Done());
@@ -175,24 +171,14 @@ TEST_F(UpdiPinRunSim, EveryRouteToTheFusesAsksBeforeTheBoardIsTouched) {
     OpenProject(device, 0xFA);
     for (const auto& route : routes) {
         SCOPED_TRACE(route.Name);
-        std::set<int> steps = {apErase, apSerialNumber, apProgramFlash, apProgramEEPROM, route.FuseStep};
-        if (route.ChosenInOptions) {
-            Store({});
-            prompter.ExpectDialog([steps](QDialog& shown) {
-                auto& dialog = dynamic_cast<TAutoProgramDialog&>(shown);
-                for (const int item : steps) dialog.Items->item(item)->setCheckState(Qt::Checked);
-                dialog.OkButton->click();
-                return dialog.result();
-            });
-        } else {
-            Store(steps);
-        }
+        StoreOrChoose({apErase, apSerialNumber, apProgramFlash, apProgramEEPROM, route.FuseStep},
+                      route.ChosenInOptions);
         prompter.Expect(TKind::YesNo, false);
         const TTarget board = ChangeBoard(OnBus(device), device);
         const std::vector<std::uint8_t> before = board.State();
         const int first = window->StatusList()->count();
 
-        Start(route.PlugAndProg, 1);
+        StartRun(route.PlugAndProg);
 
         const QStringList lines = LinesFrom(first);
         EXPECT_TRUE(prompter.Done()) << lines.join("\n").toStdString();

@@ -114,7 +114,8 @@ TAutoProgramReport RunRefusal(TMainWindow& window, const TAutoProgramChecks& ste
     TAutoProgramReport refusal = AutoProgramRefusal(steps, window.SerialNum->Values().Mode);
     if (refusal.Message.empty() && (steps[apFusesFirst] || steps[apProgramFuses]) &&
         !window.FuseCommands->ConfirmUpdiPin())
-        refusal = {"UPDI pin setting not confirmed", "Nothing was programmed: confirm the setting or keep UPDI on its pin"};
+        refusal = {"UPDI pin setting not confirmed",
+                   "Nothing was programmed: confirm the setting or keep UPDI on its pin"};
     return refusal;
 }
 
