@@ -49,7 +49,7 @@ void Say(const std::string& line) { std::cout << line << std::endl; }
 class TReportingPrompter final : public TPrompter {
 public:
     void ShowMessage(TMessageIcon, const QString& text, const QString&) override { Report(text); }
-    bool AskYesNo(TMessageIcon, const QString& text, const QString&) override { return Report(text); }
+    bool AskYesNo(TMessageIcon, const QString& text, const QString&, TDefaultButton) override { return Report(text); }
     bool AskOkCancel(TMessageIcon, const QString& text, const QString&) override { return Report(text); }
     TAnswer AskYesNoCancel(TMessageIcon, const QString& text, const QString&) override {
         Report(text);

@@ -110,8 +110,17 @@ std::string IncrementSerialNumber(TMainWindow& window) {
     return {};
 }
 
+TAutoProgramReport RunRefusal(TMainWindow& window, const TAutoProgramChecks& steps) {
+    TAutoProgramReport refusal = AutoProgramRefusal(steps, window.SerialNum->Values().Mode);
+    if (refusal.Message.empty() && (steps[apFusesFirst] || steps[apProgramFuses]) &&
+        !window.FuseCommands->ConfirmUpdiPin())
+        refusal = {"UPDI pin setting not confirmed",
+                   "Nothing was programmed: confirm the setting or keep UPDI on its pin"};
+    return refusal;
+}
+
 bool AdmitSteps(TMainWindow& window, const TAutoProgramChecks& steps, const std::string& prefix) {
-    const TAutoProgramRefusal refusal = AutoProgramRefusal(steps, window.SerialNum->Values().Mode);
+    const TAutoProgramReport refusal = RunRefusal(window, steps);
     if (refusal.Message.empty()) return true;
     window.FailOp(prefix + refusal.Message, refusal.Hint);
     return false;

@@ -27,6 +27,11 @@ void OfferDeviceItems(TMainWindow& window, TAutoProgramDialog& dialog);
 // Writes the next serial number into its image. The reason, also shown to the
 // operator, when the number could not be written; empty when it was.
 std::string IncrementSerialNumber(TMainWindow& window);
+// Why a run may not start with the steps it would perform; an empty Message
+// when it may. A UPDI pin setting the run would write unconfirmed is asked for
+// here, before the target is touched: refused at its fuse step, a board would be
+// left half programmed with its serial number.
+TAutoProgramReport RunRefusal(TMainWindow& window, const TAutoProgramChecks& steps);
 // False, with the operation ended red saying why, when a run may not start with
 // these steps; prefix names the mode in the status.
 bool AdmitSteps(TMainWindow& window, const TAutoProgramChecks& steps, const std::string& prefix);

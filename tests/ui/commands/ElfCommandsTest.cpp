@@ -28,7 +28,7 @@ public:
     std::deque<bool> YesNoAnswers;
     std::vector<QString> Questions;
 
-    bool AskYesNo(TMessageIcon, const QString& text, const QString&) override {
+    bool AskYesNo(TMessageIcon, const QString& text, const QString&, TDefaultButton) override {
         Questions.push_back(text);
         if (YesNoAnswers.empty()) {
             ADD_FAILURE() << "unexpected question: " << text.toStdString();

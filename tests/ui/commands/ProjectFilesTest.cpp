@@ -55,7 +55,7 @@ public:
         Questions.push_back(text);
         return OkAnswer;
     }
-    bool AskYesNo(TMessageIcon, const QString& text, const QString&) override {
+    bool AskYesNo(TMessageIcon, const QString& text, const QString&, TDefaultButton) override {
         Questions.push_back(text);
         return true;
     }
