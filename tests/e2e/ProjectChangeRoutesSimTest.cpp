@@ -133,6 +133,16 @@ public:
         QTest::keyClicks(edit, text);
     }
     void ClickOk(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    // The operator works the dialog that the command opens.
+    template <class TDialogClass>
+    void InDialog(const char* action, std::function<void(TDialogClass&)> work) {
+        prompter.ExpectDialog([work](QDialog& shown) {
+            auto& dialog = static_cast<TDialogClass&>(shown);
+            work(dialog);
+            return dialog.result();
+        });
+        Trigger(action);
+    }
 
     const std::string project = dir.File("board.prj");
     const std::string flash = dir.File("board.hex");
@@ -240,70 +250,50 @@ const TChangeRoute ChangeRoutes[] = {
     // The checksum dialog shows; it keeps nothing.
     {"ChecksumsLooked", false,
      [](auto& t) {
-         t.prompter.ExpectDialog([](QDialog& shown) {
-             auto& dialog = static_cast<TCheckSumBox&>(shown);
+         t.template InDialog<TCheckSumBox>("ViewCheckSum", [](auto& dialog) {
              dialog.ComboBox1->setCurrentIndex(2);
              QTest::mouseClick(dialog.Button1, Qt::LeftButton);
-             return QDialog::Accepted;
          });
-         t.Trigger("ViewCheckSum");
      },
      Nothing},
     // The calibration byte's place, chosen in its dialog.
     {"CalibrationPlaceChosen", false,
      [](auto& t) {
-         t.prompter.ExpectDialog([](QDialog& shown) {
-             auto& dialog = static_cast<Tcalibrcform&>(shown);
-             QTest::mouseClick(dialog.OkButton, Qt::LeftButton);
-             return dialog.result();
-         });
-         t.Trigger("calibrc");
+         t.template InDialog<Tcalibrcform>("calibrc",
+                                           [](auto& dialog) { QTest::mouseClick(dialog.OkButton, Qt::LeftButton); });
      },
      {{"Calibration", "Located", "1"}, {"Calibration", "Location", "32767"}}},
     {"CalibrationDialogCancelled", false,
      [](auto& t) {
-         t.prompter.ExpectDialog([](QDialog& shown) {
-             auto& dialog = static_cast<Tcalibrcform&>(shown);
+         t.template InDialog<Tcalibrcform>("calibrc", [](auto& dialog) {
              QTest::mouseClick(dialog.EndOfEeprom, Qt::LeftButton);
              QTest::mouseClick(dialog.CancelButton, Qt::LeftButton);
-             return dialog.result();
          });
-         t.Trigger("calibrc");
      },
      Nothing},
     // The auto-program steps.
     {"AutoProgramStepTicked", false,
      [](auto& t) {
-         t.prompter.ExpectDialog([](QDialog& shown) {
-             auto& dialog = static_cast<TAutoProgramDialog&>(shown);
+         t.template InDialog<TAutoProgramDialog>("AutoProgramOptions", [](auto& dialog) {
              dialog.Items->item(apVerifyFlash)->setCheckState(Qt::Checked);
              QTest::mouseClick(dialog.OkButton, Qt::LeftButton);
-             return dialog.result();
          });
-         t.Trigger("AutoProgramOptions");
      },
      {{"AUTOPROGRAM", "7", "True"}}},
     {"AutoProgramOptionsConfirmedUnchanged", false,
      [](auto& t) {
-         t.prompter.ExpectDialog([](QDialog& shown) {
-             auto& dialog = static_cast<TAutoProgramDialog&>(shown);
-             QTest::mouseClick(dialog.OkButton, Qt::LeftButton);
-             return dialog.result();
-         });
-         t.Trigger("AutoProgramOptions");
+         t.template InDialog<TAutoProgramDialog>(
+             "AutoProgramOptions", [](auto& dialog) { QTest::mouseClick(dialog.OkButton, Qt::LeftButton); });
      },
      Nothing},
     // The programmer's setup and the View menu.
     {"SpeedChosenInSetup", false,
      [](auto& t) {
-         t.prompter.ExpectDialog([](QDialog& shown) {
-             auto& dialog = static_cast<Tfbrenlow&>(shown);
+         t.template InDialog<Tfbrenlow>("ProgrammerOptions", [](auto& dialog) {
              dialog.AutoSpeed1->setChecked(false);
              dialog.scksel->setCurrentIndex(6);
              QTest::mouseClick(dialog.OkButton, Qt::LeftButton);
-             return dialog.result();
          });
-         t.Trigger("ProgrammerOptions");
      },
      {{"CONFIG", "PROGSPEED", "6"}}},
     {"HardwareDiagnosticsTicked", false, [](auto& t) { t.Trigger("HardwareDiagnostics1"); },
