@@ -113,7 +113,7 @@ const TPinRoute PinRoutes[] = {
      [](UpdiPinRoutes& t, const TPinCase& c) {
          t.updi = t.AttachUpdi(c.Device);
          t.Restart(UpdiPinRoutes::LastSelection("MORVEX UPDI", c.Device),
-                   {QString::fromStdString(t.WriteProject(c))});
+                   {t.WriteProject(c)});
      }},
     {"Project",
      [](UpdiPinRoutes& t, const TPinCase& c) {

@@ -58,7 +58,7 @@ protected:
         return programmer;
     }
     // The program's command line after its name.
-    virtual QStringList StartArguments() const { return {}; }
+    virtual std::vector<std::string> StartArguments() const { return {}; }
     void TearDown() override {
         window.reset();
         ResetUsbBridge();
@@ -76,12 +76,12 @@ protected:
     std::vector<std::uint8_t>& TargetFlash() { return firmware->Target().Flash(); }
     // The program starts again with the program's own prompter, so that its boxes
     // and dialogs really open, shown, and finds its programmer free.
-    void StartAgainWith(TQtPrompter& qtPrompter) {
+    void StartAgainWith(TQtPrompter& qtPrompter, const std::vector<std::string>& arguments = {}) {
         window->Deinitialize();
         window.reset();
         window = std::make_unique<TMainWindow>(qtPrompter, dir.Path());
         qtPrompter.SetParent(window.get());
-        window->RunCommand([this] { window->Initialize({}); });
+        window->RunCommand([this, &arguments] { window->Initialize(arguments); });
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }

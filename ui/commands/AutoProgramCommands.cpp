@@ -3,7 +3,10 @@
 #include <QAction>
 #include <algorithm>
 #include <exception>
+#include <utility>
 
+#include "app/ProjectFile.h"
+#include "app/SerialNumberingStore.h"
 #include "core/Device.h"
 #include "core/Exceptions.h"
 #include "programmers/protocol/ProgrammerGlobals.h"
@@ -120,6 +123,21 @@ void TakeBackSerialNumber(TMainWindow& window) {
     if (window.RollBackSerialNumber) window.RollBackSerialNumber();
 }
 
+bool KeepSerialCount(TMainWindow& window) {
+    const std::optional<std::uint32_t> given = window.SerialNum->LastGiven();
+    if (!given) return true;
+    try {
+        if (!window.ProjectFileName.empty()) KeepProjectSerialCount(window.ProjectFileName, *given);
+        const std::filesystem::path settings = window.GlobalSettingsFile();
+        if (window.Programmer && !settings.empty())
+            KeepSettingsSerialCount(settings, window.Programmer->HardwareName, *given);
+    } catch (const Exception& e) {
+        window.FailOp(std::string("Serial numbers not kept - ") + e.what());
+        return false;
+    }
+    return true;
+}
+
 TAutoProgramCommands::TAutoProgramCommands(TMainWindow& window) : QObject(&window), window_(window) {
     window.OnTriggered("AutoProgram", [this] { AutoProgramExecute(); });
     window.OnTriggered("AutoProgramOptions", [this] { AutoProgramoptionsExecute(); });
@@ -200,7 +218,8 @@ bool TAutoProgramCommands::Run() {
     release.Release();
     if (ProgrammerGlobals().LinkType == LinkUsbJtag) w.Programmer->LeaveProgMode();
     w.AutoProgramRunning = false;
-    w.SerialIncremented = false;
+    // The board is good: its number is no longer taken back, and is kept at once.
+    if (std::exchange(w.SerialIncremented, false) && !KeepSerialCount(w)) return true;
     w.ShowTotalTime = true;
     Clock().WaitMicroseconds(1000);
     w.EndOp("Auto Program: Complete (" + std::to_string(w.DevicesProgrammed) + " devices programmed this session");

@@ -33,6 +33,12 @@ bool AdmitSteps(TMainWindow& window, const TAutoProgramChecks& steps, const std:
 // A board that failed after its increment does not use up a serial number: the
 // number is taken back, once.
 void TakeBackSerialNumber(TMainWindow& window);
+// A board that was given a serial number is done: the count goes at once into
+// the open project's file and into the global settings, where the next session
+// reads it, so that no number on a good board is given again, also when this
+// session ends in a crash. False, with the operation ended red saying why, when
+// it could not be kept.
+bool KeepSerialCount(TMainWindow& window);
 
 // The Device menu's auto program: one command that runs the chosen steps on one
 // target while holding its session, and the command that chooses those steps.

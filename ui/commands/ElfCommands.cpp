@@ -2,8 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
-#include <QStandardPaths>
+#include <QFile>
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -17,6 +16,7 @@
 #include "core/TextFile.h"
 #include "core/TextHelpers.h"
 #include "core/UpdiFuseValues.h"
+#include "core/UserFolders.h"
 #include "fuses/forms/ClassicFuseForm.h"
 #include "fuses/forms/UpdiFusesForm.h"
 #include "ui/commands/FileCommands.h"
@@ -114,9 +114,13 @@ TElfCommands::TElfCommands(TMainWindow& window) : QObject(&window), window_(wind
 }
 
 std::string TElfCommands::AppDataFolder() {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    QDir().mkpath(folder);
-    return QDir(folder).absolutePath().toStdString() + "/";
+    const std::filesystem::path folder = std::filesystem::absolute(DataHome()) /
+                                         QFile::encodeName(QCoreApplication::organizationName()).toStdString() /
+                                         QFile::encodeName(QCoreApplication::applicationName()).toStdString();
+    // A folder that cannot be made fails the first write into it, which names it.
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    return folder.string() + "/";
 }
 
 bool TElfCommands::LoadELF1Execute() {

@@ -142,6 +142,7 @@ bool TPlugAndProgCommands::ProgramBoard() {
     std::string failure;
     std::string hint;
     bool failed = false;
+    bool numbered = false;
     {
         TCycleRelease release(w);
         w.SessionHeld = true;
@@ -185,11 +186,14 @@ bool TPlugAndProgCommands::ProgramBoard() {
             form_->ModalResult = TPlugnprog::mrCancel;
             TakeBackSerialNumber(w);
         }
+        numbered = w.SerialIncremented;
     }
     if (failed) {
         w.FailOp("Plug and Prog: " + failure, hint);
         return false;
     }
+    // The board is good: its number is kept before the next board is asked for.
+    if (numbered && !KeepSerialCount(w)) return false;
     w.EndOp("Auto Program: Complete (" + std::to_string(w.DevicesProgrammed) + " devices programmed this session");
     return true;
 }

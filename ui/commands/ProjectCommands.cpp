@@ -4,6 +4,7 @@
 #include "ui/commands/FileCommands.h"
 #include "ui/commands/ProjectContent.h"
 #include "ui/dialogs/SerialNum.h"
+#include "ui/window/FileNameText.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/Prompter.h"
 
@@ -48,7 +49,7 @@ void TProjectCommands::LoadWorkSpaceExecute() {
     int filterIndex = 1;
     const QString file = w.Prompter().OpenFileName("Loading Project", ProjectFilter, filterIndex, {});
     if (file.isEmpty()) return;
-    const std::string path = file.toStdString();
+    const std::string path = FileNameBytes(file);
     // Whatever may refuse the load does so before the open project is left, which
     // then stays open as it was.
     TIniFile project;
@@ -80,19 +81,20 @@ void TProjectCommands::LoadWorkSpaceExecute() {
 void TProjectCommands::SaveWorkspaceExecute() {
     TMainWindow& w = window_;
     int filterIndex = 1;
-    const QString file = w.Prompter().SaveFileName("Saving Project", ProjectFilter, filterIndex,
-                                                   QString::fromStdString(w.ProjectFileName), "prj");
-    if (file.isEmpty()) return;
+    const QString chosen = w.Prompter().SaveFileName("Saving Project", ProjectFilter, filterIndex,
+                                                     FileNameText(w.ProjectFileName), "prj");
+    if (chosen.isEmpty()) return;
+    const std::string file = ChosenFileName(chosen, w.ProjectFileName);
     const std::string opened = w.ProjectFileName;
     w.StartOp("Saving Workspace");
     try {
-        CheckProjectFileName(file.toStdString());
+        CheckProjectFileName(file);
     } catch (const EProjectFileUnusable& e) {
         w.FailOp(e.what());
         return;
     }
     try {
-        SaveProject(file.toStdString());
+        SaveProject(file);
     } catch (const EMemoryNotSaved& e) {
         w.FailOp(std::string("Workspace not saved - ") + e.what());
         return;
@@ -130,7 +132,7 @@ void TProjectCommands::SaveProject(const std::string& fileName) {
         if (entry.Section == "PROJECT") projectGroup = entry.Group;
     // Built apart and written whole, so that a save that fails leaves the open
     // project as it was: its name, its settings and the project remembered.
-    TISPSettings saved = ProjectFileStore(w);
+    TISPSettings saved = ProjectFileStore(w, fileName);
     saved.Save(fileName, true, 0);
     saved.SetSectionGroup("PROJECT", projectGroup);
     saved.SetValue("ENVIRONMENT", "LASTPROJECT", fileName, 1);

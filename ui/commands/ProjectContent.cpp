@@ -67,20 +67,22 @@ bool MustSaveImageFirst(TMainWindow& w, TMemory memory) {
            (!RememberedName(w, memory).empty() || HoldsData(image));
 }
 
-TISPSettings ProjectFileStore(TMainWindow& w) {
+TISPSettings ProjectFileStore(TMainWindow& w, const std::string& projectFile) {
     TISPSettings store = *w.Settings;
+    // A name that still names its file stays as the project held it, relative or not.
+    const auto fileEntry = [&](const char* key, const std::string& path) {
+        store.SetValue("CONFIG", key, ProjectFileEntry(projectFile, store.GetString("CONFIG", key, ""), path), 0);
+    };
     store.SetValue("CONFIG", "DEVICE", w.Project && w.Project->Device ? w.Project->Device->Name : "", 0);
     store.SetValue("CONFIG", "HARDWARE", w.Programmer ? w.Programmer->HardwareName : "", 0);
     // Every file key is written, empty when unused: a name left from the file last
     // loaded would reopen other files than the ones this project was saved with.
-    store.SetValue("CONFIG", "ELFFILENAME", w.ElfFileName, 0);
+    fileEntry("ELFFILENAME", w.ElfFileName);
     for (const TProjectMemory& memory : ProjectMemories) {
-        std::string file;
         if (MustSaveImageFirst(w, memory.Memory))
-            file = UnsavedImage;
-        else if (ProjectNamesFile(w, memory.Memory))
-            file = w.Image(memory.Memory).FileName;
-        store.SetValue("CONFIG", memory.Key, file, 0);
+            store.SetValue("CONFIG", memory.Key, UnsavedImage, 0);
+        else
+            fileEntry(memory.Key, ProjectNamesFile(w, memory.Memory) ? w.Image(memory.Memory).FileName : "");
     }
     StoreFuses(w, store);
     if (w.SerialNum) {

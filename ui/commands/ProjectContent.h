@@ -38,18 +38,18 @@ bool ProjectNamesFile(TMainWindow& w, TMemory memory);
 // from none: the project would otherwise lose what the image holds.
 bool MustSaveImageFirst(TMainWindow& w, TMemory memory);
 
-// The settings store as a save of the open project leaves it: every value the
-// project file holds taken from where the window shows it (the selection, the
-// memory files, the fuse editors, the serial numbers, the speed, the
-// hardware-diagnostics check) over what the store keeps of the project (auto
-// program, calibration, sections of the file that nothing here reads). The
-// PROJECT section, global since the last load, is in the project group, so that
-// its Version reaches the file. A memory that a save would first write to a
-// file holds a name no file can hold, so that it is never taken for a saved one.
-// It is the one place that says what a project file holds: the save writes it,
-// and the open project counts as modified while it differs from what the
+// The settings store as a save of the open project to projectFile leaves it:
+// every value the project file holds taken from where the window shows it (the
+// selection, the memory files, the fuse editors, the serial numbers, the speed,
+// the hardware-diagnostics check) over what the store keeps of the project
+// (auto program, calibration, sections of the file that nothing here reads).
+// The PROJECT section, global since the last load, is in the project group, so
+// that its Version reaches the file. A memory that a save would first write to
+// a file holds a name no file can hold, so that it is never taken for a saved
+// one. It is the one place that says what a project file holds: the save writes
+// it, and the open project counts as modified while it differs from what the
 // project's file got at its last load or save.
-TISPSettings ProjectFileStore(TMainWindow& w);
+TISPSettings ProjectFileStore(TMainWindow& w, const std::string& projectFile);
 // The keys a save writes from that store: its project group.
 TProjectContent ProjectContent(const TISPSettings& fileStore);
 

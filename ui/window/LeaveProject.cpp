@@ -19,10 +19,11 @@ std::string HexNumber(std::uint32_t value) {
 }  // namespace
 
 bool TMainWindow::ProjectModified() {
-    return !ProjectFileName.empty() && savedProject_ && ProjectContent(ProjectFileStore(*this)) != *savedProject_;
+    return !ProjectFileName.empty() && savedProject_ &&
+           ProjectContent(ProjectFileStore(*this, ProjectFileName)) != *savedProject_;
 }
 
-void TMainWindow::TakeProjectAsSaved() { savedProject_ = ProjectContent(ProjectFileStore(*this)); }
+void TMainWindow::TakeProjectAsSaved() { savedProject_ = ProjectContent(ProjectFileStore(*this, ProjectFileName)); }
 
 bool TMainWindow::LeaveProject() {
     if (!ProjectModified()) {
