@@ -131,8 +131,6 @@ std::string& TFileCommands::ElfFileName() { return window_.ElfFileName; }
 
 bool TFileCommands::ReloadElfFile() { return window_.ElfCommands->LoadElfFile(); }
 
-
-
 std::optional<std::string> TFileCommands::AskLoadFile(TMemoryKind kind, const std::string& title) {
     const bool eeprom = kind == TMemoryKind::EEPROM;
     TDialogState& dialog = eeprom ? loadEeprom_ : loadFlash_;
