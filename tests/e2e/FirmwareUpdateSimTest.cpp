@@ -239,13 +239,11 @@ TEST_F(FirmwareUpdateSim, UnusableSetupsAreRefusedBeforeTheDialog) {
          "Firmware Update: Failed - Only one Vorla USB device should be connected", Hint},
     };
     // The update tool's own file, made with a pass phrase this site does not use.
+    const auto copyToolFile = [&] {
+        std::filesystem::copy_file(toolFile, UpdateFileName(), std::filesystem::copy_options::overwrite_existing);
+    };
     if (!toolFile.empty())
-        cases.insert(cases.end() - 1, {"another pass phrase",
-                                       [&] {
-                                           std::filesystem::copy_file(toolFile, UpdateFileName(),
-                                                                      std::filesystem::copy_options::overwrite_existing);
-                                       },
-                                       true, false, wrongVersion, Hint});
+        cases.insert(cases.end() - 1, {"another pass phrase", copyToolFile, true, false, wrongVersion, Hint});
     const std::string project = dir.File("board.prj");
     WriteBytes(project, "[CONFIG]\r\nHARDWARE=MORVEX ISP\r\nDEVICE=ATmega328\r\n");
     prompter.ExpectFile(TKind::OpenFile, QString::fromStdString(project));

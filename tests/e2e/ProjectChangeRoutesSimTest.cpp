@@ -62,11 +62,14 @@ public:
                      "EXTFUSES=11111111\r\nLOCKBITS=11111111\r\n";
         }
         std::string autoProgram = "[AUTOPROGRAM]\r\n";
-        for (int i = 0; i < AutoProgramItemCount; ++i)
-            autoProgram += std::to_string(i) + (i == apProgramFlash || i == apSerialNumber ? "=True\r\n" : "=False\r\n");
+        for (int i = 0; i < AutoProgramItemCount; ++i) {
+            const bool step = i == apProgramFlash || i == apSerialNumber;
+            autoProgram += std::to_string(i) + (step ? "=True\r\n" : "=False\r\n");
+        }
         WriteBytes(project, "[CONFIG]\r\n" + config + "FLASHFILE=" + flash +
-                                "\r\nSERIALNUMBER=64\r\nSERIALLOC=256\r\nSERIALMODE=1\r\nSERIALSIZE=0\r\nPROGSPEED=0\r\n"
-                                "HARDWAREDIAG=False\r\n" + autoProgram + "[PROJECT]\r\nVersion=2\r\n");
+                                "\r\nSERIALNUMBER=64\r\nSERIALLOC=256\r\nSERIALMODE=1\r\nSERIALSIZE=0\r\n"
+                                "PROGSPEED=0\r\nHARDWAREDIAG=False\r\n" +
+                                autoProgram + "[PROJECT]\r\nVersion=2\r\n");
         if (onUpdi) QuickFind("ATtiny1614");
         prompter.ExpectFile(TKind::OpenFile, QString::fromStdString(project));
         Trigger("LoadWorkSpace");
