@@ -37,8 +37,6 @@ public:
     // Loads the file ElfFileName names into the memories again; false, with the
     // failure reported, when it did not load.
     virtual bool ReloadElfFile() = 0;
-    virtual const std::string& ProjectFileName() = 0;
-    virtual void SetProjectModified() = 0;
 
     // The open dialog of that memory; nothing when cancelled.
     virtual std::optional<std::string> AskLoadFile(TMemoryKind kind, const std::string& title) = 0;

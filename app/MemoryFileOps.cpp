@@ -75,7 +75,6 @@ bool TMemoryFileOps::LoadChosenFile(TMemoryKind kind, const std::string& file) {
     FilledFromFile(kind);
     host_.SetCaptionInfo(texts.LoadCaption + NamePart(image.FileName));
     host_.RefreshMemoryView(kind, type <= 0 || kind != TMemoryKind::EEPROM);
-    if (!host_.ProjectFileName().empty()) host_.SetProjectModified();
     return loaded;
 }
 

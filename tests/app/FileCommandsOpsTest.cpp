@@ -29,8 +29,6 @@ public:
     std::map<TMemoryKind, std::string> remembered;
     std::string elf;
     bool elfReloads = true;
-    std::string projectFile;
-    bool projectModified = false;
     bool busyCursor = false;
     std::optional<std::string> loadAnswer;
     std::optional<TSaveChoice> saveAnswer;
@@ -54,8 +52,6 @@ public:
         status.push_back("elf reload:" + elf);
         return elfReloads;
     }
-    const std::string& ProjectFileName() override { return projectFile; }
-    void SetProjectModified() override { projectModified = true; }
     std::optional<std::string> AskLoadFile(TMemoryKind, const std::string&) override { return loadAnswer; }
     std::optional<TSaveChoice> AskSaveFile(const std::string&, const std::string& fileName) override {
         saveDialogName = fileName;
@@ -151,36 +147,30 @@ TEST_F(MemoryFileOpsTest, TextLoadOfEachMemory) {
         EXPECT_EQ(host.refreshed[0], std::make_pair(c.kind, c.front));
     }
     EXPECT_FALSE(host.busyCursor);
-    EXPECT_FALSE(host.projectModified) << "no project is open";
 }
 
 TEST_F(MemoryFileOpsTest, TextFileBeyondTheImageFailsButIsRemembered) {
     const std::string path = dir.File("big.hex");
     // One byte at 0x10000 does not fit the 32 KB Flash.
     WriteBytes(path, ":020000040001F9\r\n:0100000055AA\r\n:00000001FF\r\n");
-    host.projectFile = dir.File("p.prj");
     EXPECT_FALSE(LoadFile(TMemoryKind::Flash, path));
     EXPECT_EQ(host.LastStatus(), "fail:Flash File Load - Warning: bad data or file larger than device");
     EXPECT_EQ(host.project.Flash.GetStatus(0), ps_failed);
     EXPECT_EQ(host.project.Flash.GetStatus(32767), ps_failed);
     EXPECT_EQ(host.remembered[TMemoryKind::Flash], path);
     EXPECT_EQ(host.caption, "FLASH big.hex");
-    EXPECT_TRUE(host.projectModified);
 }
 
 TEST_F(MemoryFileOpsTest, BinaryFileMustFitTheImage) {
     THexList& eeprom = host.project.EEPROM;
     const std::string fits = dir.File("fits.bin");
     WriteBytes(fits, std::string(1024, '\x01'));
-    host.projectFile = dir.File("p.prj");
     ASSERT_TRUE(LoadFile(TMemoryKind::EEPROM, fits));
     EXPECT_EQ(host.LastStatus(), "end:File Load: File loaded (as a Binary file)");
     EXPECT_EQ(eeprom.GetValue(1023), 0x01);
     EXPECT_EQ(host.caption, "EEPROM: fits.bin");
     EXPECT_EQ(host.refreshed.back(), std::make_pair(TMemoryKind::EEPROM, true));
-    EXPECT_TRUE(host.projectModified);
 
-    host.projectModified = false;
     const std::string large = dir.File("large.bin");
     WriteBytes(large, std::string(1025, '\x02'));
     EXPECT_FALSE(LoadFile(TMemoryKind::EEPROM, large));
@@ -191,7 +181,6 @@ TEST_F(MemoryFileOpsTest, BinaryFileMustFitTheImage) {
     EXPECT_EQ(eeprom.FileName, fits);
     EXPECT_EQ(host.remembered[TMemoryKind::EEPROM], fits);
     EXPECT_EQ(host.caption, "EEPROM: fits.bin");
-    EXPECT_FALSE(host.projectModified);
 }
 
 // Whatever its format, a file loaded into one memory is where that memory came
@@ -281,7 +270,6 @@ TEST_F(MemoryFileOpsTest, ReloadReadsTheFileAgainAndChangesNoNames) {
     WriteBytes(path, ":0100000055AA\r\n:00000001FF\r\n");
     host.remembered[TMemoryKind::Flash] = path;  // the image has no name of its own
     host.elf = "";
-    host.projectFile = dir.File("p.prj");
     ASSERT_TRUE(ops.Reload(TMemoryKind::Flash));
     EXPECT_EQ(host.status, (std::vector<std::string>{"start:Reloading: Flash Intel Hex File", "end:Flash: File Reloaded"}));
     EXPECT_EQ(host.caption, "FLASH: b.hex");
@@ -295,7 +283,6 @@ TEST_F(MemoryFileOpsTest, ReloadReadsTheFileAgainAndChangesNoNames) {
     EXPECT_EQ(host.LastStatus(), "fail:Flash: File Reloaded - Warning: Bad data or file larger than device ");
     EXPECT_EQ(host.project.Flash.GetStatus(0), ps_normal);
     EXPECT_EQ(host.remembered[TMemoryKind::Flash], "/elsewhere.hex");
-    EXPECT_FALSE(host.projectModified);
 
     const std::string bin = dir.File("u.bin");
     WriteBytes(bin, std::string(4, '\x07'));

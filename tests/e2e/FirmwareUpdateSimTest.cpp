@@ -211,7 +211,8 @@ TEST_F(FirmwareUpdateSim, ClosingWithoutAnUpdateIsAFailure) {
     ExpectProgrammerWorks();
 }
 
-// Refusals before the dialog leave the programmer closed; Reset brings it back.
+// An update that cannot run is refused before anything is left: the open project
+// stays open, modified and unasked, and the programmer keeps working.
 TEST_F(FirmwareUpdateSim, UnusableSetupsAreRefusedBeforeTheDialog) {
     struct TCase {
         const char* Name;
@@ -222,19 +223,34 @@ TEST_F(FirmwareUpdateSim, UnusableSetupsAreRefusedBeforeTheDialog) {
         std::string HintText;
     };
     const std::string missing = "Firmware Update: Failed. Can not find " + UpdateFileName();
+    const std::string wrongVersion = "Firmware Update: Failed - Firmware update file has wrong version number";
     const std::vector<std::string> good = MakeUpdateFile("0373", Firmware);
+    const std::filesystem::path toolFile = ToolFixture("sample0373.upd");
     std::vector<std::string> corrupt = good;
     corrupt[2] = corrupt[3];
-    TCase cases[] = {
+    std::vector<TCase> cases = {
         {"declined", [] {}, false, false, "Firmware Updater: Cancelled", ""},
         {"no file", [this] { std::filesystem::remove(UpdateFileName()); }, true, false, missing, ""},
         {"corrupt file", [&] { WriteLines(UpdateFileName(), corrupt); }, true, false,
          "Firmware Update: Failed - Corrupt Updates File", Hint},
         {"wrong version", [&] { WriteLines(UpdateFileName(), MakeUpdateFile("0374", Firmware)); }, true, false,
-         "Firmware Update: Failed - Firmware update file has wrong version number", Hint},
+         wrongVersion, Hint},
         {"second bridge device", [this] { bus.AddForeignDevice("USB Serial Converter", "FT0042"); }, true, true,
          "Firmware Update: Failed - Only one Vorla USB device should be connected", Hint},
     };
+    // The update tool's own file, made with a pass phrase this site does not use.
+    const auto copyToolFile = [&] {
+        std::filesystem::copy_file(toolFile, UpdateFileName(), std::filesystem::copy_options::overwrite_existing);
+    };
+    if (!toolFile.empty())
+        cases.insert(cases.end() - 1, {"another pass phrase", copyToolFile, true, false, wrongVersion, Hint});
+    const std::string project = dir.File("board.prj");
+    WriteBytes(project, "[CONFIG]\r\nHARDWARE=MORVEX ISP\r\nDEVICE=ATmega328\r\n");
+    prompter.ExpectFile(TKind::OpenFile, QString::fromStdString(project));
+    window->Action("LoadWorkSpace")->trigger();
+    ASSERT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
+    window->Action("HardwareDiagnostics1")->trigger();
+    const std::string saved = ReadBytes(project);
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         WriteLines(UpdateFileName(), good);
@@ -257,9 +273,11 @@ TEST_F(FirmwareUpdateSim, UnusableSetupsAreRefusedBeforeTheDialog) {
         }
         EXPECT_FALSE(window->Busy());
         EXPECT_TRUE(prompter.Done());
+        EXPECT_EQ(window->ProjectFileName, project);
+        EXPECT_TRUE(window->ProjectModified());
+        EXPECT_EQ(ReadBytes(project), saved);
+        ExpectProgrammerWorks();
     }
-    window->Action("ResetIt")->trigger();
-    ExpectProgrammerWorks();
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ public:
         window->Action("LoadWorkSpace")->trigger();
         ASSERT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
         ASSERT_TRUE(window->SerialNum->IncrementSerialNumber().empty());
-        ASSERT_TRUE(window->ProjectModified);
+        ASSERT_TRUE(window->ProjectModified());
         original = ReadBytes(project);
         programmers = window->ProgrammersMade();
         if (*GetParam().Target) bus.Device(0).Firmware = sim::MakeLinkFirmware(GetParam().Target);
@@ -83,8 +83,9 @@ public:
             return form.result();
         });
     }
-    std::string Saved(const char* key) const {
-        const TIniFile file = TIniFile::ReadFrom(project);
+    std::string Saved(const char* key) const { return SavedIn(project, key); }
+    static std::string SavedIn(const std::string& path, const char* key) {
+        const TIniFile file = TIniFile::ReadFrom(path);
         const std::string* value = file.Find("CONFIG", key);
         return value ? *value : "(none)";
     }
@@ -92,7 +93,7 @@ public:
     void ExpectKept() {
         ASSERT_NE(window->Project, nullptr);
         EXPECT_EQ(window->ProjectFileName, project);
-        EXPECT_TRUE(window->ProjectModified);
+        EXPECT_TRUE(window->ProjectModified());
         EXPECT_TRUE(window->windowTitle().endsWith(" - Project: board.prj")) << window->windowTitle().toStdString();
         EXPECT_EQ(window->ProgrammersMade(), programmers);
         EXPECT_EQ(window->Programmer->HardwareName, "MORVEX ISP");
@@ -140,7 +141,7 @@ const TLeaveRoute LeaveRoutes[] = {
      [](auto& t) { t.Trigger("LoadWorkSpace"); }, Nothing,
      [](auto& t) {
          EXPECT_EQ(t.window->ProjectFileName, t.other);
-         EXPECT_FALSE(t.window->ProjectModified);
+         EXPECT_FALSE(t.window->ProjectModified());
      }},
     {"DeviceSelector", "ATmega8", Nothing, [](auto& t) { t.ChooseIn(t.window->DeviceSelector(), "ATmega8"); },
      Nothing, ChangedTo("MORVEX ISP", "ATmega8")},
@@ -262,6 +263,14 @@ TEST_P(LeaveProjectRoutes, AskFirstAndGoOnOnlyWhenTheProjectIsLeft) {
         }
         route.WentOn(*this);
         EXPECT_EQ(Saved("SERIALNUMBER"), "65");
+        if (answer.Outcome == TOutcome::Saved || answer.Outcome == TOutcome::SavedElsewhere) {
+            // Saved as it stood before the route: its own device and Flash file, not
+            // the device or the file that the route brought.
+            const std::string& saved = answer.Outcome == TOutcome::Saved ? project : copy;
+            EXPECT_EQ(SavedIn(saved, "DEVICE"), "ATmega328");
+            EXPECT_EQ(SavedIn(saved, "FLASHFILE"), flash);
+            EXPECT_EQ(SavedIn(saved, "ELFFILENAME"), "");
+        }
         if (answer.Outcome == TOutcome::Saved) {
             EXPECT_NE(ReadBytes(project).find("[PROJECT]\r\nVersion=2\r\n"), std::string::npos);
         } else {
@@ -286,7 +295,8 @@ INSTANTIATE_TEST_SUITE_P(Routes, LeaveProjectRoutes, ::testing::ValuesIn(LeaveRo
 TEST_F(WindowSim, AnotherProgrammerKeepsTheProject) {
     bus.AddProgrammer("QT000002", firmware);
     window->ProjectFileName = dir.File("board.prj");
-    window->ProjectModified = true;
+    window->TakeProjectAsSaved();
+    window->SetViewOption(TViewOption::HardwareDiagnostics, true);
     window->Action("ResetIt")->trigger();
     ASSERT_EQ(window->ConnectionSelector()->count(), 2);
     window->ConnectionSelector()->setCurrentIndex(1);
@@ -294,7 +304,7 @@ TEST_F(WindowSim, AnotherProgrammerKeepsTheProject) {
     EXPECT_EQ(window->ConnectionSelector()->currentText(), "QT000002");
     EXPECT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
     EXPECT_EQ(window->ProjectFileName, dir.File("board.prj"));
-    EXPECT_TRUE(window->ProjectModified);
+    EXPECT_TRUE(window->ProjectModified());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "sim/updi/UpdiFirmware.h"
 #include "sim/updi/UpdiTarget.h"
 #include "ui/commands/AvrToolchain.h"
+#include "ui/dialogs/AutoProgramDialog.h"
 #include "ui/dialogs/SerialNum.h"
 
 namespace telvari::test {
@@ -85,17 +86,16 @@ TEST_F(ProjectSim, AHardwareMismatchCancelledLeavesTheOpenProjectWhole) {
     WriteProject("FLASHFILE=" + board + "\r\n" + AutoProgramSection({apErase, apProgramFlash, apVerifyFlash}));
     Choose("LoadWorkSpace", TKind::OpenFile, project);
     ASSERT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
-    // The operator looks at the steps: a change of the project.
-    prompter.ExpectDialog([](QDialog&) { return int(QDialog::Rejected); });
-    window->Action("AutoProgramOptions")->trigger();
-    ASSERT_TRUE(window->ProjectModified);
+    // A change of the project.
+    window->Action("HardwareDiagnostics1")->trigger();
+    ASSERT_TRUE(window->ProjectModified());
 
     prompter.ExpectFile(TKind::OpenFile, QString::fromStdString(updiProject));
     prompter.Expect(TKind::OkCancel, false);
     window->Action("LoadWorkSpace")->trigger();
     EXPECT_EQ(window->StatusText, "Hardware mismatch, user cancelled");
     EXPECT_EQ(window->ProjectFileName, project);
-    EXPECT_TRUE(window->ProjectModified);
+    EXPECT_TRUE(window->ProjectModified());
     EXPECT_TRUE(window->windowTitle().endsWith(" - Project: board.prj")) << window->windowTitle().toStdString();
     EXPECT_EQ(window->Programmer->HardwareName, "MORVEX ISP");
 
@@ -120,6 +120,53 @@ TEST_F(ProjectSim, AHardwareMismatchCancelledLeavesTheOpenProjectWhole) {
         const std::string* value = saved.Find("AUTOPROGRAM", std::to_string(item));
         EXPECT_EQ(value ? *value : "(none)", item == apVerifyFlash ? "True" : "False") << "step " << item;
     }
+}
+
+// A Save Project Settings that fails leaves the open project as it was: its name,
+// its caption and the project remembered, so that closing offers it, and No keeps
+// the serial number given in its own file. The destinations fail for root too: a
+// folder that is not there, and a folder standing where the file should go.
+TEST_F(ProjectSim, AFailedSaveAsLeavesTheOpenProjectAsItWas) {
+    const std::string copy = dir.File("copy.prj");
+    const std::string remembered = dir.File("before.prj");
+    std::filesystem::create_directory(dir.File("folder.prj"));
+    for (const std::string& destination : {dir.File("missing/copy.prj"), dir.File("folder.prj")}) {
+        SCOPED_TRACE(destination);
+        WriteProject("FLASHFILE=" + board + "\r\nSERIALNUMBER=64\r\nSERIALLOC=256\r\nSERIALMODE=1\r\n");
+        Restart({});
+        window->Settings->SetValue("ENVIRONMENT", "LASTPROJECT", remembered, 1);
+        Choose("LoadWorkSpace", TKind::OpenFile, project);
+        ASSERT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
+        ASSERT_TRUE(window->SerialNum->IncrementSerialNumber().empty());
+        const QString title = window->windowTitle();
+        ASSERT_TRUE(title.endsWith(" - Project: board.prj")) << title.toStdString();
+
+        Choose("SaveWorkspace", TKind::SaveFile, destination);
+        EXPECT_EQ(window->LampName(), "redled1.jpg") << window->StatusText;
+        EXPECT_EQ(window->ProjectFileName, project);
+        EXPECT_EQ(window->windowTitle(), title);
+        EXPECT_EQ(window->Settings->GetString("ENVIRONMENT", "LASTPROJECT", ""), remembered);
+        EXPECT_TRUE(window->ProjectModified());
+
+        prompter.ExpectAnswer(TAnswer::No);
+        window->close();
+        EXPECT_EQ(window->Project, nullptr) << "the window did not close";
+        EXPECT_TRUE(prompter.Shown.back().Text.startsWith(QString::fromStdString(
+            "Do you want to save Project " + project + "?\r\n\r\nBoards were given serial numbers up to 0x41")))
+            << prompter.Shown.back().Text.toStdString();
+        EXPECT_EQ(Saved("SERIALNUMBER"), "65");
+        EXPECT_FALSE(std::filesystem::exists(dir.File("missing")));
+        EXPECT_TRUE(std::filesystem::is_directory(dir.File("folder.prj")));
+    }
+    // Saved, the project goes by the new name.
+    Restart({});
+    Choose("LoadWorkSpace", TKind::OpenFile, project);
+    Choose("SaveWorkspace", TKind::SaveFile, copy);
+    EXPECT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
+    EXPECT_EQ(window->ProjectFileName, copy);
+    EXPECT_TRUE(window->windowTitle().endsWith(" - Project: copy.prj")) << window->windowTitle().toStdString();
+    EXPECT_EQ(window->Settings->GetString("ENVIRONMENT", "LASTPROJECT", ""), copy);
+    EXPECT_FALSE(window->ProjectModified());
 }
 
 // The program started in another folder with a project that was moved together
@@ -273,7 +320,11 @@ TEST_F(ProjectSim, AProjectWhoseFileChangesTheDeviceStaysOpenUnderItsName) {
             EXPECT_TRUE(window->windowTitle().endsWith(" - Project: board.prj")) << window->windowTitle().toStdString();
 
             // The operator changes the auto-program options and closes the window.
-            prompter.ExpectDialog([](QDialog&) { return QDialog::Rejected; });
+            prompter.ExpectDialog([](QDialog& shown) {
+                auto& dialog = static_cast<TAutoProgramDialog&>(shown);
+                dialog.Items->item(apVerifyFlash)->setCheckState(Qt::Checked);
+                return QDialog::Accepted;
+            });
             window->Action("AutoProgramOptions")->trigger();
             prompter.ExpectAnswer(TAnswer::Yes);
             prompter.ExpectFile(TKind::SaveFile, QString::fromStdString(project));
@@ -480,7 +531,10 @@ TEST_F(ProjectSim, AProjectKeepsItsFusesWhateverCombinedFileCameBefore) {
     WriteBytes(other, CombinedFuses(":01000000FE01"));
     Choose("LoadElf", TKind::OpenFile, other);
     ASSERT_EQ(window->FuseForm->findChild<QLabel*>("Label17")->text(), "Low Fuse: 0xFE");
-    Choose("LoadWorkSpace", TKind::OpenFile, project);
+    // The other product's file is not kept in the project.
+    prompter.ExpectFile(TKind::OpenFile, QString::fromStdString(project));
+    prompter.ExpectAnswer(TAnswer::No);
+    window->Action("LoadWorkSpace")->trigger();
     ASSERT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
     window->Action("ProgramFuses")->trigger();
     EXPECT_EQ(firmware->Target().LowFuse(), 0xEF);

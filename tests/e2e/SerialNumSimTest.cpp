@@ -303,7 +303,7 @@ TEST_F(PlugAndProgSim, NumbersGivenStayWithTheirProject) {
     // A change the second project's question offers to save.
     prompter.ExpectFile(TKind::OpenFile, QString::fromStdString(dir.File("board.hex")));
     window->Action("LoadFlash")->trigger();
-    ASSERT_TRUE(window->ProjectModified);
+    ASSERT_TRUE(window->ProjectModified());
 
     prompter.Shown.clear();
     prompter.ExpectAnswer(TAnswer::No);

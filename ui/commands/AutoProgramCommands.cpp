@@ -239,11 +239,6 @@ bool TAutoProgramCommands::Run() {
 void TAutoProgramCommands::AutoProgramoptionsExecute() {
     TMainWindow& w = window_;
     TAutoProgramDialog dialog(w.Prompter(), &w);
-    // The choices belong to the open project, also when the dialog is not confirmed.
-    struct TMarkProject {
-        TMainWindow& Window;
-        ~TMarkProject() { Window.MarkProjectModified(); }
-    } mark{w};
     dialog.LoadOptions(*w.Settings);
     OfferDeviceItems(w, dialog);
     dialog.SaveOptions(*w.Settings);

@@ -223,10 +223,7 @@ void TMainWindow::DeviceCommands() {
         SetEnabledRule(name, [this, page] { return TabEnabled(page); });
         SetCheckedRule(name, [this, page] { return tabs_->currentWidget() == page; });
     }
-    OnTriggered("ViewFuses", [this] {
-        tabs_->setCurrentWidget(fuseTab_);
-        MarkProjectModified();
-    });
+    OnTriggered("ViewFuses", [this] { tabs_->setCurrentWidget(fuseTab_); });
     SetCheckedRule("ViewFuses", [this] { return tabs_->currentWidget() == fuseTab_; });
 }
 

@@ -131,10 +131,6 @@ std::string& TFileCommands::ElfFileName() { return window_.ElfFileName; }
 
 bool TFileCommands::ReloadElfFile() { return window_.ElfCommands->LoadElfFile(); }
 
-const std::string& TFileCommands::ProjectFileName() { return window_.ProjectFileName; }
-
-void TFileCommands::SetProjectModified() { window_.MarkProjectModified(); }
-
 std::optional<std::string> TFileCommands::AskLoadFile(TMemoryKind kind, const std::string& title) {
     const bool eeprom = kind == TMemoryKind::EEPROM;
     TDialogState& dialog = eeprom ? loadEeprom_ : loadFlash_;

@@ -72,8 +72,6 @@ private:
     std::string& RememberedFileName(TMemoryKind kind) override;
     std::string& ElfFileName() override;
     bool ReloadElfFile() override;
-    const std::string& ProjectFileName() override;
-    void SetProjectModified() override;
     std::optional<std::string> AskLoadFile(TMemoryKind kind, const std::string& title) override;
     std::optional<TSaveChoice> AskSaveFile(const std::string& title, const std::string& fileName) override;
     std::vector<std::string> StatusLines() override;

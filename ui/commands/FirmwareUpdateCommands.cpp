@@ -65,15 +65,6 @@ void TFirmwareUpdateCommands::FirmwareUpdate1Click(bool fromAction) {
         prompter.ShowMessage(TMessageIcon::Information,
                              "Your ISP needs a firmware update\r\rClick OK to do firmware update");
     }
-    // The window selects its programmer and device anew afterwards, which closes
-    // the open project.
-    if (!window_.LeaveProject()) {
-        window_.FailOp("Firmware Updater: Cancelled");
-        return;
-    }
-    window_.StartOp("Firmware Update: Running Wizard");
-    if (window_.Programmer) window_.Programmer->CloseProgrammer();
-
     TFirmwareUpdate& update = Form().Update;
     char digits[5];
     std::snprintf(digits, sizeof digits, "%04X", static_cast<unsigned>(ExpectedFirmwareVersion));
@@ -92,6 +83,14 @@ void TFirmwareUpdateCommands::FirmwareUpdate1Click(bool fromAction) {
         window_.FailOp("Firmware Update: Failed - " + errorText, UpdateHint);
         return;
     }
+    // Only an update that can run leaves the open project (the window selects its
+    // programmer and device anew afterwards, which closes it) and the programmer.
+    if (!window_.LeaveProject()) {
+        window_.FailOp("Firmware Updater: Cancelled");
+        return;
+    }
+    window_.StartOp("Firmware Update: Running Wizard");
+    if (window_.Programmer) window_.Programmer->CloseProgrammer();
     RunDialog();
 }
 

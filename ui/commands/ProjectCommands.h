@@ -36,18 +36,16 @@ public:
     // A project for another programmer kind than the current one is loaded only
     // when the operator confirms the warning; true when it may be loaded.
     bool ConfirmHardware(const TIniFile& project);
-    // A write failure raises EISPException; the file on disk stays as it was. So
-    // does a memory file that could not be saved (raised with that memory's status
-    // text), since the project would lose its name.
+    // A write failure raises EISPException; the file on disk and the open project
+    // stay as they were. So does a memory file that could not be saved (raised
+    // with that memory's status text), since the project would lose its name.
     void SaveProject(const std::string& fileName);
 
 private:
     void LoadMemoryFiles(const std::string& projectFile, std::string& pendingError);
     void LoadFuses();
     void LoadSerialNumbersAndOptions();
-    void SaveMemoryFiles(const std::string& projectFile);
-    void SaveFuses();
-    void WriteStore(const std::string& fileName);
+    void SaveMemoryFiles();
 
     TMainWindow& window_;
 };

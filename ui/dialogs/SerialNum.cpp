@@ -193,8 +193,6 @@ std::string TSerialNum::IncrementSerialNumber() {
     Button2Click();
     givenBefore_ = lastGiven_;
     lastGiven_ = next.CurrentSerial;
-    // The project keeps the count: saved, it goes on from here next time.
-    window_.MarkProjectModified();
     return {};
 }
 
@@ -204,7 +202,6 @@ void TSerialNum::RollBackSerialNumber() {
     heCurrentSerial->SetValue(*number);
     Button2Click();
     lastGiven_ = givenBefore_;
-    window_.MarkProjectModified();
 }
 
 void TSerialNum::ForgetGiven() {

@@ -49,13 +49,11 @@ public:
     void Button3Click();
 
     // The increment step of auto program and plug-and-program: the next number
-    // written as OK writes it, and the open project marked modified, as it keeps
-    // the number. When the next number cannot be written the number stays, nothing
-    // is written, and the reason, shown to the operator, comes back; empty when it
-    // was written.
+    // written as OK writes it. When the next number cannot be written the number
+    // stays, nothing is written, and the reason, shown to the operator, comes
+    // back; empty when it was written.
     std::string IncrementSerialNumber();
-    // Takes an increment back: the number lowered by one and written again, the
-    // open project marked modified.
+    // Takes an increment back: the number lowered by one and written again.
     void RollBackSerialNumber();
     // The last number the increments gave to a board since the open project was
     // loaded or saved; none when they gave none. Numbers given are never given

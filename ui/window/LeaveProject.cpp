@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "app/ProjectFile.h"
+#include "ui/commands/ProjectContent.h"
 #include "ui/dialogs/SerialNum.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/Prompter.h"
@@ -17,12 +18,15 @@ std::string HexNumber(std::uint32_t value) {
 
 }  // namespace
 
-void TMainWindow::MarkProjectModified() {
-    if (!ProjectFileName.empty()) ProjectModified = true;
+bool TMainWindow::ProjectModified() {
+    return !ProjectFileName.empty() && savedProject_ &&
+           ProjectContent(ProjectFileStore(*this, ProjectFileName)) != *savedProject_;
 }
 
+void TMainWindow::TakeProjectAsSaved() { savedProject_ = ProjectContent(ProjectFileStore(*this, ProjectFileName)); }
+
 bool TMainWindow::LeaveProject() {
-    if (ProjectFileName.empty() || !ProjectModified) {
+    if (!ProjectModified()) {
         CloseProject();
         return true;
     }
@@ -36,7 +40,7 @@ bool TMainWindow::LeaveProject() {
         case TAnswer::Yes:
             SaveProjectSettings();
             // A save dialog cancelled, or a save that failed and said so, saved nothing.
-            if (ProjectModified) return false;
+            if (ProjectModified()) return false;
             break;
         case TAnswer::No:
             if (given) {
@@ -57,7 +61,7 @@ bool TMainWindow::LeaveProject() {
 
 void TMainWindow::CloseProject() {
     ProjectFileName.clear();
-    ProjectModified = false;
+    savedProject_.reset();
     if (SerialNum) SerialNum->ForgetGiven();
     SetCaptionInfo(CaptionInfo);
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "core/Settings.h"
 #include "programmers/protocol/ISPProgrammer.h"
 #include "programmers/protocol/ProgrammerHost.h"
+#include "ui/commands/ProjectContent.h"
 #include "ui/window/StatusList.h"
 
 class QAction;
@@ -98,7 +100,6 @@ public:
     std::string BootRowFileName;
     bool ReconnectBeforeAutoProgram = false;
     std::string ProjectFileName;
-    bool ProjectModified = false;
     bool AbortRequested = false;
     bool DeviceChanged = false;
     // Set by the auto-program step that increments the serial number.
@@ -325,9 +326,14 @@ public:
     void StoreFuseEditorValues();
 
     // ---- the open project -------------------------------------------------------------------
-    // A change the open project keeps (a memory file, the auto-program options, a
-    // serial number counted on or taken back); nothing while no project is open.
-    void MarkProjectModified();
+    // A save of the open project would write other values than its file got at
+    // its last load or save (ProjectFileStore): a change by any control or route
+    // counts, a look that changes nothing does not. False while none is open or
+    // one is loading.
+    bool ProjectModified();
+    // What a save would write now is what the open project's file holds: after
+    // a load, however it ended, and after a save.
+    void TakeProjectAsSaved();
     // Every route that ends, replaces or closes the open project (closing the
     // window, another project, a change of device or kind, the firmware update)
     // comes here before it changes anything. A modified project is offered for
@@ -406,6 +412,8 @@ private:
     // The global settings file was refused at start-up and is left as it is.
     bool keepGlobalSettingsFile_ = false;
     std::string pendingSwapSig_;
+    // None while a project is loading: what it holds is what the load puts in place.
+    std::optional<TProjectContent> savedProject_;
     bool swapPending_ = false;
     QString lampName_;
 

@@ -229,9 +229,10 @@ TEST_F(DeviceCommands, ViewCommandsFollowTheTabs) {
     EXPECT_TRUE(window->Action("ViewStatus")->isChecked());
     EXPECT_FALSE(window->Action("ViewFlash")->isChecked());
     window->ProjectFileName = "/p/b.prj";
+    window->TakeProjectAsSaved();
     Trigger("ViewFuses");
     EXPECT_EQ(window->Tabs()->currentWidget(), window->FuseTab());
-    EXPECT_TRUE(window->ProjectModified);
+    EXPECT_FALSE(window->ProjectModified()) << "a look changes nothing";
     Trigger("ViewFlash");
     EXPECT_TRUE(window->Action("ViewFlash")->isChecked());
 }

@@ -382,6 +382,9 @@ TEST_F(ElfCommandsTest, EveryRouteRefusesABadFileAndChangesNothing) {
              WriteBytes(dir.File("elf.prj"),
                         "[CONFIG]\r\nHARDWARE=MORVEX ISP\r\nDEVICE=ATmega328\r\nELFFILENAME=" + file + "\r\n");
              elfPrompter.FileAnswers.push_back({QString::fromStdString(dir.File("elf.prj"))});
+             // The project of the round before, changed by its good file since, is
+             // not what this round is about.
+             window->CloseProject();
              Trigger("LoadWorkSpace");
          },
          true},

@@ -148,7 +148,7 @@ TEST_F(ProjectFilesTest, WholeClassicConfigurationRoundTrips) {
     SaveThroughMenu(File("setup"));
     EXPECT_EQ(LastStatusLine(), "Workspace Saved successfully - 00:00");
     EXPECT_EQ(window->ProjectFileName, File("setup.prj"));
-    EXPECT_FALSE(window->ProjectModified);
+    EXPECT_FALSE(window->ProjectModified());
     EXPECT_EQ(prompter.FileCalls.back().Title, "Saving Project");
     EXPECT_EQ(prompter.FileCalls.back().Filter, "Project File (*.prj)|*.prj");
     const std::string text = ReadBytes(File("setup.prj"));
@@ -173,7 +173,7 @@ TEST_F(ProjectFilesTest, WholeClassicConfigurationRoundTrips) {
     EXPECT_EQ(window->Programmer->HardwareName, "MORVEX ISP");
     EXPECT_EQ(window->Project->Device->Name, "ATmega328");
     EXPECT_EQ(window->ProjectFileName, File("setup.prj"));
-    EXPECT_FALSE(window->ProjectModified);
+    EXPECT_FALSE(window->ProjectModified());
     EXPECT_EQ(window->FlashFileName, flash);
     EXPECT_EQ(window->EEPROMFileName, eeprom);
     EXPECT_EQ(window->Project->Flash.GetValue(3), 0x04);
@@ -440,8 +440,9 @@ TEST_F(ProjectFilesTest, RelativeFileNamesLieBesideTheProjectWhereverTheProgramS
 TEST_F(ProjectFilesTest, HardwareMismatchCancelledChangesNothing) {
     Select("ATmega328", "MORVEX ISP");
     window->ProjectFileName = File("open.prj");
-    window->ProjectModified = true;
+    window->TakeProjectAsSaved();
     window->Settings->SetValue("CONFIG", "FLASHFILE", "kept.hex", 0);
+    window->SetViewOption(TViewOption::HardwareDiagnostics, true);
     WriteBytes(dir.Path() / "tpi.prj",
                "[CONFIG]\r\nHARDWARE=MORVEX TPI\r\nDEVICE=ATtiny10\r\nFLASHFILE=other.hex\r\n");
     prompter.OkAnswer = false;
@@ -450,7 +451,7 @@ TEST_F(ProjectFilesTest, HardwareMismatchCancelledChangesNothing) {
     EXPECT_EQ(prompter.Questions.size(), 1u) << "asked to save the project it does not leave";
     EXPECT_EQ(window->Programmer->HardwareName, "MORVEX ISP");
     EXPECT_EQ(window->ProjectFileName, File("open.prj"));
-    EXPECT_TRUE(window->ProjectModified);
+    EXPECT_TRUE(window->ProjectModified());
     EXPECT_EQ(window->Settings->GetString("CONFIG", "FLASHFILE", ""), "kept.hex");
     EXPECT_EQ(window->Settings->GetString("CONFIG", "DEVICE", ""), "");
     EXPECT_FALSE(window->SkipConnect);
@@ -530,7 +531,8 @@ TEST_F(ProjectFilesTest, UnsavedFlashDataIsSavedBeforeTheProject) {
 TEST_F(ProjectFilesTest, ShutdownSavesTheModifiedProject) {
     Select("ATmega328", "MORVEX ISP");
     window->ProjectFileName = File("open.prj");
-    window->ProjectModified = true;
+    window->TakeProjectAsSaved();
+    window->SetViewOption(TViewOption::HardwareDiagnostics, true);
     prompter.FileAnswers.push_back({QString::fromStdString(File("open.prj"))});
     window->close();
     ASSERT_EQ(prompter.Questions.size(), 1u);

@@ -48,6 +48,7 @@ TEST_F(AutoProgramDialogTest, UnavailableItemsAreDisabledAndStoredUncheckedEvenW
 TEST_F(AutoProgramDialogTest, OkStoresTheChoicesInTheNewLayoutAndMarksTheProject) {
     Select("ATmega328", "MORVEX ISP");
     window->ProjectFileName = (dir.Path() / "board.prj").string();
+    window->TakeProjectAsSaved();
     prompter.OnDialog = [](QDialog& shown) {
         auto& dialog = dynamic_cast<TAutoProgramDialog&>(shown);
         EXPECT_EQ(dialog.ItemCaption(apProgramFuses), "Program Fuses");
@@ -64,7 +65,7 @@ TEST_F(AutoProgramDialogTest, OkStoresTheChoicesInTheNewLayoutAndMarksTheProject
     TAutoProgramChecks expected{};
     expected[apErase] = expected[apLockBits] = true;
     EXPECT_EQ(Stored(), expected);
-    EXPECT_TRUE(window->ProjectModified);
+    EXPECT_TRUE(window->ProjectModified());
 }
 
 // F5 with nothing chosen asks for the steps in the same list as the Device menu's

@@ -129,11 +129,12 @@ TEST_F(Startup, ClosingIsRefusedWhileBusy) {
 TEST_F(Startup, ShutdownSavesTheSelectionAndRunsEveryStep) {
     Start();
     window->ProjectFileName = "/p/b.prj";
-    window->ProjectModified = true;
+    window->TakeProjectAsSaved();
+    window->SetViewOption(TViewOption::HardwareDiagnostics, true);
     int saved = 0;
     window->SaveProjectSettings = [&] {
         ++saved;
-        window->ProjectModified = false;
+        window->TakeProjectAsSaved();
     };
     Target().Fail["CloseProgrammer"] = [] { throw EISPException("USB gone", "", ""); };
     prompter.ExpectAnswer(TAnswer::Yes);
