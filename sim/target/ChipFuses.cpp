@@ -12,21 +12,20 @@ struct ChipRow {
 };
 
 // The bytes whose chips keep fewer than eight bits, or read them elsewhere. Kept
-// bits are avrdude.conf's bitmask (upstream src/avrdude.conf.in) of the byte,
-// limited to the bits its serial write instruction carries; where avrdude.conf
-// has no part, the datasheet's. Read orders are the datasheets' "Read Lock and
-// Fuse Bits" instructions. Every byte not listed keeps all eight bits in place.
+// bits are avrdude.conf's bitmask (upstream src/avrdude.conf.in) of the byte;
+// where avrdude.conf has no part, the datasheet's. Read orders are the
+// datasheets' "Read Lock and Fuse Bits" instructions. Every byte not listed keeps
+// all eight bits in place.
 constexpr ChipRow Rows[] = {
     // Low fuse; the configuration byte of the TPI chips.
-    // 58 00 00 00 answers "12Sx xxxF": FSTRT (RCEN) in bit 0, the only fuse bit the
-    // serial write reaches.
-    {TFuseSlot::Low, 0x01, "xxxxxxx0", "AT90S2323, AT90S2343, AT90S8535, ATtiny22"},
+    // 58 00 00 00 answers "12Sx xxxF": SPIEN in bit 5, FSTRT (RCEN) in bit 0.
+    {TFuseSlot::Low, 0x21, "xx5xxxx0", "AT90S2323, AT90S2343, AT90S8535, ATtiny22"},
     {TFuseSlot::Low, 0x07, "", "ATtiny10, ATtiny4, ATtiny5, ATtiny9"},
-    {TFuseSlot::Low, 0x0B, "", "ATmega103"},
+    {TFuseSlot::Low, 0x2B, "", "ATmega103"},
     {TFuseSlot::Low, 0x0F, "", "ATtiny102, ATtiny104"},
-    {TFuseSlot::Low, 0x1F, "", "AT90S2333, AT90S4433"},
-    // Written as "1D1B 1987", read as "xDCB 1987": bit 3 reads 1.
-    {TFuseSlot::Low, 0x57, "", "ATmega161"},
+    {TFuseSlot::Low, 0x3F, "", "AT90S2333, AT90S4433"},
+    // Read as "xDCB 1987": bit 3 reads 1.
+    {TFuseSlot::Low, 0x77, "", "ATmega161"},
     {TFuseSlot::Low, 0x77, "", "ATtiny20, ATtiny40"},
     {TFuseSlot::Low, 0xDF, "", "ATtiny1634, ATtiny441, ATtiny841"},
     {TFuseSlot::Low, 0xEF, "", "ATmega163"},

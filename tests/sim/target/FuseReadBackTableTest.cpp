@@ -161,12 +161,9 @@ TEST(FuseReadBackTable, TheChipsReadBackTheBitsAvrLibcNames) {
     const std::map<std::string, std::string> headers = test::HeadersByMcu();
     // device and byte: avr-libc's bits that the chip does not read back, and why.
     const std::map<std::string, std::uint8_t> notReadBack = {
-        // SPIEN, which the serial write instruction does not reach.
-        {"AT90S2323 L", 0x20}, {"AT90S2343 L", 0x20}, {"AT90S4433 L", 0x20}, {"ATmega161 L", 0x20},
-        {"ATtiny22 L", 0x20},
         // avr-libc numbers these fuse bytes otherwise (SPIEN and FSTRT of the AT90S8535
         // in bits 1 and 2; the ATmega103 with the bits of a later chip).
-        {"AT90S8535 L", 0x06}, {"ATmega103 L", 0xF4},
+        {"AT90S8535 L", 0x06}, {"ATmega103 L", 0xD4},
         // The oldest chips take their lock bits in bits 2 and 1 of the write
         // instruction; avr-libc numbers them from bit 0.
         {"AT90S2323 K", 0x01}, {"AT90S2343 K", 0x01}, {"AT90S4433 K", 0x01}, {"AT90S8535 K", 0x01},
