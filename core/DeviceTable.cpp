@@ -8,6 +8,7 @@
 #include "core/Device.h"
 #include "core/Exceptions.h"
 #include "core/FuseChoiceLists.h"
+#include "core/TextHelpers.h"
 #include "core/UpdiFuseValues.h"
 #include "core/UserRow.h"
 
@@ -689,19 +690,6 @@ std::vector<std::string_view> SplitList(std::string_view items) {
     return parts;
 }
 
-// Walks the list in place: every device's start-up asks this of every row of
-// every table, so it makes no list of its own.
-bool Lists(std::string_view devices, std::string_view name) {
-    constexpr std::string_view separator = ", ";
-    while (!devices.empty()) {
-        const std::size_t end = devices.find(separator);
-        if (devices.substr(0, end) == name) return true;
-        if (end == std::string_view::npos) break;
-        devices.remove_prefix(end + separator.size());
-    }
-    return false;
-}
-
 [[noreturn]] void TableFault(std::string_view table, std::string_view name) {
     throw Exception("Device table: " + std::string(name) + " is missing from or repeated in " + std::string(table));
 }
@@ -711,7 +699,7 @@ template <typename Row, std::size_t N>
 const Row* RowFor(const Row (&rows)[N], std::string_view name, std::string_view table, bool allowNone = false) {
     const Row* found = nullptr;
     for (const Row& row : rows) {
-        if (!Lists(row.Devices, name)) continue;
+        if (!ListHolds(row.Devices, name)) continue;
         if (found != nullptr) TableFault(table, name);
         found = &row;
     }
@@ -723,7 +711,7 @@ template <typename Fuse, std::size_t N>
 std::optional<Fuse> FuseFor(const FuseRow (&rows)[N], std::string_view without, std::string_view name,
                             std::string_view table, Instructions standard) {
     const FuseRow* row = RowFor(rows, name, table, true);
-    if (Lists(without, name) == (row != nullptr)) TableFault(table, name);
+    if (ListHolds(without, name) == (row != nullptr)) TableFault(table, name);
     if (row == nullptr) return std::nullopt;
     const Instructions& commands = row->Commands.Write.empty() ? standard : row->Commands;
     const std::string_view readLayout = row->ReadLayout == Same ? row->WriteLayout : row->ReadLayout;
@@ -767,7 +755,7 @@ TDeviceOptions SelectableRecord(std::string_view name, std::uint16_t mask) {
 
 void SetChoiceLists(TDevice& device) {
     for (const TChoiceList& list : FuseChoiceLists()) {
-        if (!Lists(list.Devices, device.Name)) continue;
+        if (!ListHolds(list.Devices, device.Name)) continue;
         std::string* field = nullptr;
         switch (list.Kind) {
             case TChoiceListKind::BootSize: field = &device.BootSizeHelp; break;
@@ -808,7 +796,7 @@ void TDeviceList::Populate() {
 
 std::uint32_t UserRowSize(const TDevice& device) {
     if (device.HasFeature(ModeUpdi, FeatureUserRowOf64)) return UserRowOf64;
-    if (Lists(UserRowsOf32, device.Name)) return UserRowOf32;
+    if (ListHolds(UserRowsOf32, device.Name)) return UserRowOf32;
     return static_cast<std::uint32_t>(device.EepromPageSize);
 }
 

@@ -1,5 +1,7 @@
 #include "sim/target/ChipFuses.h"
 
+#include "core/TextHelpers.h"
+
 namespace telvari::sim {
 
 namespace {
@@ -80,25 +82,16 @@ constexpr std::string_view SlowFuseWriters = "AT90S1200, AT90S2323, AT90S2333, A
 constexpr int SlowFuseWriteMs = 20;
 constexpr int FuseWriteMs = 5;
 
-bool Lists(std::string_view devices, std::string_view name) {
-    constexpr std::string_view separator = ", ";
-    while (!devices.empty()) {
-        const std::size_t end = devices.find(separator);
-        if (devices.substr(0, end) == name) return true;
-        if (end == std::string_view::npos) break;
-        devices.remove_prefix(end + separator.size());
-    }
-    return false;
-}
-
 }  // namespace
 
 TChipFuseCells ChipFuseCells(std::string_view device, TFuseSlot slot) {
     for (const ChipRow& row : Rows)
-        if (row.Slot == slot && Lists(row.Devices, device)) return {row.Kept, row.ReadOrder};
+        if (row.Slot == slot && ListHolds(row.Devices, device)) return {row.Kept, row.ReadOrder};
     return {};
 }
 
-int ChipFuseWriteMs(std::string_view device) { return Lists(SlowFuseWriters, device) ? SlowFuseWriteMs : FuseWriteMs; }
+int ChipFuseWriteMs(std::string_view device) {
+    return ListHolds(SlowFuseWriters, device) ? SlowFuseWriteMs : FuseWriteMs;
+}
 
 }  // namespace telvari::sim

@@ -100,8 +100,8 @@ TEST_F(UpdiSimTest, AMegaAvr0ReadsItsReservedSysCfg0BitAsOne) {
         SCOPED_TRACE(device);
         sim::TUpdiFirmware firmware(sim::UpdiTargetSpecFromDevice(DeviceNamed(device)));
         Bytes answer;
-        for (const Bytes& command : {Bytes{'e'}, Bytes{')', 0x85, 0x12, 0x00, 1, 0xC9}, Bytes{'(', 0x85, 0x12, 0x00, 1}})
-            firmware.OnWrite(command, answer);
+        const Bytes commands[] = {{'e'}, {')', 0x85, 0x12, 0x00, 1, 0xC9}, {'(', 0x85, 0x12, 0x00, 1}};
+        for (const Bytes& command : commands) firmware.OnWrite(command, answer);
         EXPECT_EQ(answer, (Bytes{'\r', '\r', static_cast<std::uint8_t>(read), '\r'}));
     }
 }
