@@ -8,6 +8,8 @@
 #include "core/Device.h"
 #include "core/Exceptions.h"
 #include "core/FuseChoiceLists.h"
+#include "core/TextHelpers.h"
+#include "core/UpdiFuseValues.h"
 #include "core/UserRow.h"
 
 namespace telvari {
@@ -439,7 +441,9 @@ constexpr FuseRow LowFuses[] = {
      "ATmega8, ATmega8515, ATmega8535, ATmega32, ATmega16, ATmega64, ATmega128"},
     {"1011Q1SR", "xxKxQxSR", "10111111", OldestLow, "ATmega103"},
     {"IH11FCBA", "IHxxFCBA", "11110010", Standard, "ATmega323"},
-    {"1N0IHCBA", "xN0IHCBA", "11011010", Standard, "ATmega161"},
+    // Bit 3 is BODEN in the first datasheets and reads 1 in the later ones, as avr-libc
+    // and avrdude.conf have it, so what it reads back proves nothing.
+    {"1N0IHCBA", "xN0IxCBA", "11011010", Standard, "ATmega161"},
     {"IH11FCBA", "IHxxFCBA", "11110010", Standard, "ATmega163"},
     {"efSRFCBA", Same, "01100010", Standard,
      "ATmega162, ATmega169, ATmega48/P/A/PA, ATmega48PB, ATmega88/P/A/PA, ATmega88PB, "
@@ -480,7 +484,7 @@ constexpr FuseRow ExtFuses[] = {
     {"11111PON", "xxxxxPON", "11111001", Standard,
      "ATmega88/P/A/PA, ATmega88PB, ATmega168/A/P/PA, ATmega168PB"},
     {"111111hg", "xxxxx1hg", "11111111", Standard, "ATmega328"},
-    {"1111^1hg", "xxxx01hg", "11110111", Standard, "ATmega328PB"},
+    {"1111^1hg", "xxxx^1hg", "11110111", Standard, "ATmega328PB"},
     // Read back with undefined unused bits, so the written byte is not checked.
     {"11111hg1", "xxxxxhgx", "11111111", Standard, "ATmega165"},
     {"1111ihg1", "xxxxihg1", "11111111", Standard, "AT90CAN128, AT90CAN32, AT90CAN64"},
@@ -491,8 +495,8 @@ constexpr FuseRow ExtFuses[] = {
     {"1111111j", Same, "11111111", Standard,
      "ATtiny25, ATtiny45, ATtiny85, ATtiny24, ATtiny44, ATtiny84, ATtiny261, ATtiny461, ATtiny861, ATtiny87, "
      "ATtiny167, ATtiny48, ATtiny88, ATtiny43U"},
-    {"lmno1PON", "lmno1ihg", "11111001", Standard, "AT90PWM2/3, AT90PWM316"},
-    {"1111^1hg", "111111hg", "11110111", Standard, "ATmega324PB"},
+    {"lmno1PON", Same, "11111001", Standard, "AT90PWM2/3, AT90PWM316"},
+    {"1111^1hg", Same, "11110111", Standard, "ATmega324PB"},
     // Never used: the device has no extended fuse feature.
     {"", "", "", Standard, "ATmega406"},
     {"111uvwxj", Same, "11111111", Standard, "ATtiny1634"},
@@ -542,12 +546,13 @@ constexpr FuseRow HighFuses[] = {
 constexpr FuseRow LockBits[] = {
     {"11111UT1", Same, "11111111", OldestLockOrLow, "ATtiny12"},
     {"11111UT1", "xxxxxUTx", "11111111", OldestLockOrLow, "ATtiny15, AT90S2333, AT90S4433, ATmega103"},
-    {"11111UT1", "TUxxxxxx", "11111111", OldestLockOrLow, "ATtiny22, AT90S8535"},
+    // The fuse and lock read gives lock bit 1 in bit 7 and lock bit 2 in bit 6.
+    {"11111UT1", "TUxxxxxx", "11111111", OldestLockOrLow, "ATtiny22, AT90S2323, AT90S2343, AT90S8535"},
     {"111111UT", "xxxxxxUT", "11111111", LockInSecondByte, "ATtiny26"},
     {"111111UT", "xxxxxxUT", "11111111", Standard, "ATtiny13, ATtiny2313, ATtiny4313, ATtiny25, ATtiny85"},
-    {"11111UT1", "TU111111", "11111111", OldestLockOrLow,
+    // These chips have no instruction that reads their lock bits.
+    {"11111UT1", "xxxxxxxx", "11111111", OldestLockOrLow,
      "AT90S1200, AT90S2313, AT90S4414, AT90S8515, BRIMOT8515"},
-    {"11111UT1", "UTxxxxxx", "11111111", OldestLockOrLow, "AT90S2323, AT90S2343"},
     {"11YXWVUT", "xxYXWVUT", "11111111", Standard,
      "ATmega8, ATmega8515, ATmega8535, ATmega32, ATmega64, ATmega128, ATmega161, ATmega163, ATmega162, "
      "ATmega169, ATmega88/P/A/PA, ATmega88PB, ATmega168/A/P/PA, ATmega168PB, ATmega328, ATmega328PB, "
@@ -555,7 +560,7 @@ constexpr FuseRow LockBits[] = {
      "ATmega649, ATmega6490, ATmega640, ATmega1280, ATmega1281, ATmega128RFA1, ATmega2560, ATmega2561, "
      "AT90PWM2/3, ATmega164, ATmega324, ATmega324PB, ATmega644, ATmega406, AT90CAN32, AT90CAN64, AT90PWM316, "
      "ATmega8U2, ATmega16U2, ATmega32U2, ATmega16U4, ATmega32U4, ATmega32U6, AT90USB646, AT90USB1286, "
-     "AT90USB82, AT90USB162, ATmega1284"},
+     "AT90USB82, AT90USB162, ATmega1284, ATtiny828"},
     {"11YXWVUT", "xxYXWVUT", "11111111", AlternateLock,
      "ATmega16, ATmega323, ATmega16M1, ATmega32M1, ATmega32C1, ATmega64M1, ATmega64C1"},
     {"111111UT", "xxXXXXUT", "11111111", Standard, "ATmega48/P/A/PA, ATmega48PB"},
@@ -563,7 +568,6 @@ constexpr FuseRow LockBits[] = {
      "ATtiny45, ATtiny24, ATtiny44, ATtiny84, ATtiny261, ATtiny1634, ATtiny441, ATtiny841, ATtiny461, "
      "ATtiny861, ATtiny87, ATtiny167, ATtiny48, ATtiny88, ATtiny43U, ATtiny104, ATtiny102, ATtiny4, ATtiny5, "
      "ATtiny9, ATtiny10, ATtiny20, ATtiny40"},
-    {"11YXWVUT", "111111UT", "11111111", Standard, "ATtiny828"},
 };
 
 struct UpdiDefaultsRow {
@@ -595,6 +599,42 @@ constexpr UpdiDefaultsRow UpdiDefaults[] = {
      "AVR64DD28, AVR64DD32, AVR64DD14, AVR64DD20, AVR32DD32, AVR32DD28, AVR32DD20, AVR32DD14, AVR16DD28, "
      "AVR16DD32, AVR16DD20, AVR16DD14"},
     {"00", "D0", "07",
+     "AVR64EA28, AVR64EA32, AVR64EA48, AVR32EA28, AVR32EA32, AVR32EA48, AVR16EA28, AVR16EA32, AVR16EA48, "
+     "AVR16EB14, AVR16EB20, AVR16EB28, AVR16EB32"},
+};
+
+struct UpdiFuseBitsRow {
+    TUpdiFuseBits Bits;
+    std::string_view Devices;
+};
+
+// The bits of FUSE0 to FUSE10 that each UPDI device implements, from the FUSE_t bit
+// masks of avr-libc's io headers (avr-libc 2.2) and avrdude.conf's bitmask; 00 where
+// the byte is reserved. FUSE4 counts only where the fuse editor offers TCD0CFG. The
+// lock byte FUSE10 counts whole; the AVR Dx and Ex devices have their four-byte key
+// instead.
+constexpr UpdiFuseBitsRow UpdiFuseBitsRows[] = {
+    {{0xFF, 0xFF, 0x83, 0x00, 0xFF, 0xCD, 0x07, 0xFF, 0xFF, 0x00, 0xFF},
+     "ATtiny202, ATtiny402, ATtiny214, ATtiny414, ATtiny814, ATtiny417, ATtiny817, ATtiny416, ATtiny816, "
+     "ATtiny212, ATtiny412, ATtiny1614, ATtiny1616, ATtiny1617, ATtiny3216, ATtiny3217"},
+    {{0xFF, 0xFF, 0x83, 0x00, 0x00, 0xCD, 0x07, 0xFF, 0xFF, 0x00, 0xFF},
+     "ATtiny204, ATtiny404, ATtiny804, ATtiny1604, ATtiny807, ATtiny1607, ATtiny406, ATtiny806, ATtiny1606"},
+    {{0xFF, 0xFF, 0x83, 0x00, 0x00, 0xDD, 0x07, 0xFF, 0xFF, 0x00, 0xFF},
+     "ATtiny1624, ATtiny1626, ATtiny1627, ATtiny824, ATtiny826, ATtiny827, ATtiny424, ATtiny426, ATtiny427, "
+     "ATtiny3224, ATtiny3226, ATtiny3227"},
+    // SYSCFG0 bit 2 is reserved and reads 1 whatever was written.
+    {{0xFF, 0xFF, 0x83, 0x00, 0x00, 0xC9, 0x07, 0xFF, 0xFF, 0x00, 0xFF},
+     "ATmega3208, ATmega3209, ATmega4808, ATmega4809, ATmega1609, ATmega1608, ATmega809, ATmega808"},
+    {{0xFF, 0xFF, 0x07, 0x00, 0x00, 0xED, 0x07, 0xFF, 0xFF, 0x00, 0xFF},
+     "AVR128DA32, AVR128DA28, AVR128DA48, AVR128DA64, AVR32DA32, AVR32DA28, AVR32DA48, AVR64DA28, AVR64DA32, "
+     "AVR64DA48, AVR64DA64"},
+    {{0xFF, 0xFF, 0x07, 0x00, 0x00, 0xED, 0x1F, 0xFF, 0xFF, 0x00, 0xFF},
+     "AVR128DB32, AVR128DB28, AVR128DB48, AVR128DB64, AVR64DB28, AVR64DB32, AVR64DB48, AVR64DB64, AVR32DB28, "
+     "AVR32DB32, AVR32DB48"},
+    {{0xFF, 0xFF, 0x07, 0x00, 0x00, 0xF9, 0x1F, 0xFF, 0xFF, 0x00, 0xFF},
+     "AVR64DD28, AVR64DD32, AVR64DD14, AVR64DD20, AVR32DD32, AVR32DD28, AVR32DD20, AVR32DD14, AVR16DD28, "
+     "AVR16DD32, AVR16DD20, AVR16DD14"},
+    {{0xFF, 0xFF, 0x08, 0x00, 0x00, 0xF9, 0x07, 0xFF, 0xFF, 0x00, 0xFF},
      "AVR64EA28, AVR64EA32, AVR64EA48, AVR32EA28, AVR32EA32, AVR32EA48, AVR16EA28, AVR16EA32, AVR16EA48, "
      "AVR16EB14, AVR16EB20, AVR16EB28, AVR16EB32"},
 };
@@ -650,19 +690,6 @@ std::vector<std::string_view> SplitList(std::string_view items) {
     return parts;
 }
 
-// Walks the list in place: every device's start-up asks this of every row of
-// every table, so it makes no list of its own.
-bool Lists(std::string_view devices, std::string_view name) {
-    constexpr std::string_view separator = ", ";
-    while (!devices.empty()) {
-        const std::size_t end = devices.find(separator);
-        if (devices.substr(0, end) == name) return true;
-        if (end == std::string_view::npos) break;
-        devices.remove_prefix(end + separator.size());
-    }
-    return false;
-}
-
 [[noreturn]] void TableFault(std::string_view table, std::string_view name) {
     throw Exception("Device table: " + std::string(name) + " is missing from or repeated in " + std::string(table));
 }
@@ -672,7 +699,7 @@ template <typename Row, std::size_t N>
 const Row* RowFor(const Row (&rows)[N], std::string_view name, std::string_view table, bool allowNone = false) {
     const Row* found = nullptr;
     for (const Row& row : rows) {
-        if (!Lists(row.Devices, name)) continue;
+        if (!ListHolds(row.Devices, name)) continue;
         if (found != nullptr) TableFault(table, name);
         found = &row;
     }
@@ -684,7 +711,7 @@ template <typename Fuse, std::size_t N>
 std::optional<Fuse> FuseFor(const FuseRow (&rows)[N], std::string_view without, std::string_view name,
                             std::string_view table, Instructions standard) {
     const FuseRow* row = RowFor(rows, name, table, true);
-    if (Lists(without, name) == (row != nullptr)) TableFault(table, name);
+    if (ListHolds(without, name) == (row != nullptr)) TableFault(table, name);
     if (row == nullptr) return std::nullopt;
     const Instructions& commands = row->Commands.Write.empty() ? standard : row->Commands;
     const std::string_view readLayout = row->ReadLayout == Same ? row->WriteLayout : row->ReadLayout;
@@ -704,6 +731,7 @@ TDeviceOptions SelectableRecord(std::string_view name, std::uint16_t mask) {
 
     if ((mask & ModeUpdi) != 0) {
         const UpdiDefaultsRow* updi = RowFor(UpdiDefaults, name, "UpdiDefaults");
+        RowFor(UpdiFuseBitsRows, name, "UpdiFuseBits");
         TFuseOptions defaults("00", "00", std::string(updi->Fuse02), std::string(updi->Fuse05),
                               std::string(updi->Fuse06));
         return TDeviceOptions(mask, features, std::move(defaults), std::nullopt, std::nullopt, std::nullopt, timings);
@@ -727,7 +755,7 @@ TDeviceOptions SelectableRecord(std::string_view name, std::uint16_t mask) {
 
 void SetChoiceLists(TDevice& device) {
     for (const TChoiceList& list : FuseChoiceLists()) {
-        if (!Lists(list.Devices, device.Name)) continue;
+        if (!ListHolds(list.Devices, device.Name)) continue;
         std::string* field = nullptr;
         switch (list.Kind) {
             case TChoiceListKind::BootSize: field = &device.BootSizeHelp; break;
@@ -768,8 +796,12 @@ void TDeviceList::Populate() {
 
 std::uint32_t UserRowSize(const TDevice& device) {
     if (device.HasFeature(ModeUpdi, FeatureUserRowOf64)) return UserRowOf64;
-    if (Lists(UserRowsOf32, device.Name)) return UserRowOf32;
+    if (ListHolds(UserRowsOf32, device.Name)) return UserRowOf32;
     return static_cast<std::uint32_t>(device.EepromPageSize);
+}
+
+const TUpdiFuseBits& UpdiFuseBits(const TDevice& device) {
+    return RowFor(UpdiFuseBitsRows, device.Name, "UpdiFuseBits")->Bits;
 }
 
 }  // namespace telvari

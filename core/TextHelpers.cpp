@@ -120,4 +120,17 @@ std::string HexAddress(std::uint32_t address) {
     return buf;
 }
 
+// Walks the list in place: every device's start-up asks this of every row of
+// every table, so it makes no list of its own.
+bool ListHolds(std::string_view items, std::string_view item) {
+    constexpr std::string_view separator = ", ";
+    while (!items.empty()) {
+        const std::size_t end = items.find(separator);
+        if (items.substr(0, end) == item) return true;
+        if (end == std::string_view::npos) break;
+        items.remove_prefix(end + separator.size());
+    }
+    return false;
+}
+
 }  // namespace telvari

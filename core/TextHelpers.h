@@ -34,4 +34,7 @@ bool BitIsSet(unsigned bit, std::uint8_t value);
 // The address as eight upper-case hexadecimal digits.
 std::string HexAddress(std::uint32_t address);
 
+// Whether items separated by ", ", as the device tables write device names, hold the item.
+bool ListHolds(std::string_view items, std::string_view item);
+
 }  // namespace telvari

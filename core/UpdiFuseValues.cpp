@@ -19,4 +19,9 @@ TUpdiFuseValues UpdiFactoryFuses(const TDevice& device) {
     return fuses;
 }
 
+bool UpdiReadBackHolds(const TDevice& device, std::size_t fuse, std::uint8_t written, std::uint8_t read) {
+    if (fuse == UpdiLockFuse) return UpdiLockOpen(written) == UpdiLockOpen(read);
+    return ((written ^ read) & UpdiFuseBits(device)[fuse]) == 0;
+}
+
 }  // namespace telvari

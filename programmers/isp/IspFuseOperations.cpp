@@ -7,12 +7,18 @@
 #include "core/Exceptions.h"
 #include "core/TextHelpers.h"
 #include "programmers/protocol/SmartParallel.h"
+#include "programmers/timing/Clock.h"
 
 namespace telvari {
 
 namespace {
 
 constexpr const char* DefaultLockPattern = "AC??XXFF";
+// The datasheets' tWD_FUSE: the wait after a fuse or lock write before the next instruction.
+constexpr std::int64_t LockWriteWaitUs = 4500;
+// The oldest chips give no lock write time of their own; avrdude.conf's longest
+// (max_write_delay, AT90S2323 and its kin) is 20 ms.
+constexpr std::int64_t LockWriteLimitUs = 20000;
 
 const TFuseOptions& FuseOptionsOf(const TSmartParallel& link, TFuse fuse) {
     const TDeviceOptions* options = link.Device ? link.Device->OptionsForMode(link.GetHardwareId()) : nullptr;
@@ -95,12 +101,27 @@ void TSmartParallel::CheckFuseReadBack(TFuse fuse, std::uint8_t written, std::ui
     throw EVerifyError("High Fuse: Verification Failed");
 }
 
-void TSmartParallel::CheckLockReadBack(std::uint8_t written, std::uint8_t read) const {
+bool TSmartParallel::LockReadBackHolds(std::uint8_t written, std::uint8_t read) const {
     const TDeviceOptions* options = SelectedDevice().OptionsForMode(GetHardwareId());
     // Every device of the table describes its lock bits; without a description
     // only the whole byte can tell.
-    const bool holds = options && options->LockBits ? options->LockBits->ReadBackHolds(written, read) : written == read;
-    if (!holds) throw EVerifyError("Lockbits: Verification Failed");
+    return options && options->LockBits ? options->LockBits->ReadBackHolds(written, read) : written == read;
+}
+
+void TSmartParallel::CheckLockReadBack(std::uint8_t written, std::uint8_t read) const {
+    if (!LockReadBackHolds(written, read)) throw EVerifyError("Lockbits: Verification Failed");
+}
+
+void TSmartParallel::AwaitLockReadBack(std::uint8_t written, const std::function<std::uint8_t()>& read) {
+    const std::int64_t start = Clock().NowMicroseconds();
+    for (;;) {
+        Clock().WaitMicroseconds(LockWriteWaitUs);
+        const std::uint8_t value = read();
+        if (LockReadBackHolds(written, value) || Clock().NowMicroseconds() - start >= LockWriteLimitUs) {
+            CheckLockReadBack(written, value);
+            return;
+        }
+    }
 }
 
 std::uint8_t& TSmartParallel::LastFuse(TFuse fuse) {
@@ -138,10 +159,12 @@ void TSmartParallel::WriteLockBits(std::uint8_t value) {
     SendLockWrite(value);
     // The reply only says that the write was sent: the byte is read back, at the
     // slow clock as every lock read on this link.
-    SendParameters(true);
-    const std::uint8_t read = Query({'l'});
-    SendParameters(false);
-    CheckLockReadBack(value, read);
+    AwaitLockReadBack(value, [this] {
+        SendParameters(true);
+        const std::uint8_t read = Query({'l'});
+        SendParameters(false);
+        return read;
+    });
 }
 
 std::uint8_t TSmartParallel::ReadLockBits() {

@@ -47,9 +47,8 @@ void TSmartUSB::WriteLockBits(std::uint8_t value) {
     ConnectTarget();
     SendLockWrite(value);
     LastLockByte = value;
-    // The reply only says that the write was sent; the byte is read back as a fuse is.
-    Clock().WaitMicroseconds(FuseWriteWaitUs);
-    CheckLockReadBack(value, Query({'l'}));
+    // The reply only says that the write was sent; the byte is read back.
+    AwaitLockReadBack(value, [this] { return Query({'l'}); });
 }
 
 std::uint8_t TSmartUSB::ReadLockBits() {

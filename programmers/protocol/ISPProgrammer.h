@@ -20,7 +20,8 @@ using TProgressEvent = std::function<void(int position, int total)>;
 
 // What ProgramUpdiFuses read back of the bytes it wrote. A device that a write
 // locks cannot be read from then on: its lock is never read back, and where the
-// lock went out with the fuses, neither are they.
+// lock went out with the fuses, neither are they. A lock meant to leave the
+// device open is read back with the fuses (AllWritten).
 enum class TUpdiFuseReadBack { AllWritten, FusesOnly, Nothing };
 
 // The abstract programmer: every device operation the window runs is one of its

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -135,7 +136,12 @@ public:
     // Raise EVerifyError unless the byte read back holds what was written in every
     // bit the device's layouts let the read show.
     void CheckFuseReadBack(TFuse fuse, std::uint8_t written, std::uint8_t read) const;
+    bool LockReadBackHolds(std::uint8_t written, std::uint8_t read) const;
     void CheckLockReadBack(std::uint8_t written, std::uint8_t read) const;
+    // After a lock write: reads the lock byte with `read` once the chip can have
+    // written it, again while it does not yet hold what was written, and raises
+    // EVerifyError once the slowest chip would have written it.
+    void AwaitLockReadBack(std::uint8_t written, const std::function<std::uint8_t()>& read);
     std::uint8_t& LastFuse(TFuse fuse);
     // Sends a command, reads the byte it answers and judges the reply.
     std::uint8_t Query(std::initializer_list<std::uint8_t> command);

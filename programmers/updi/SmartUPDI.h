@@ -23,7 +23,7 @@ inline constexpr std::uint32_t UpdiDxUserRow = 0x1080;
 inline constexpr std::uint32_t UpdiEbUserRow = 0x1200;
 inline constexpr std::uint32_t UpdiBootRow = 0x1100;
 inline constexpr std::uint32_t UpdiBootRowSize = 64;
-// The pause after each fuse-space read or write.
+// The pause after a fuse-space write, and after a fuse read.
 inline constexpr std::int64_t UpdiFuseWaitUs = 50000;
 // The page-erase command "n" carries to the target.
 inline constexpr std::uint8_t UpdiPageEraseCommand = 0x08;
@@ -123,12 +123,15 @@ protected:
     void CommandReadQueued(std::span<const std::uint8_t> command, std::span<std::uint8_t> dest,
                            std::int64_t limit);
     // "(": count bytes of the fuse space from address.
+    void ReadFuseBytes(std::uint32_t address, std::span<std::uint8_t> dest);
+    // ReadFuseBytes, then the pause of the fuse read.
     void ReadFuseBlock(std::uint32_t address, std::span<std::uint8_t> dest);
     // ")": the bytes to the fuse space at address.
     void WriteFuseBlock(std::uint32_t address, std::span<const std::uint8_t> bytes);
-    // Reads the fuses just written back from address and raises EVerifyError
-    // unless every one holds its byte.
-    void CheckFusesReadBack(std::uint32_t address, std::span<const std::uint8_t> written);
+    // Reads the first count fuses of UpdiFuses back from address, and the lock
+    // while it is meant to stay open, and raises EVerifyError unless every one
+    // holds what was written.
+    void CheckFusesReadBack(std::uint32_t address, std::size_t count);
     // "Y" or "H": one page with its header.
     void WritePage(std::uint8_t cmd, std::uint32_t address, std::uint8_t mode, std::span<const std::uint8_t> data);
     // The first `pages` pages of the image; with skipBlank those that hold only

@@ -1,8 +1,7 @@
-#include <algorithm>
-#include <array>
 #include <vector>
 
 #include "core/Exceptions.h"
+#include "core/UpdiFuseValues.h"
 #include "programmers/bridge/UsbBridge.h"
 #include "programmers/timing/Clock.h"
 #include "programmers/updi/SmartUPDI.h"
@@ -17,8 +16,6 @@ constexpr std::size_t DxFuseCount = 9;
 constexpr std::size_t FuseSysCfg0 = 5;
 // SYSCFG0 bit 4 cleared turns the UPDI pin into another function.
 constexpr std::uint8_t UpdiPinKept = 0x10;
-// FUSE3 and FUSE9 name no fuse of any family, so nothing says what they read back.
-constexpr std::array<std::size_t, 2> NoFuse{3, 9};
 
 }  // namespace
 
@@ -45,7 +42,7 @@ void TSmartUPDI::ProgramUpdiFuses() {
     UpdiFusesReadBack = unlocked ? TUpdiFuseReadBack::AllWritten
                         : dx     ? TUpdiFuseReadBack::FusesOnly
                                  : TUpdiFuseReadBack::Nothing;
-    if (UpdiFusesReadBack != TUpdiFuseReadBack::Nothing) CheckFusesReadBack(address, written);
+    if (UpdiFusesReadBack != TUpdiFuseReadBack::Nothing) CheckFusesReadBack(address, count);
     if (dx && !unlocked) WriteLockBits(UpdiFuses[UpdiLockFuse]);
     // A locked device, or one whose UPDI pin now does something else, is
     // released so that the new fuses take effect.
@@ -53,12 +50,22 @@ void TSmartUPDI::ProgramUpdiFuses() {
     if ((UpdiFuses[FuseSysCfg0] & UpdiPinKept) == 0) LeaveProgMode();
 }
 
-void TSmartUPDI::CheckFusesReadBack(std::uint32_t address, std::span<const std::uint8_t> written) {
-    std::vector<std::uint8_t> read(written.size());
-    ReadFuseBlock(address, read);
-    for (std::size_t i = 0; i < written.size(); ++i)
-        if (std::find(NoFuse.begin(), NoFuse.end(), i) == NoFuse.end() && read[i] != written[i])
+void TSmartUPDI::CheckFusesReadBack(std::uint32_t address, std::size_t count) {
+    const bool dx = Family().Dx;
+    // While the device is meant to stay open its lock byte or key is read back
+    // with the fuses: a device that holds another locks at its next reset. The
+    // lock byte of the families without a key follows FUSE9.
+    const bool open = UpdiFuses.Unlocked();
+    TUpdiFuseValues read;
+    const std::size_t readCount = open && !dx ? UpdiFuseCount : count;
+    ReadFuseBytes(address, std::span<std::uint8_t>(read.Fuse).first(readCount));
+    for (std::size_t i = 0; i < readCount; ++i)
+        if (!UpdiReadBackHolds(SelectedDevice(), i, UpdiFuses[i], read[i]))
             throw EVerifyError("Fuses: Verification Failed");
+    if (!open || !dx) return;
+    TDxLockKey key{};
+    ReadFuseBytes(UpdiDxLockKey, key);
+    if (key != DxNoLockKey) throw EVerifyError("Fuses: Verification Failed");
 }
 
 void TSmartUPDI::ReadUpdiFuses(TUpdiFuseValues& fuses) {

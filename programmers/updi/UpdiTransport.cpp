@@ -84,12 +84,16 @@ void TSmartUPDI::ReadBlock(std::span<std::uint8_t> dest, std::uint8_t cmd, int o
                       QueuedReadLimit(UpdiClock == SlowestClockIndex));
 }
 
-void TSmartUPDI::ReadFuseBlock(std::uint32_t address, std::span<std::uint8_t> dest) {
+void TSmartUPDI::ReadFuseBytes(std::uint32_t address, std::span<std::uint8_t> dest) {
     const std::array<std::uint8_t, 5> command{'(', static_cast<std::uint8_t>(address),
                                               static_cast<std::uint8_t>(address >> 8),
                                               static_cast<std::uint8_t>(address >> 16),
                                               static_cast<std::uint8_t>(dest.size())};
     CommandReadQueued(command, dest, QueuedReadLimit(false));
+}
+
+void TSmartUPDI::ReadFuseBlock(std::uint32_t address, std::span<std::uint8_t> dest) {
+    ReadFuseBytes(address, dest);
     Clock().WaitMicroseconds(UpdiFuseWaitUs);
 }
 

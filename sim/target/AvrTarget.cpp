@@ -10,8 +10,6 @@ namespace telvari::sim {
 
 namespace {
 
-constexpr int FuseWriteMs = 5;
-
 // One byte of an instruction pattern: the value's place, a don't-care byte, or a fixed byte.
 enum class PatternByte { Value, DontCare, Fixed };
 
@@ -24,9 +22,9 @@ PatternByte Kind(const std::string& pattern, int i, std::uint8_t& fixed) {
     return PatternByte::Fixed;
 }
 
-// The read layout of a byte whose table entry says "same" is stored empty or equal.
-const std::string& ReadLayoutOf(const TTargetFuse& fuse) {
-    return fuse.ReadLayout.empty() ? fuse.WriteLayout : fuse.ReadLayout;
+// A byte as the chip holds it: the bits a write does not reach read as 1.
+std::uint8_t Held(const TTargetFuse& fuse, std::uint8_t value) {
+    return static_cast<std::uint8_t>(value | ~fuse.Kept);
 }
 
 // Whether the fixed '0' and '1' bits of a layout agree with a value.
@@ -47,7 +45,7 @@ TAvrTarget::TAvrTarget(TAvrTargetSpec spec) : spec_(std::move(spec)) {
     pageBuffer_.assign(std::max<std::uint32_t>(spec_.FlashPageSize, 1), 0xFF);
     eepromBuffer_.assign(std::max<std::uint32_t>(spec_.EepromPageSize, 1), 0xFF);
     eepromLoaded_.assign(eepromBuffer_.size(), false);
-    for (int slot = 0; slot < 4; ++slot) fuses_[slot] = FuseSpec(slot).Default;
+    for (int slot = 0; slot < 4; ++slot) fuses_[slot] = Held(FuseSpec(slot), FuseSpec(slot).Default);
 }
 
 void TAvrTarget::SetReset(bool low) {
@@ -166,6 +164,7 @@ bool TAvrTarget::MatchRead(int slot) const {
 void TAvrTarget::WriteFuseByte(TFuseSlot slot, std::uint8_t value) {
     const auto index = static_cast<std::size_t>(slot);
     if (lostWrites_[index]) return;
+    value = Held(FuseSpec(static_cast<int>(index)), value);
     if (slot == TFuseSlot::Lock) {
         // Lock bits can only be programmed; a chip erase clears them.
         fuses_[index] &= value;
@@ -205,38 +204,24 @@ void TAvrTarget::Decode() {
         return;
     }
     // Several bytes can share one read instruction (the oldest parts read their
-    // fuse and lock bits together), so each byte fills only the bits its read
-    // layout defines.
+    // fuse and lock bits together), so each byte fills only the places its read
+    // order gives it; a place no byte fills reads 1.
     std::uint8_t out = 0xFF;
-    bool matched = false;
     for (int slot = 0; slot < 4; ++slot) {
         if (!MatchRead(slot)) continue;
-        matched = true;
-        const TTargetFuse& fuse = FuseSpec(slot);
-        const std::string& read = ReadLayoutOf(fuse);
-        const std::string& write = fuse.WriteLayout;
-        if (read.size() != 8 || write.size() != 8) {
+        const std::string& order = FuseSpec(slot).ReadOrder;
+        if (order.empty()) {
             out = fuses_[slot];
             continue;
         }
-        const bool xIsLetter = write.find('x') != std::string::npos;
-        for (int pos = 0; pos < 8; ++pos) {
-            const unsigned bit = static_cast<unsigned>(7 - pos);
-            const char c = read[static_cast<std::size_t>(pos)];
-            bool level = true;
-            if (c == '0' || c == '1') {
-                level = c == '1';
-            } else if (c == 'x' && !xIsLetter) {
-                continue;
-            } else {
-                const auto at = write.find(c);
-                if (at == std::string::npos) continue;
-                level = BitIsSet(static_cast<unsigned>(7 - at), fuses_[slot]);
-            }
+        for (std::size_t pos = 0; pos < order.size() && pos < 8; ++pos) {
+            if (order[pos] < '0' || order[pos] > '7') continue;
+            const bool level = BitIsSet(static_cast<unsigned>(order[pos] - '0'), fuses_[slot]);
+            const auto bit = static_cast<unsigned>(7 - pos);
             out = level ? SetBit(out, bit) : ClearBit(out, bit);
         }
     }
-    if (matched) dataOut_ = out;
+    dataOut_ = out;
 }
 
 void TAvrTarget::Execute() {
@@ -251,7 +236,7 @@ void TAvrTarget::Execute() {
     if (op == 0xAC && frame_[1] == 0x80) {
         std::fill(flash_.begin(), flash_.end(), 0xFF);
         std::fill(eeprom_.begin(), eeprom_.end(), 0xFF);
-        fuses_[3] = spec_.LockBits.Default;
+        fuses_[3] = Held(spec_.LockBits, spec_.LockBits.Default);
         StartBusy(spec_.EraseDelayMs);
         return;
     }
@@ -327,7 +312,7 @@ void TAvrTarget::Execute() {
     if (chosen < 0) return;
     // The write takes its time also where the byte stays as it was.
     WriteFuseByte(static_cast<TFuseSlot>(chosen), chosenValue);
-    StartBusy(FuseWriteMs);
+    StartBusy(spec_.FuseWriteMs);
 }
 
 }  // namespace telvari::sim

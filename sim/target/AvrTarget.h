@@ -9,14 +9,20 @@ namespace telvari::sim {
 
 // One fuse or lock byte as the target's instruction decoder sees it: the
 // 8-hex-digit write and read instruction patterns ("??" the value, "XX" don't
-// care) and the write and read bit layouts that place each named bit.
+// care), the write bit layout that places each named bit, and how the chip
+// keeps and reads the byte.
 struct TTargetFuse {
     bool Present = false;
     std::string WriteCommand;
     std::string ReadCommand;
     std::string WriteLayout;
-    std::string ReadLayout;
     std::uint8_t Default = 0xFF;
+    // The bits a write reaches; every other bit reads as 1.
+    std::uint8_t Kept = 0xFF;
+    // Eight places, bit 7 first: the digit of the kept bit the read instruction
+    // shows there, or 'x' where it shows none of this byte. Empty when every bit
+    // reads in its own place.
+    std::string ReadOrder;
 };
 
 // The fuse and lock bytes of a part, as its instructions name them.
@@ -43,6 +49,7 @@ struct TAvrTargetSpec {
     int EraseDelayMs = 9;
     int FlashDelayMs = 5;
     int EepromDelayMs = 9;
+    int FuseWriteMs = 5;
 };
 
 // An AVR target on the serial-programming pins: RESET, and a full-duplex byte
@@ -80,7 +87,8 @@ public:
 
     std::vector<std::uint8_t>& Flash() { return flash_; }
     std::vector<std::uint8_t>& Eeprom() { return eeprom_; }
-    // Raw fuse and lock bytes, bit for bit in their write layout.
+    // Fuse and lock bytes as the chip holds them, bit for bit in their write
+    // layout; the bits it does not keep are 1.
     std::uint8_t& LowFuse() { return fuses_[0]; }
     std::uint8_t& HighFuse() { return fuses_[1]; }
     std::uint8_t& ExtFuse() { return fuses_[2]; }

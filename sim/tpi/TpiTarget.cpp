@@ -16,8 +16,8 @@ constexpr std::uint8_t VerifyDisabledMask = 0x03;
 TTpiTarget::TTpiTarget(TTpiTargetSpec spec)
     : spec_(std::move(spec)),
       flash_(spec_.FlashSize, 0xFF),
-      config_(spec_.Configuration),
-      lock_(spec_.LockBits),
+      config_(spec_.Configuration | static_cast<std::uint8_t>(~spec_.ConfigurationKept)),
+      lock_(spec_.LockBits | static_cast<std::uint8_t>(~spec_.LockBitsKept)),
       writeBuffer_(2 * std::max<std::uint32_t>(spec_.WordsPerWrite, 1), 0xFF) {}
 
 bool TTpiTarget::Enter(bool highVoltage) {
@@ -78,12 +78,12 @@ void TTpiTarget::WriteWord(std::uint16_t address, std::uint8_t low, std::uint8_t
     if (Lost(address)) return;
     // A write only clears bits; the lock bits keep the Flash and the configuration as they are.
     if (address == TpiLockSection) {
-        lock_ &= low;
+        lock_ &= low | static_cast<std::uint8_t>(~spec_.LockBitsKept);
         return;
     }
     if (Locked()) return;
     if (address == TpiConfigSection) {
-        config_ &= low;
+        config_ &= low | static_cast<std::uint8_t>(~spec_.ConfigurationKept);
         return;
     }
     if (!InFlash(address)) return;

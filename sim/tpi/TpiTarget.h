@@ -29,6 +29,9 @@ struct TTpiTargetSpec {
     std::uint8_t Calibration = 0x9A;
     std::uint8_t Configuration = 0xFF;
     std::uint8_t LockBits = 0xFF;
+    // The bits of each byte a write reaches; the others read as 1.
+    std::uint8_t ConfigurationKept = 0xFF;
+    std::uint8_t LockBitsKept = 0xFF;
     // Words the NVM controller writes to the Flash sections at once.
     std::uint32_t WordsPerWrite = 1;
 };

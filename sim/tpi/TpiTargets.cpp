@@ -2,6 +2,7 @@
 
 #include "core/TextHelpers.h"
 #include "sim/isp/IspTargets.h"
+#include "sim/target/ChipFuses.h"
 #include "sim/tpi/TpiFirmware.h"
 
 namespace telvari::sim {
@@ -28,6 +29,8 @@ TTpiTargetSpec TpiTargetSpecFromDevice(const TDevice& device) {
         if (options->LowFuse) spec.Configuration = BinStrToByte(options->LowFuse->Default);
         if (options->LockBits) spec.LockBits = BinStrToByte(options->LockBits->Default);
     }
+    spec.ConfigurationKept = ChipFuseCells(device.Name, TFuseSlot::Low).Kept;
+    spec.LockBitsKept = ChipFuseCells(device.Name, TFuseSlot::Lock).Kept;
     return spec;
 }
 

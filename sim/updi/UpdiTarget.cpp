@@ -53,6 +53,9 @@ TUpdiTargetSpec UpdiTargetSpecFromDevice(const TDevice& device) {
         case TFamily::Mega0:
             spec.FlashBase = family == TFamily::Mega0 ? 0x4000 : 0x8000;
             spec.EraseWriteModes = {4};
+            // SYSCFG0 bit 2 is reserved; the chip reads it as 1, so that a written
+            // 0xC9 reads back 0xCD (arduino/ArduinoCore-megaavr#119).
+            if (family == TFamily::Mega0) spec.FuseBitsReadingOne[5] = 0x04;
             break;
         case TFamily::Dx:
         case TFamily::Ea:
@@ -161,8 +164,10 @@ bool TUpdiTarget::WriteFuses(std::uint32_t address, const std::vector<std::uint8
     if (region == nullptr || region->Kind != TRegion::Fuse) return false;
     for (std::size_t i = 0; i < data.size(); ++i) {
         const auto at = address + static_cast<std::uint32_t>(i);
-        if (std::find(lostWrites_.begin(), lostWrites_.end(), at) == lostWrites_.end())
-            (*region->Bytes)[at - region->Base] = data[i];
+        if (std::find(lostWrites_.begin(), lostWrites_.end(), at) != lostWrites_.end()) continue;
+        const std::uint32_t offset = at - region->Base;
+        const bool fuse = region->Bytes == &fuses_ && offset < spec_.FuseBitsReadingOne.size();
+        (*region->Bytes)[offset] = data[i] | (fuse ? spec_.FuseBitsReadingOne[offset] : std::uint8_t{0});
     }
     return true;
 }

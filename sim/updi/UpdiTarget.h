@@ -32,6 +32,8 @@ struct TUpdiTargetSpec {
     // 0 where the lock is a fuse byte.
     std::uint32_t LockKeyBase = 0;
     std::array<std::uint8_t, 11> FuseDefaults{};
+    // Reserved fuse bits that read 1 whatever a write gives them.
+    std::array<std::uint8_t, 11> FuseBitsReadingOne{};
     // Page-write modes that erase the page before writing; any other mode only
     // clears bits, as the NVM's plain write does.
     std::vector<std::uint8_t> EraseWriteModes;

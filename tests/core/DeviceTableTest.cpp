@@ -260,7 +260,7 @@ TEST(DeviceTable, EntriesMatchTheirFullDescriptions) {
     "classic editor `Tatmega128f`",
     "BRIMOT8515: signature 1E9301; mask 30; Flash 8192, EEPROM 512 bytes; pages 0/0; "
     "0 calibration bytes; record mask 30: features {0, 4, 5}; delays 18/9/9 ms; "
-    "lock \"11111UT1\" (read \"TU111111\"), default \"11111111\", instructions \"AC??XXXX\" / \"58XXXX??\"; "
+    "lock \"11111UT1\" (read \"xxxxxxxx\"), default \"11111111\", instructions \"AC??XXXX\" / \"58XXXX??\"; "
     "no-poll {0x7F, 0x80}; classic editor `TBaseFuseForm`",
     "ATmega324: signatures 1E9515, 1E9508, 1E9511; mask 71; Flash 32768, EEPROM 1024 bytes; "
     "pages 128/4; 1 calibration byte; "
@@ -292,7 +292,7 @@ TEST(DeviceTable, EntriesMatchTheirFullDescriptions) {
     "classic editor `Tftiny1011`",
     "AT90S1200: signature 1E9001; mask 30; Flash 1024, EEPROM 64 bytes; pages 1/0; "
     "0 calibration bytes; record mask 30: features {4, 21}; delays 19/9/9 ms; "
-    "lock \"11111UT1\" (read \"TU111111\"), default \"11111111\", instructions \"AC??XXXX\" / \"58XXXX??\"; "
+    "lock \"11111UT1\" (read \"xxxxxxxx\"), default \"11111111\", instructions \"AC??XXXX\" / \"58XXXX??\"; "
     "classic editor `TBaseFuseForm`",
     };
     for (const std::string& entry : expected) {
@@ -479,9 +479,12 @@ TEST(DeviceTable, AReadBackHoldsTheWrittenByteInTheBitsBothLayoutsName) {
         // Lock bits 1 and 2 ("111111UT") read among bits the read leaves undefined.
         {"ATmega48/P/A/PA", Byte::Lock, 0xFC, 0x3C, true},
         {"ATmega48/P/A/PA", Byte::Lock, 0xFC, 0xFE, false},
-        // The oldest parts read their lock bits at the top of the byte ("TU111111").
-        {"AT90S1200", Byte::Lock, 0xF9, 0x3F, true},
-        {"AT90S1200", Byte::Lock, 0xF9, 0xBF, false},
+        // The oldest parts read lock bit 1 in bit 7 and lock bit 2 in bit 6
+        // ("TUxxxxxx"): "No further writes" programs lock bit 1 alone.
+        {"AT90S2323", Byte::Lock, 0xFD, 0x7F, true},
+        {"AT90S2323", Byte::Lock, 0xFD, 0xBF, false},
+        // Nothing reads the lock bits of these ("xxxxxxxx").
+        {"AT90S1200", Byte::Lock, 0xF9, 0xFF, true},
     };
     for (const Case& c : cases) {
         const TDeviceOptions& options = *DeviceList().FindByName(c.Device)->OptionsForMode(ModeIsp);

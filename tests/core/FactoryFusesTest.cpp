@@ -10,84 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "core/AvrLibcFuses.h"
 #include "core/Device.h"
 #include "core/FuseInfo.h"
 #include "core/TextHelpers.h"
+#include "core/UpdiFuseValues.h"
 
 using namespace telvari;
+using namespace telvari::test;
 
 // The factory bytes and fuse-bit names of every classic device against the io
 // headers of avr-libc, which the build machines install with the toolchain.
 
 namespace {
-
-const std::filesystem::path AvrInclude = "/usr/lib/avr/include/avr";
-
-std::string ReadText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// One fuse byte as an avr-libc header describes it.
-struct TLibcFuse {
-    std::uint8_t Default = 0xFF;
-    std::map<int, std::string> BitNames;
-};
-
-// 'L', 'H' and 'E'; a header with one fuse byte calls its default FUSE_DEFAULT.
-using TLibcFuses = std::map<char, TLibcFuse>;
-
-// The header io.h includes for an MCU name (upper case, as in __AVR_ATMEGA8U2__).
-std::map<std::string, std::string> HeadersByMcu() {
-    std::map<std::string, std::string> headers;
-    const std::string io = ReadText(AvrInclude / "io.h");
-    const std::regex branch(R"(#(?:el)?if\s+([^\n]*)\n#\s*include <avr/(\w+\.h)>)");
-    const std::regex mcu(R"(__AVR_(\w+)__)");
-    for (std::sregex_iterator b(io.begin(), io.end(), branch), end; b != end; ++b) {
-        const std::string condition = (*b)[1];
-        for (std::sregex_iterator m(condition.begin(), condition.end(), mcu); m != end; ++m) {
-            std::string name = (*m)[1];
-            for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            headers.emplace(name, (*b)[2]);
-        }
-    }
-    return headers;
-}
-
-// The bits named since the previous default belong to the byte whose default follows.
-TLibcFuses ParseFuses(const std::string& header) {
-    TLibcFuses fuses;
-    std::map<std::string, int> named;
-    const std::regex bit(R"(#define\s+FUSE_(\w+)\s+(?:\(unsigned char\))?~_BV\((\d)\))");
-    const std::regex byteDefault(R"(#define\s+(L|H|E|)FUSE_DEFAULT\s+(.*))");
-    const std::regex term(R"(FUSE_(\w+))");
-    std::istringstream lines(ReadText(AvrInclude / header));
-    for (std::string line; std::getline(lines, line);) {
-        std::smatch m;
-        if (std::regex_search(line, m, bit) && m.position(0) == 0) {
-            named[m[1]] = std::stoi(m[2]);
-            continue;
-        }
-        if (!std::regex_search(line, m, byteDefault) || m.position(0) != 0) continue;
-        TLibcFuse fuse;
-        std::string expression = m[2].str().substr(0, m[2].str().find("/*"));
-        bool anyTerm = false;
-        for (std::sregex_iterator t(expression.begin(), expression.end(), term), end; t != end; ++t) {
-            fuse.Default &= static_cast<std::uint8_t>(~(1u << named.at((*t)[1])));
-            anyTerm = true;
-        }
-        if (!anyTerm) {
-            std::erase_if(expression, [](char c) { return c == '(' || c == ')' || std::isspace(c); });
-            fuse.Default = static_cast<std::uint8_t>(std::stoul(expression, nullptr, 0));
-        }
-        for (const auto& [name, position] : named) fuse.BitNames[position] = name;
-        fuses[m[1].str().empty() ? 'L' : m[1].str()[0]] = fuse;
-        named.clear();
-    }
-    return fuses;
-}
 
 // avr-libc's names where the legend uses another for the same bit.
 std::string LegendName(const std::string& libcName) {
@@ -103,19 +38,6 @@ bool SameBit(const std::string& legendName, const std::string& libcName) {
     if (libcName.starts_with("SUT_CKSEL"))
         return legendName.starts_with("CKSEL") || legendName.starts_with("SUT");
     return legendName == LegendName(libcName);
-}
-
-// The avr-libc MCU of a table entry that covers several chips: the chip of its first signature.
-std::string McuOf(const std::string& device) {
-    static const std::map<std::string, std::string> mcus = {
-        {"ATmega48/P/A/PA", "ATmega48"},   {"ATmega88/P/A/PA", "ATmega88"}, {"ATmega168/A/P/PA", "ATmega168"},
-        {"ATmega328", "ATmega328P"},       {"BRIMOTM162", "ATmega162"},     {"BRIMOT8515", "AT90S8515"},
-        {"AT90PWM2/3", "AT90PWM2"},        {"ATmega164", "ATmega164P"},     {"ATmega324", "ATmega324A"},
-        {"ATmega644", "ATmega644P"},       {"ATmega1284", "ATmega1284P"}};
-    const auto mcu = mcus.find(device);
-    std::string name = mcu != mcus.end() ? mcu->second : device;
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return name;
 }
 
 std::string Hex(std::uint8_t value) {
@@ -318,6 +240,41 @@ TEST(FactoryFuses, UpdiDefaultsMatchAvrdudeConfAndTheDataSheets) {
         CompareMasked(differences, device.Name + " FUSE2", HexPairToByte(defaults.WriteCommand), f.Fuse2, f.Mask2);
         CompareMasked(differences, device.Name + " FUSE5", HexPairToByte(defaults.ReadCommand), f.Fuse5, f.Mask5);
         CompareMasked(differences, device.Name + " FUSE6", HexPairToByte(defaults.Default), f.Fuse6, f.Mask6);
+        ++compared;
+    }
+    EXPECT_EQ(differences, std::set<std::string>{});
+    EXPECT_EQ(compared, 92);
+}
+
+// The bits of each UPDI fuse a written byte is compared in after the write: those
+// avrdude.conf's bitmask names (FUSE2, FUSE5, FUSE6; the other fuses it gives whole
+// or not at all). FUSE4 is TCD0CFG in avr-libc 2.2's FUSE_t of the devices below,
+// and compared where the fuse editor offers it.
+TEST(FactoryFuses, UpdiReadBackComparesTheBitsAvrdudeConfNames) {
+    const std::set<std::string> tcd0cfg = {
+        "ATtiny202",  "ATtiny204",  "ATtiny402",  "ATtiny404",  "ATtiny406",  "ATtiny212",  "ATtiny214",
+        "ATtiny412",  "ATtiny414",  "ATtiny416",  "ATtiny417",  "ATtiny814",  "ATtiny816",  "ATtiny817",
+        "ATtiny1614", "ATtiny1616", "ATtiny1617", "ATtiny3216", "ATtiny3217"};
+    // avr-libc names TCD0CFG, the editor keeps FUSE4 reserved: written, not compared.
+    const std::set<std::string> fuse4Reserved = {"ATtiny204", "ATtiny404", "ATtiny406"};
+    constexpr unsigned FeatureFuse4Reserved = 30;
+    std::set<std::string> differences;
+    int compared = 0;
+    const TDeviceList& list = DeviceList();
+    for (std::size_t i = 0; i < list.Count(); ++i) {
+        const TDevice& device = list.GetItem(i);
+        if (device.OptionsForMode(ModeUpdi) == nullptr) continue;
+        const TUpdiFamily* family = nullptr;
+        for (const TUpdiFamily& f : UpdiFamilies)
+            if (std::regex_match(device.Name, std::regex(f.Pattern))) family = &f;
+        ASSERT_NE(family, nullptr) << device.Name;
+        const bool fuse4 = tcd0cfg.contains(device.Name) && !fuse4Reserved.contains(device.Name);
+        EXPECT_EQ(fuse4, !device.HasFeature(ModeUpdi, FeatureFuse4Reserved)) << device.Name;
+        const TUpdiFuseBits expected = {0xFF, 0xFF, family->Mask2, 0x00, fuse4 ? std::uint8_t{0xFF} : std::uint8_t{0},
+                                        family->Mask5, family->Mask6, 0xFF, 0xFF, 0x00, 0xFF};
+        const TUpdiFuseBits& bits = UpdiFuseBits(device);
+        for (std::size_t fuse = 0; fuse < UpdiFuseCount; ++fuse)
+            CompareMasked(differences, device.Name + " FUSE" + std::to_string(fuse), bits[fuse], expected[fuse], 0xFF);
         ++compared;
     }
     EXPECT_EQ(differences, std::set<std::string>{});

@@ -235,6 +235,55 @@ TEST_F(UpdiLockedFuseWrite, TheStatusSaysWhatWasReadBack) {
     }
 }
 
+// A good chip passes the read-back: a megaAVR 0 reads its reserved SYSCFG0 bit 2
+// as 1, so the Arduino Nano Every's 0xC9 reads back 0xCD. A lock byte or key meant
+// to leave the chip open fails the write where the chip holds one that locks it.
+using UpdiReadBackSim = KindRunSim;
+
+TEST_F(UpdiReadBackSim, AGoodChipIsVerifiedAndAnOpenLockItDoesNotHoldFails) {
+    const TDeviceOnBus mega0{"MORVEX UPDI", ModeUpdi, "ATmega4809", Updi};
+    const TDeviceOnBus dx{"MORVEX UPDI", ModeUpdi, "AVR128DA48", Updi};
+    const struct {
+        const char* Name;
+        TDeviceOnBus Target;
+        const TRoute& Route;
+        std::uint8_t SysCfg0;  // 0: the editor's
+        std::vector<std::uint8_t> HeldLock;  // the chip's lock byte or key; empty: open
+        const char* Status;
+    } cases[] = {
+        {"Nano Every", mega0, FuseRoutes[0], 0xC9, {}, "Fuses: Programmed/Verified- "},
+        {"Nano Every F5", mega0, FuseRoutes[2], 0xC9, {}, "Auto Program: Complete ("},
+        {"tinyAVR lock 00", Attiny1614, FuseRoutes[0], 0, {0x00}, "Fuses: Verification Failed"},
+        {"AVR Dx key", dx, FuseRoutes[0], 0, {0x00, 0xC5, 0xC5, 0x5C}, "Fuses: Verification Failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Select(c.Target);
+        const TTarget board = ChangeBoard(c.Target, c.Target.Device);
+        window->Action("ResetIt")->trigger();
+        auto* editor = static_cast<TUpdiFusesForm*>(window->UpdiFuseForm);
+        if (c.SysCfg0 != 0) {
+            TUpdiFuseValues fuses;
+            editor->UpdiFusesToRecord(fuses);
+            fuses[5] = c.SysCfg0;
+            editor->LoadFromRecord(fuses);
+        }
+        sim::TUpdiTarget& chip = UpdiChip(*board.Firmware);
+        std::vector<std::uint8_t>& lock = chip.LockKey().empty() ? chip.Fuses() : chip.LockKey();
+        std::copy(c.HeldLock.begin(), c.HeldLock.end(), lock.end() - static_cast<std::ptrdiff_t>(c.HeldLock.size()));
+        const int first = window->StatusList()->count();
+        if (c.Route.Command) {
+            window->Action(c.Route.Command)->trigger();
+        } else {
+            Store({c.Route.Item});
+            StartRun(false);
+        }
+        const QStringList lines = LinesFrom(first);
+        EXPECT_EQ(lines.filter(c.Status).size(), 1) << lines.join("\n").toStdString();
+        EXPECT_EQ(window->LampName(), c.HeldLock.empty() ? "greenled1.jpg" : "redled1.jpg");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Bytes, FuseWriteEvidence, ::testing::ValuesIn(ByteCases()),
                          [](const ::testing::TestParamInfo<TByteCase>& info) { return info.param.Name; });
 

@@ -36,8 +36,9 @@ const TPinCase PinCases[] = {
     {"AvrDd", "AVR64DD32", 0xC0, "UpdiPinCFG", "0: UPDI Pin is GPIO", TKind::YesNo,
      "Setting UPDI to GPIO requires 12V on Reset to enter UPDI \rYou need HVP module fitted for this\r\rDo you still "
      "want to change it?"},
-    // RSTPINCFG GPIO concerns the RESET pin only: the UPDI pin is dedicated.
-    {"MegaAvr0", "ATmega4809", 0xC0, nullptr, nullptr, TKind::Message, nullptr},
+    // RSTPINCFG GPIO concerns the RESET pin only: the UPDI pin is dedicated. The
+    // reserved bit 2 is set, as the chip reads it.
+    {"MegaAvr0", "ATmega4809", 0xC4, nullptr, nullptr, TKind::Message, nullptr},
 };
 
 void PrintTo(const TPinCase& c, std::ostream* os) { *os << c.Name; }

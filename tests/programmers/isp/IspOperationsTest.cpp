@@ -354,12 +354,52 @@ TEST_F(IspOperationsTest, FailedFuseWritesLeaveTheRememberedValue) {
     EXPECT_EQ(programmer->LastLowFuse, 0x62) << "what the part holds";
 }
 
-TEST_F(IspOperationsTest, FuseWithDifferentReadLayoutIsNotCompared) {
+TEST_F(IspOperationsTest, FuseBitsTheChipDoesNotHaveAreNotCompared) {
     Open(Named("ATtiny15"));
-    // Bits 2 and 3 read back undefined on this part.
+    // The chip has no bits 2 and 3; they read 1.
     EXPECT_NO_THROW(programmer->WriteFuseLowOrExt(0x50, false));
-    EXPECT_NE(programmer->ReadFuseLowOrExt(false), 0x50);
-    EXPECT_EQ(Target().LowFuse(), 0x50);
+    EXPECT_EQ(programmer->ReadFuseLowOrExt(false), 0x5C);
+}
+
+// A byte is compared in every bit the chip reads back, where the chip reads it:
+// a chip that kept its byte as it was fails the write in the one bit that changed.
+TEST_F(IspOperationsTest, ReadBackComparesEachBitWhereTheChipShowsIt) {
+    const struct {
+        const char* device;
+        bool lock;  // else the extended fuse
+        std::uint8_t written;
+        std::uint8_t bit;  // the bit whose write the chip does not take; 0: it takes all
+        const char* raised;
+    } cases[] = {
+        // "No further writes": lock bit 1, which the read shows in bit 7.
+        {"AT90S2323", true, 0xFD, 0, ""},
+        {"AT90S2323", true, 0xFD, 0x02, "Lockbits: Verification Failed"},
+        // Boot lock bit 01.
+        {"ATtiny828", true, 0xFB, 0, ""},
+        {"ATtiny828", true, 0xFB, 0x04, "Lockbits: Verification Failed"},
+        // BOOTSZ0 and BOOTRST, and CFD.
+        {"AT90PWM3", false, 0xF9, 0x02, "Extended Fuse: Verification Failed"},
+        {"AT90PWM316", false, 0xF9, 0x01, "Extended Fuse: Verification Failed"},
+        {"ATmega328PB", false, 0xF7, 0x08, "Extended Fuse: Verification Failed"},
+        {"ATmega324PB", false, 0xF7, 0x08, "Extended Fuse: Verification Failed"},
+        {"ATmega324PB", false, 0xF7, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.device) + " bit " + std::to_string(c.bit));
+        FreshBus();
+        Open(Named(c.device));
+        const sim::TFuseSlot slot = c.lock ? sim::TFuseSlot::Lock : sim::TFuseSlot::Ext;
+        if (c.bit != 0) {
+            Target().WriteFuseByte(slot, static_cast<std::uint8_t>(c.written ^ c.bit));
+            Target().LoseWrites(slot);
+        }
+        const TRaised raised = Raised([&] {
+            if (c.lock) programmer->WriteLockBits(c.written);
+            else programmer->WriteFuseLowOrExt(c.written, true);
+        });
+        EXPECT_EQ(raised.Message, c.raised);
+        programmer->CloseProgrammer();
+    }
 }
 
 // The firmware sends 'L' a b as the instruction AC a 00 b. Where the lock bits
@@ -396,6 +436,40 @@ TEST_F(IspOperationsTest, Attiny22IsKnownByItsOwnSignature) {
     Open(Named("ATtiny22"));
     EXPECT_EQ(programmer->LastSignature, "1E9106");
     EXPECT_TRUE(host.SwapRequests.empty());
+}
+
+// The lock is read back once the chip can have written it (tWD_FUSE, 4.5 ms),
+// not 50 ms later, and again while a slower chip is still at it, until the
+// slowest would be done.
+TEST_F(IspOperationsTest, LockReadBackWaitsWhatTheChipNeeds) {
+    const struct {
+        const char* device;
+        std::uint8_t written;
+        bool lost;
+        bool polled;
+        const char* raised;
+    } cases[] = {
+        {"ATmega328", 0xFC, false, false, ""},
+        // These chips take up to 20 ms.
+        {"AT90S2323", 0xFD, false, true, ""},
+        {"ATmega328", 0xFC, true, true, "Lockbits: Verification Failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.device) + (c.lost ? " lost" : ""));
+        FreshBus();
+        Open(Named(c.device));
+        if (c.lost) Target().LoseWrites(sim::TFuseSlot::Lock);
+        const std::int64_t before = clock.Peek();
+        const TRaised raised = Raised([&] { programmer->WriteLockBits(c.written); });
+        const std::int64_t took = clock.Peek() - before;
+        EXPECT_EQ(raised.Message, c.raised);
+        const int reads = CountStarting(TakeWrites(), 'l');
+        if (c.polled) EXPECT_GT(reads, 1);
+        else EXPECT_EQ(reads, 1);
+        if (c.lost) EXPECT_GE(took, 20000);
+        else EXPECT_LT(took, 50000);
+        programmer->CloseProgrammer();
+    }
 }
 
 TEST_F(IspOperationsTest, LockBitsAndCalibrationBytes) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
 #include "programmers/updi/UpdiRig.h"
 
 namespace telvari::test {
@@ -89,9 +92,64 @@ TEST_F(UpdiFusesTest, FusesAreReadBackWhileTheDeviceCanStillBeRead) {
         const TRaised raised = Raised([&] { updi->ProgramUpdiFuses(); });
         EXPECT_EQ(raised.Message, c.fails ? "Fuses: Verification Failed" : "");
         EXPECT_EQ(updi->UpdiFusesReadBack, c.readBack);
-        EXPECT_EQ(Commands('(').size(), c.readBack == TReadBack::Nothing ? 0u : 1u);
+        // An AVR Dx left open has its key read back as well.
+        const std::size_t reads = c.readBack == TReadBack::Nothing                          ? 0
+                                  : c.readBack == TReadBack::AllWritten && c.lock == 0xC5 &&
+                                            std::string(c.device) == "AVR128DA28"
+                                      ? 2
+                                      : 1;
+        EXPECT_EQ(Commands('(').size(), reads);
         EXPECT_EQ(Target().Locked(), c.lockedAfter);
     }
+}
+
+// A fuse is compared in the bits the device implements: a megaAVR 0 reads its
+// reserved SYSCFG0 bit 2 as 1 whatever was written. A lock byte or key meant to
+// leave the device open is read back with the fuses: a device that holds another
+// locks at its next reset.
+TEST_F(UpdiFusesTest, TheReadBackComparesImplementedBitsAndAnOpenLock) {
+    const struct {
+        const char* device;
+        std::uint8_t sysCfg0, lock;
+        // What the chip holds before the write, which it then does not take.
+        std::uint8_t heldSysCfg0;
+        // The lock byte, or the key; empty: as the device left the factory.
+        Bytes heldLock;
+        bool fails;
+    } cases[] = {
+        {"ATmega4809", 0xC9, 0xC5, 0, {}, false},
+        {"ATmega4809", 0xC0, 0xC5, 0, {}, false},
+        // RSTPINCFG as it was.
+        {"ATmega4809", 0xC9, 0xC5, 0xC5, {}, true},
+        {"ATtiny1614", 0xF6, 0xC5, 0, {0x00}, true},
+        {"ATtiny1614", 0xF6, 0x5C, 0, {}, false},
+        {"AVR128DA28", 0xC0, 0xC5, 0, {0x00, 0xC5, 0xC5, 0x5C}, true},
+        {"AVR128DA28", 0xC0, 0xC5, 0, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.device) + " " + std::to_string(c.sysCfg0) + " " + std::to_string(c.heldLock.size()));
+        StartOver();
+        Connect(c.device);
+        if (c.heldSysCfg0 != 0) {
+            Target().Fuses()[5] = c.heldSysCfg0;
+            Target().LoseWrites(UpdiFuseBlock + 5);
+        }
+        std::vector<std::uint8_t>& lock = Target().LockKey().empty() ? Target().Fuses() : Target().LockKey();
+        std::copy(c.heldLock.begin(), c.heldLock.end(), lock.end() - static_cast<std::ptrdiff_t>(c.heldLock.size()));
+        updi->UpdiFuses = Fuses(c.sysCfg0, c.lock);
+        const TRaised raised = Raised([&] { updi->ProgramUpdiFuses(); });
+        EXPECT_EQ(raised.Message, c.fails ? "Fuses: Verification Failed" : "");
+    }
+}
+
+// The fuses are read back once the write has had its pause; the read-back
+// itself needs none.
+TEST_F(UpdiFusesTest, TheReadBackAddsNoPauseOfItsOwn) {
+    Connect("ATtiny1614");
+    updi->UpdiFuses = Fuses(0xF6, 0xC5);
+    const std::int64_t before = clock.Peek();
+    updi->ProgramUpdiFuses();
+    EXPECT_LT(clock.Peek() - before, UpdiFuseWaitUs + UpdiFuseWaitUs / 5);
 }
 
 TEST_F(UpdiFusesTest, FusesAreWrittenWithoutAConnectDuringAutoProgram) {

@@ -20,8 +20,8 @@ TAvrTargetSpec PagedSpec() {
     spec.FlashPageSize = 128;
     spec.EepromPageSize = 4;
     spec.Calibration = {0x7C};
-    spec.LowFuse = {true, "ACA0XX??", "5000XX??", "efSRFCBA", "", 0x62};
-    spec.LockBits = {true, "ACFFXX??", "5800XX??", "11YXWVUT", "xxYXWVUT", 0xFF};
+    spec.LowFuse = {true, "ACA0XX??", "5000XX??", "efSRFCBA", 0x62};
+    spec.LockBits = {true, "ACFFXX??", "5800XX??", "11YXWVUT", 0xFF, 0x3F};
     return spec;
 }
 

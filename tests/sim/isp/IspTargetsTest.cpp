@@ -13,7 +13,9 @@ TEST(IspTargetsTest, FindsTheDeviceByNameVariantOrPrefix) {
     };
     for (const Case& c : {Case{"atmega2560", "ATmega2560"}, Case{"ATmega48PA", "ATmega48/P/A/PA"},
                           Case{"ATmega48", "ATmega48/P/A/PA"}, Case{"ATmega328P", "ATmega328"},
-                          Case{"AT90S8515", "AT90S8515"}}) {
+                          Case{"AT90S8515", "AT90S8515"}, Case{"AT90PWM3", "AT90PWM2/3"},
+                          Case{"AT90PWM2", "AT90PWM2/3"}, Case{"AT90PWM3B", "AT90PWM2/3"},
+                          Case{"ATmega48PB", "ATmega48PB"}}) {
         const TDevice* device = FindSimDevice(c.asked);
         ASSERT_NE(device, nullptr) << c.asked;
         EXPECT_EQ(device->Name, c.found) << c.asked;

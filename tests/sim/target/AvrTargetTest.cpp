@@ -10,9 +10,9 @@ namespace {
 
 constexpr std::uint32_t Sck = 1'000'000;
 
-TTargetFuse Fuse(std::string write, std::string read, std::string writeLayout, std::string readLayout,
-                 std::uint8_t def) {
-    return {true, std::move(write), std::move(read), std::move(writeLayout), std::move(readLayout), def};
+TTargetFuse Fuse(std::string write, std::string read, std::string writeLayout, std::uint8_t def,
+                 std::uint8_t kept = 0xFF, std::string readOrder = "") {
+    return {true, std::move(write), std::move(read), std::move(writeLayout), def, kept, std::move(readOrder)};
 }
 
 TAvrTargetSpec Mega2560Like() {
@@ -26,15 +26,17 @@ TAvrTargetSpec Mega2560Like() {
     spec.EepromPageSize = 8;
     spec.ExtendedAddress = true;
     spec.Calibration = {0x9A};
-    spec.LowFuse = Fuse("ACA0XX??", "5000XX??", "efSRFCBA", "", 0x62);
-    spec.HighFuse = Fuse("ACA8XX??", "5808XX??", "GZK+QPON", "", 0x99);
-    spec.ExtFuse = Fuse("ACA4XX??", "5008XX??", "111111hg", "", 0xFF);
-    spec.LockBits = Fuse("ACE0XX??", "5800XX??", "11YXWVUT", "xxYXWVUT", 0xFF);
+    spec.LowFuse = Fuse("ACA0XX??", "5000XX??", "efSRFCBA", 0x62);
+    spec.HighFuse = Fuse("ACA8XX??", "5808XX??", "GZK+QPON", 0x99);
+    spec.ExtFuse = Fuse("ACA4XX??", "5008XX??", "111111hg", 0xFF, 0x07);
+    spec.LockBits = Fuse("ACE0XX??", "5800XX??", "11YXWVUT", 0xFF, 0x3F);
     return spec;
 }
 
-// An old part: byte-wise Flash, no echo, and one instruction for fuse and lock writes.
-TAvrTargetSpec OldPart() {
+// An old part: byte-wise Flash, no echo, and one instruction for fuse and lock
+// writes. With a shared read, one instruction reads the fuse and lock bits
+// together, each in a place of its own ("12Sx xxxF").
+TAvrTargetSpec OldPart(bool sharedRead = false) {
     TAvrTargetSpec spec;
     spec.Name = "old";
     spec.Signature = {0x1E, 0x91, 0x05};
@@ -42,8 +44,13 @@ TAvrTargetSpec OldPart() {
     spec.EepromSize = 128;
     spec.FlashPageSize = 1;
     spec.EchoesEnable = false;
-    spec.LowFuse = Fuse("AC??XXXX", "50XXXX??", "101IHCBA", "xxxIHCBA", 0xBA);
-    spec.LockBits = Fuse("AC??XXXX", "58XXXX??", "11111UT1", "xxxxxUTx", 0xFF);
+    if (sharedRead) {
+        spec.LowFuse = Fuse("AC??XXXX", "58XXXX??", "1011111M", 0xBF, 0x01, "xxxxxxx0");
+        spec.LockBits = Fuse("AC??XXXX", "58XXXX??", "11111UT1", 0xFF, 0x06, "12xxxxxx");
+    } else {
+        spec.LowFuse = Fuse("AC??XXXX", "50XXXX??", "101IHCBA", 0xBA, 0x1F);
+        spec.LockBits = Fuse("AC??XXXX", "58XXXX??", "11111UT1", 0xFF, 0x06);
+    }
     return spec;
 }
 
@@ -171,22 +178,36 @@ TEST_F(AvrTargetTest, FusesFollowTheirPatternsAndLayouts) {
     Settle();
     EXPECT_EQ(Out(t, 0x58, 0x08, 0x00), 0xD9);
     EXPECT_EQ(Out(t, 0x50, 0x00, 0x00), 0x62) << "other fuses untouched";
+    Frame(t, 0xAC, 0xA4, 0x00, 0x00);
+    Settle();
+    EXPECT_EQ(Out(t, 0x50, 0x08, 0x00), 0xF8) << "the extended fuse keeps its three bits";
     Frame(t, 0xAC, 0xE0, 0x00, 0x3C);
     Settle();
-    EXPECT_EQ(Out(t, 0x58, 0x00, 0x00), 0xFC) << "read layout leaves the two top bits undefined";
+    EXPECT_EQ(Out(t, 0x58, 0x00, 0x00), 0xFC) << "the two top lock bits do not exist and read 1";
 
     TAvrTarget old(OldPart());
     Enter(old);
     Frame(old, 0xAC, 0xA5, 0x00, 0x00);  // 101 00101: only a fuse value fits
     Settle();
-    EXPECT_EQ(old.LowFuse(), 0xA5);
+    EXPECT_EQ(old.LowFuse(), 0xE5) << "the instruction bits are no fuse bits";
     EXPECT_EQ(old.LockByte(), 0xFF);
     Frame(old, 0xAC, 0xF9, 0x00, 0x00);  // 11111 00 1: lock bits 1 and 2
     Settle();
     EXPECT_EQ(old.LockByte(), 0xF9);
-    EXPECT_EQ(old.LowFuse(), 0xA5);
-    EXPECT_EQ(Out(old, 0x50, 0x00, 0x00), 0xE5) << "undefined read bits come back as ones";
+    EXPECT_EQ(old.LowFuse(), 0xE5);
+    EXPECT_EQ(Out(old, 0x50, 0x00, 0x00), 0xE5);
     EXPECT_EQ(Out(old, 0x58, 0x00, 0x00), 0xF9);
+
+    // FSTRT, then lock bit 1 alone: the shared read shows lock bit 1 in bit 7,
+    // lock bit 2 in bit 6 and FSTRT in bit 0; the places it leaves read 1.
+    TAvrTarget shared(OldPart(true));
+    Enter(shared);
+    Frame(shared, 0xAC, 0xBE, 0x00, 0x00);
+    Settle();
+    EXPECT_EQ(Out(shared, 0x58, 0x00, 0x00), 0xFE);
+    Frame(shared, 0xAC, 0xFD, 0x00, 0x00);
+    Settle();
+    EXPECT_EQ(Out(shared, 0x58, 0x00, 0x00), 0x7E);
 }
 
 TEST_F(AvrTargetTest, LockedTargetRefusesUntilErased) {

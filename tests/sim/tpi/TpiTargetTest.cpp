@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "core/Device.h"
 #include "sim/tpi/TpiTarget.h"
+#include "sim/tpi/TpiTargets.h"
 
 namespace telvari::sim {
 namespace {
@@ -49,6 +51,21 @@ TEST(TpiTargetTest, LockBitsGuardTheFlashUntilAChipErase) {
         RunNvm(target, NvmChipErase, TpiFlashStart);
         EXPECT_FALSE(target.Locked());
         EXPECT_EQ(target.Load(TpiFlashStart), 0xFF);
+    }
+}
+
+// The configuration byte and the lock byte hold the bits the chip has; the
+// others read 1 (ATtiny10: three configuration bits, ATtiny102: four).
+TEST(TpiTargetTest, ConfigurationAndLockHoldOnlyTheChipsBits) {
+    for (const auto& [device, configuration] : {std::pair{"ATtiny10", 0xF8}, std::pair{"ATtiny102", 0xF0}}) {
+        SCOPED_TRACE(device);
+        TTpiTarget target(TpiTargetSpecFromDevice(*DeviceList().FindByName(device)));
+        ASSERT_TRUE(target.Enter(false));
+        RunNvm(target, NvmSectionErase, TpiConfigSection);
+        WriteWord(target, TpiConfigSection, 0x00, 0xFF);
+        WriteWord(target, TpiLockSection, 0x00, 0xFF);
+        EXPECT_EQ(target.Load(TpiConfigSection), configuration);
+        EXPECT_EQ(target.Load(TpiLockSection), 0xFC);
     }
 }
 

@@ -93,5 +93,18 @@ TEST_F(UpdiSimTest, FirmwareCommandsAndAnswers) {
     }
 }
 
+// A megaAVR 0 reads the reserved bit 2 of SYSCFG0 as 1 whatever was written:
+// the Arduino Nano Every's 0xC9 reads back 0xCD (arduino/ArduinoCore-megaavr#119).
+TEST_F(UpdiSimTest, AMegaAvr0ReadsItsReservedSysCfg0BitAsOne) {
+    for (const auto& [device, read] : {std::pair{"ATmega4809", 0xCD}, std::pair{"ATtiny1614", 0xC9}}) {
+        SCOPED_TRACE(device);
+        sim::TUpdiFirmware firmware(sim::UpdiTargetSpecFromDevice(DeviceNamed(device)));
+        Bytes answer;
+        const Bytes commands[] = {{'e'}, {')', 0x85, 0x12, 0x00, 1, 0xC9}, {'(', 0x85, 0x12, 0x00, 1}};
+        for (const Bytes& command : commands) firmware.OnWrite(command, answer);
+        EXPECT_EQ(answer, (Bytes{'\r', '\r', static_cast<std::uint8_t>(read), '\r'}));
+    }
+}
+
 }  // namespace
 }  // namespace telvari::test
