@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <span>
+#include <utility>
 
 #include "core/Device.h"
 #include "core/TextHelpers.h"
@@ -44,6 +45,9 @@ struct TFamily {
     const char* Kind;
     const char* Device;
     std::vector<TField> Fuses;
+    // Bits of a fuse byte (FUSE index, mask) that the chip reads as 1 whatever the
+    // file gives them: the megaAVR 0's reserved SYSCFG0 bit 2.
+    std::vector<std::pair<int, int>> ReadAsOne = {};
 };
 
 const std::vector<TField> Classic3 = {{"low", 1, 0xE2}, {"high", 1, 0xD1}, {"extended", 1, 0xFD}};
@@ -77,7 +81,8 @@ const TFamily Families[] = {
       {"SYSCFG1", 1, 0x06}, {"APPEND", 1, 0x02}, {"BOOTEND", 1, 0x04}}},
     {"megaAVR 0", "MORVEX UPDI", "ATmega4809",
      {{"WDTCFG", 1, 0x03}, {"BODCFG", 1, 0x20}, {"OSCCFG", 1, 0x01}, {"reserved_1", 2, 0x0000}, {"SYSCFG0", 1, 0xC9},
-      {"SYSCFG1", 1, 0x06}, {"APPEND", 1, 0x02}, {"BOOTEND", 1, 0x04}}},
+      {"SYSCFG1", 1, 0x06}, {"APPEND", 1, 0x02}, {"BOOTEND", 1, 0x04}},
+     {{5, 0x04}}},
     {"AVR DA", "MORVEX UPDI", "AVR128DA28", DxFuses(0x01, 0xC1, 0x02)},
     {"AVR DB", "MORVEX UPDI", "AVR128DB28", DxFuses(0x01, 0xC9, 0x0A)},
     {"AVR DD", "MORVEX UPDI", "AVR64DD32", DxFuses(0x01, 0xD9, 0x0A)},
@@ -249,6 +254,7 @@ TEST_P(ToolchainSectionsSim, EveryLockAndFuseSectionLoadsAsItSays) {
     std::vector<int> expected = SectionBytes(Family().Fuses);
     // This program writes FUSE0 to FUSE8 of a UPDI device.
     expected.resize(std::min<std::size_t>(expected.size(), 9));
+    for (const auto& [fuse, bits] : Family().ReadAsOne) expected[static_cast<std::size_t>(fuse)] |= bits;
     for (const TLock& lock : Locks()) {
         const std::string name = lock.Name;
         // Every device's linker script gives the fuse and lock regions the length of
