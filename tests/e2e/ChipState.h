@@ -38,4 +38,10 @@ inline std::vector<std::uint8_t> ChipState(sim::TUpdiFirmware& firmware) {
     return state;
 }
 
+// The chip's Flash, as an operator's earlier work left it.
+inline std::vector<std::uint8_t>& FlashOf(sim::TIspFirmware& firmware) { return firmware.Target().Flash(); }
+inline std::vector<std::uint8_t>& FlashOf(sim::TJtagFirmware& firmware) { return firmware.Target().Memory().Flash(); }
+inline std::vector<std::uint8_t>& FlashOf(sim::TTpiFirmware& firmware) { return firmware.Target().Flash(); }
+inline std::vector<std::uint8_t>& FlashOf(sim::TUpdiFirmware& firmware) { return firmware.Target().Flash(); }
+
 }  // namespace telvari::test

@@ -68,6 +68,11 @@ protected:
         TakeWrites();
     }
 
+    // The signature read by which an operation by hand first makes sure that the
+    // chip in programming mode is still the one connected: the board may have
+    // changed since.
+    static inline const Bytes SessionCheck{'%'};
+
     sim::TTpiFirmware& Tpi() { return *tap->Inner; }
     sim::TTpiTarget& Target() { return Tpi().Target(); }
     // Every bridge write since the last call.
