@@ -67,11 +67,9 @@ protected:
         std::set<int> steps{apErase, apProgramFlash, apVerifyFlash};
         if (Kind().Fuses) steps.insert(apFusesFirst);
         Store(steps);
-        // The board connected when the device was selected has been programmed before.
-        Used(onCable);
+        // The board connected when the device was selected has been in use before.
+        onCable.Wear();
     }
-
-    static void Used(TTarget& board) { std::fill(board.Flash().begin(), board.Flash().end(), 0x00); }
 
     // The next board goes on the cable in place of the one there, which loses its
     // power as it comes off.
@@ -79,11 +77,11 @@ protected:
         const TDevice& selected = *DeviceList().FindByName(Kind().Selected.Device);
         switch (Change()) {
             case TChange::SameDevice:
-                Used(onCable);
+                onCable.Wear();
                 break;
             case TChange::OtherDevice:
                 Attach(Kind().Selected.Make(*DeviceList().FindByName(Kind().Other)));
-                Used(onCable);
+                onCable.Wear();
                 break;
             case TChange::BlankChip:
                 Attach(Kind().Selected.Make(selected));
@@ -154,7 +152,7 @@ TEST_P(BoardChange, TheNextBoardIsEnteredAndJudgedBeforeAnythingReachesIt) {
             int board = 0;
             nextBoard = [this, &board] {
                 if (board++ == 0) {
-                    Used(onCable);
+                    onCable.Wear();
                     return;
                 }
                 PutNextBoard();

@@ -24,12 +24,13 @@
 namespace telvari::test {
 
 // The kind's simulated firmware with a target of the device, its power, what
-// the chip holds and its Flash.
+// the chip holds, its Flash, and the wear of a board in use.
 struct TTarget {
     std::shared_ptr<sim::TFirmwareModel> Firmware;
     std::function<void(bool)> Power;
     std::function<std::vector<std::uint8_t>()> State;
     std::function<std::vector<std::uint8_t>&()> Flash;
+    std::function<void()> Wear;
 };
 using TMaker = std::function<TTarget(const TDevice&)>;
 
@@ -40,7 +41,8 @@ TTarget Powered(const TDevice& device) {
     firmware->SetSelfPowered(true);
     return {firmware, [firmware](bool on) { firmware->SetSelfPowered(on); },
             [firmware] { return ChipState(*firmware); },
-            [firmware]() -> std::vector<std::uint8_t>& { return FlashOf(*firmware); }};
+            [firmware]() -> std::vector<std::uint8_t>& { return FlashOf(*firmware); },
+            [firmware] { Wear(*firmware); }};
 }
 inline const TMaker Isp = Powered<sim::TIspFirmware, sim::TargetSpecFromDevice>;
 inline const TMaker Tpi = Powered<sim::TTpiFirmware, sim::TpiTargetSpecFromDevice>;
@@ -74,7 +76,8 @@ protected:
         window->FlashFileName = path.string();
         power = [this](bool on) { firmware->SetSelfPowered(on); };
         onCable = {firmware, power, [this] { return ChipState(*firmware); },
-                   [this]() -> std::vector<std::uint8_t>& { return FlashOf(*firmware); }};
+                   [this]() -> std::vector<std::uint8_t>& { return FlashOf(*firmware); },
+                   [this] { Wear(*firmware); }};
     }
     void TearDown() override {
         WindowSim::TearDown();

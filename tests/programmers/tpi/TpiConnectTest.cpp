@@ -412,6 +412,26 @@ TEST_F(TpiRig, AnotherKnownDeviceIsOfferedForASwap) {
                                                 {'x'}, {8}, {0}, {'<'}, {'%'}}));
 }
 
+// A chip that is out of programming mode when its signature is read answers
+// none; entered afresh it answers, and what it answers is judged.
+TEST_F(TpiRig, TheSignatureOfAChipEnteredAfreshIsJudged) {
+    AddTpiProgrammer(SpecOf("ATtiny4"));
+    host.DeviceNames["1E8F0A"] = "ATtiny4";
+    ASSERT_TRUE(tpi->OpenProgrammer());
+    bool dropped = false;
+    tap->Before = [&](const Bytes& write) {
+        if (dropped || write.front() != '%') return;
+        dropped = true;
+        Target().Leave();
+    };
+    host.ExpectDeviceSwap("ATtiny4 detected.\r\n\r\nWould you like to swap to this device?");
+    std::string sig;
+    tpi->ConnectTargetEx(true, sig);
+    EXPECT_EQ(sig, "1E8F0A");
+    EXPECT_EQ(tpi->LastSignature, "1E8F0A");
+    EXPECT_EQ(host.SwapRequests, (std::vector<std::string>{"1E8F0A"}));
+}
+
 TEST_F(TpiRig, DeviceOfAnotherKindGivesAnEmptySignature) {
     AddTpiProgrammer(SpecOf("ATtiny10"));
     tpi->SetDevice(DeviceNamed("ATmega328"));

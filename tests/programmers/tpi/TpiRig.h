@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -19,11 +20,14 @@ public:
     explicit TTpiTap(std::shared_ptr<sim::TTpiFirmware> inner) : Inner(std::move(inner)) {}
     void OnWrite(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& reply) override {
         Writes.emplace_back(data.begin(), data.end());
+        if (Before) Before(Writes.back());
         Inner->OnWrite(data, reply);
     }
     void OnReset() override { Inner->OnReset(); }
     std::shared_ptr<sim::TTpiFirmware> Inner;
     std::vector<Bytes> Writes;
+    // What happens to the target just before the firmware takes a write.
+    std::function<void(const Bytes&)> Before;
 };
 
 // The TPI driver created through the kind registry, on a simulated bus whose
