@@ -1,7 +1,6 @@
 #include <QAction>
 #include <QListWidget>
 #include <ostream>
-#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -18,15 +17,12 @@ struct TKindCase {
     const char* Name;
     TDeviceOnBus Selected;
     const char* Other;
-    // The fuses are among the steps. The UPDI fuses ask about the UPDI pin, which
-    // is not what these boards are about.
-    bool Fuses;
 };
 const TKindCase KindCases[] = {
-    {"Isp", Atmega328, "ATmega8", true},
-    {"Tpi", Attiny10, "ATtiny9", true},
-    {"Jtag", Atmega128, "ATmega64", true},
-    {"Updi", Attiny1614, "ATtiny1616", false},
+    {"Isp", Atmega328, "ATmega8"},
+    {"Tpi", Attiny10, "ATtiny9"},
+    {"Jtag", Atmega128, "ATmega64"},
+    {"Updi", Attiny1614, "ATtiny1616"},
 };
 
 enum class TRoute { PlugAndProg, AutoProgram, ByHand };
@@ -64,9 +60,12 @@ protected:
         Select(Kind().Selected);
         for (std::uint32_t i = 0; i < ImageSize; ++i)
             window->Image(TMemory::Flash).SetValue(i, static_cast<std::uint8_t>(0xA0 + i));
-        std::set<int> steps{apErase, apProgramFlash, apVerifyFlash};
-        if (Kind().Fuses) steps.insert(apFusesFirst);
-        Store(steps);
+        // Auto program connects before its first step and goes from there to the
+        // erase; plug-and-program begins with the fuses, as the operator does by hand.
+        if (Route() == TRoute::AutoProgram)
+            Store({apErase, apProgramFlash, apVerifyFlash});
+        else
+            Store({apFusesFirst, apErase, apProgramFlash, apVerifyFlash});
         // The board connected when the device was selected has been in use before.
         onCable.Wear();
     }
@@ -108,8 +107,7 @@ protected:
     // The steps by hand: each must end green on a board of the device. A blank
     // chip needs no erase.
     void ByHand(bool blank) {
-        std::vector<const char*> actions;
-        if (Kind().Fuses) actions.push_back("ProgramFuses");
+        std::vector<const char*> actions{"ProgramFuses"};
         if (!blank) actions.push_back("DeviceErase");
         for (const char* action : {"ProgramFlash", "VerifyFlash"}) actions.push_back(action);
         for (const char* action : actions) {
