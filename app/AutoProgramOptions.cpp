@@ -26,6 +26,15 @@ constexpr std::array<std::string_view, AutoProgramItemCount> OldKeys = {
 
 std::string Key(int item) { return std::to_string(item); }
 
+// A step that programs a memory, and the memory's name in the status.
+struct TMemoryStep {
+    std::size_t Step;
+    const char* Name;
+};
+constexpr TMemoryStep UserRowStep{apUserRow, "User Row"};
+// The rows plug-and-program leaves to auto program.
+constexpr std::array<TMemoryStep, 2> PlugAndProgLeavesOut = {UserRowStep, TMemoryStep{apBootRow, "Boot Row"}};
+
 // Looks up a name list by index; an index outside the list names nothing.
 template <std::size_t N>
 std::string Named(const std::array<const char*, N>& names, int index) {
@@ -83,25 +92,32 @@ TAutoProgramChecks AutoProgramSteps(const TAutoProgramChecks& checks, const TDev
 }
 
 TAutoProgramChecks PlugAndProgSteps(TAutoProgramChecks steps) {
-    steps[apUserRow] = steps[apBootRow] = false;
+    for (const TMemoryStep& row : PlugAndProgLeavesOut) steps[row.Step] = false;
     return steps;
 }
 
-TAutoProgramRefusal AutoProgramRefusal(const TAutoProgramChecks& steps, int serialMode) {
+TAutoProgramReport AutoProgramRefusal(const TAutoProgramChecks& steps, int serialMode) {
     if (std::ranges::none_of(steps, [](bool step) { return step; }))
         return {"No Auto Program steps selected", "Choose the steps in Auto Program Options"};
     if (!steps[apSerialNumber]) return {};
     const struct {
         int Mode;
-        int Step;
-        const char* Memory;
+        TMemoryStep Memory;
     } serialMemories[] = {
-        {snFlash, apProgramFlash, "Flash"}, {snEeprom, apProgramEEPROM, "EEPROM"}, {snUserRow, apUserRow, "User Row"}};
+        {snFlash, {apProgramFlash, "Flash"}}, {snEeprom, {apProgramEEPROM, "EEPROM"}}, {snUserRow, UserRowStep}};
     for (const auto& memory : serialMemories)
-        if (memory.Mode == serialMode && !steps[static_cast<std::size_t>(memory.Step)])
-            return {std::string("Serial Number in ") + memory.Memory + " would not be programmed",
+        if (memory.Mode == serialMode && !steps[memory.Memory.Step])
+            return {std::string("Serial Number in ") + memory.Memory.Name + " would not be programmed",
                     "Store the serial number in a memory this run programs"};
     return {};
+}
+
+TAutoProgramReport PlugAndProgOmission(const TAutoProgramChecks& steps) {
+    std::string rows;
+    for (const TMemoryStep& row : PlugAndProgLeavesOut)
+        if (steps[row.Step]) rows += (rows.empty() ? "" : " and ") + std::string(row.Name);
+    if (rows.empty()) return {};
+    return {rows + " not programmed in this mode", "Auto Program programs the " + rows};
 }
 
 TAutoProgramSpeedLines AutoProgramSpeedLines(std::int32_t linkType, int sckSlowdown, int updiClock) {

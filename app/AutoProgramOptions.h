@@ -54,15 +54,20 @@ TAutoProgramChecks AutoProgramSteps(const TAutoProgramChecks& checks, const TDev
 // Row and the Boot Row to auto program.
 TAutoProgramChecks PlugAndProgSteps(TAutoProgramChecks steps);
 
-// Why a run may not start with the steps it would perform; an empty Message
-// when it may. A run with no step would report a board complete that nothing was
-// done to, and a serial number counted on into a memory that no step programs
-// would be used up without any board holding it.
-struct TAutoProgramRefusal {
+// A status line a run shows before it starts, with its hint; an empty Message
+// when there is nothing to say.
+struct TAutoProgramReport {
     std::string Message;
     std::string Hint;
 };
-TAutoProgramRefusal AutoProgramRefusal(const TAutoProgramChecks& steps, int serialMode);
+// Why a run may not start with the steps it would perform. A run with no step
+// would report a board complete that nothing was done to, and a serial number
+// counted on into a memory that no step programs would be used up without any
+// board holding it.
+TAutoProgramReport AutoProgramRefusal(const TAutoProgramChecks& steps, int serialMode);
+// Which of the steps a run would perform plug-and-program leaves out, so that
+// boards it reports complete are not taken for boards with those rows written.
+TAutoProgramReport PlugAndProgOmission(const TAutoProgramChecks& steps);
 
 // The options dialog's three lines about the programming speed of the current link.
 struct TAutoProgramSpeedLines {

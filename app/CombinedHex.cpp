@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/FileLoader.h"
+#include "core/RecordDecoders.h"
 #include "core/TextFile.h"
 
 namespace telvari {
@@ -46,15 +47,25 @@ void AppendSection(std::vector<std::string>& lines, const char* marker, const st
 }
 
 bool IsMarker(std::string_view line) {
-    // The section markers have 15 characters, the end record 11; records of data
-    // are told apart by their length alone.
-    if (line.size() != 15 && line.size() != 11) return false;
+    // The section markers have 15 characters; records of data are told apart by
+    // their length alone.
+    if (line.size() != 15) return false;
     for (const char* marker : {CombinedMarker::EEPROM, CombinedMarker::UserRow, CombinedMarker::Fuses,
-                               CombinedMarker::Lock, CombinedMarker::Signature, CombinedMarker::BootRow,
-                               CombinedMarker::End}) {
+                               CombinedMarker::Lock, CombinedMarker::Signature, CombinedMarker::BootRow}) {
         if (line == marker) return true;
     }
     return false;
+}
+
+// The record at which the check of the file stopped: any end record, whatever
+// the case of its digits or its address. Text past it was never checked, so
+// no section may take it.
+bool IsEndRecord(std::string_view line) {
+    // The type field first: the data records are nearly all of a file.
+    if (line.size() < 11 || line[7] != '0' || line[8] != '1') return false;
+    record::TRecordBytes bytes;
+    record::TRecord decoded;
+    return record::DecodeIntelRecord(line, bytes, decoded) == record::TRecordCheck::Valid && decoded.ends;
 }
 
 int HexValue(std::string_view text, std::size_t pos) {
@@ -132,6 +143,7 @@ TCombinedSplit ReadCombinedHex(const std::string& path) {
     // that follows then belongs to the next section.
     std::optional<TByteSection>* awaiting = nullptr;
     for (std::string_view line; file.Next(line);) {
+        if (IsEndRecord(line)) break;
         if (awaiting) {
             std::optional<TByteSection>& section = *awaiting;
             awaiting = nullptr;
@@ -144,7 +156,6 @@ TCombinedSplit ReadCombinedHex(const std::string& path) {
             if (current) current->append(line).append("\r\n");
             continue;
         }
-        if (line == CombinedMarker::End) break;
         if (line == CombinedMarker::EEPROM) {
             current = &split.EEPROM;
         } else if (line == CombinedMarker::UserRow) {

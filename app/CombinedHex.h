@@ -79,7 +79,8 @@ struct TCombinedSplit {
 };
 
 // Reads a combined hex file, or the converter's output of an ELF file, once
-// every line of it is checked as an Intel HEX load checks a file: raises
+// every line of it is checked as an Intel HEX load checks a file; the sections
+// end at the end record where the check ends, whatever its spelling. Raises
 // EFileTooLarge beyond MaxCombinedHexSize, EFileLoader for a file that is no
 // Intel HEX file or holds a damaged record (the message names its line), and
 // EISPException "Cannot open file ..." for one that cannot be read.

@@ -21,6 +21,8 @@ bool TFuseCommandOps::Has(unsigned feature) {
     return device && device->HasFeature(host_.Programmer().GetHardwareId(), feature);
 }
 
+bool TFuseCommandOps::ConfirmUpdiPin() { return !Has(UpdiFuseBlock) || host_.UpdiPinConfirmed(); }
+
 void TFuseCommandOps::ProgramFuses() {
     TISPProgrammer& programmer = host_.Programmer();
     host_.StartOp("Programming: Fuses", "");
@@ -31,7 +33,7 @@ void TFuseCommandOps::ProgramFuses() {
     if (Has(UpdiFuseBlock)) {
         // A pin setting that leaves the device without UPDI needs 12 V to undo; one
         // that came from a file or the settings is not written unseen.
-        if (!host_.UpdiPinConfirmed()) throw EAbortOp(PinNotConfirmed);
+        if (!ConfirmUpdiPin()) throw EAbortOp(PinNotConfirmed);
         host_.UpdiEditorToRecord(programmer.UpdiFuses);
         programmer.ProgramUpdiFuses();
         text += " Fuses/Lockbits=" + host_.UpdiSummary();

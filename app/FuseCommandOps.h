@@ -28,6 +28,10 @@ public:
     bool Has(unsigned feature);
 
     void ProgramFuses();
+    // Whether Program Fuses may write the editor's bytes: a device without UPDI
+    // fuses has no pin setting to confirm. A sequence asks it before its first
+    // step, so that a refusal leaves the target untouched.
+    bool ConfirmUpdiPin();
     void ReadFuses();
     void ProgramLockBits();
     void ReadLockBits();

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 
+#include "app/SerialNumberingStore.h"
 #include "core/TextFile.h"
 
 namespace telvari {
@@ -52,7 +53,9 @@ void CheckProjectFileName(const std::string& path) {
         throw EProjectFileUnusable("Project file name holds a line break - " + path);
 }
 
-TIniFile ReadProjectFile(const std::string& path) {
+namespace {
+
+std::string ReadProjectText(const std::string& path) {
     CheckProjectFileName(path);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) throw EProjectFileUnusable("Project file not found - " + path);
@@ -65,8 +68,12 @@ TIniFile ReadProjectFile(const std::string& path) {
         throw EProjectFileUnusable("Cannot read project file " + path);
     }
     if (!text) throw EProjectFileUnusable("Project file not found - " + path);
-    if (text->find('\0') != std::string::npos) throw EProjectFileUnusable(Malformed(path, "not a text file"));
-    TIniFile ini = TIniFile::Parse(*text);
+    return std::move(*text);
+}
+
+TIniFile ParseProject(const std::string& path, const std::string& text) {
+    if (text.find('\0') != std::string::npos) throw EProjectFileUnusable(Malformed(path, "not a text file"));
+    TIniFile ini = TIniFile::Parse(text);
     // A line the profile functions would pass over silently is, in a file the
     // operator picked as a project, a sign that it is some other file.
     if (const std::size_t line = ini.FirstUnreadLine(); line != 0)
@@ -98,12 +105,15 @@ TIniFile ReadProjectFile(const std::string& path) {
     return ini;
 }
 
+}  // namespace
+
+TIniFile ReadProjectFile(const std::string& path) { return ParseProject(path, ReadProjectText(path)); }
+
 void KeepProjectSerialCount(const std::string& path, std::uint32_t lastGiven) {
-    TIniFile project = ReadProjectFile(path);
-    const std::string* value = project.Find("CONFIG", "SERIALNUMBER");
-    if (value && TISPSettings::ParseCount(*value).value_or(0) >= lastGiven) return;
-    project.WriteString("CONFIG", "SERIALNUMBER", std::to_string(lastGiven));
-    project.WriteTo(path);
+    const std::string text = ReadProjectText(path);
+    // Only a project keeps a count; some other file in its place is left alone.
+    ParseProject(path, text);
+    RaiseSerialCount(path, text, "CONFIG", lastGiven);
 }
 
 void ConvertAutoProgramLayout(TISPSettings& settings) {
@@ -119,6 +129,28 @@ void ConvertAutoProgramLayout(TISPSettings& settings) {
 
 void DropProjectSectionsFromGlobals(TISPSettings& settings) {
     for (const char* section : {"CONFIG", "Calibration"}) settings.ClearSection(section, 1);
+}
+
+std::string ProjectFilePath(const std::string& projectFile, const std::string& name) {
+    if (name.empty() || std::filesystem::path(name).is_absolute()) return name;
+    std::error_code ec;
+    std::filesystem::path project = std::filesystem::absolute(projectFile, ec);
+    // Without a current folder (removed since the start) a relative project name
+    // leaves the name relative to the project name as given.
+    if (ec) project = projectFile;
+    return (project.parent_path() / name).string();
+}
+
+std::string ProjectFileEntry(const std::string& projectFile, const std::string& held, const std::string& path) {
+    if (held.empty() || path.empty()) return path;
+    const std::filesystem::path named = ProjectFilePath(projectFile, held);
+    if (named == path) return held;
+    // The same file spelled otherwise: through "..", or a link on the way.
+    std::error_code ec;
+    const std::filesystem::path canonicalNamed = std::filesystem::weakly_canonical(named, ec);
+    if (ec) return path;
+    const std::filesystem::path canonicalPath = std::filesystem::weakly_canonical(path, ec);
+    return !ec && canonicalNamed == canonicalPath ? held : path;
 }
 
 int ProjectFileVersion(const TIniFile& project) {

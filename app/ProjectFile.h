@@ -28,6 +28,16 @@ void CheckProjectFileName(const std::string& path);
 // CheckProjectFileName refuses.
 TIniFile ReadProjectFile(const std::string& path);
 
+// The file that a project at projectFile names by `name` (a CONFIG file key): a
+// relative name lies beside the project file, wherever the program was started,
+// so that a project moved together with its files still finds them.
+std::string ProjectFilePath(const std::string& projectFile, const std::string& name);
+
+// What a project saved to projectFile holds for the file at `path`, where its key
+// held `held` before: `held` as it is when it names that file from there, so that
+// a save keeps the name as the project had it; otherwise path.
+std::string ProjectFileEntry(const std::string& projectFile, const std::string& held, const std::string& path);
+
 // The PROJECT/Version the project itself holds; 0 when it has none.
 int ProjectFileVersion(const TIniFile& project);
 

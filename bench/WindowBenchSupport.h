@@ -41,7 +41,7 @@ inline QApplication& App() {
 class TRefusingPrompter final : public TPrompter {
 public:
     void ShowMessage(TMessageIcon, const QString& text, const QString&) override { Refuse(text); }
-    bool AskYesNo(TMessageIcon, const QString& text, const QString&) override { Refuse(text); }
+    bool AskYesNo(TMessageIcon, const QString& text, const QString&, TDefaultButton) override { Refuse(text); }
     bool AskOkCancel(TMessageIcon, const QString& text, const QString&) override { Refuse(text); }
     TAnswer AskYesNoCancel(TMessageIcon, const QString& text, const QString&) override { Refuse(text); }
     QString OpenFileName(const QString& title, const QString&, int&, const QString&) override { Refuse(title); }

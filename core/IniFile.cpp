@@ -1,6 +1,7 @@
 #include "core/IniFile.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "core/Exceptions.h"
 #include "core/TextFile.h"
@@ -54,6 +55,59 @@ std::size_t PairKey(std::size_t section, std::string_view name) { return FoldedH
 
 constexpr unsigned PlaceBits = 32;
 
+// What the reader makes of one line.
+struct TLine {
+    enum TKind { Ignored, Header, Pair, Unread } Kind = Ignored;
+    // A header's section name or a pair's key.
+    std::string_view Name;
+    // A pair's value as it stands in the line, quotes included.
+    std::string_view Value;
+};
+
+// Blank lines and comments are ignored; a '[' without its ']', and a line with no
+// name before an '=', are read as nothing.
+TLine ReadLine(std::string_view raw) {
+    const std::string_view line = TrimBlanks(raw);
+    if (line.empty() || line.front() == ';') return {};
+    if (line.front() == '[') {
+        const std::size_t close = line.find(']');
+        if (close == std::string_view::npos) return {TLine::Unread, {}, {}};
+        return {TLine::Header, TrimBlanks(line.substr(1, close - 1)), {}};
+    }
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos || eq == 0) return {TLine::Unread, {}, {}};
+    return {TLine::Pair, TrimBlanks(line.substr(0, eq)), TrimBlanks(line.substr(eq + 1))};
+}
+
+// Editors on Windows often save UTF-8 with a byte-order mark, and a file passed
+// through two of them has two; one left in would hide the first section header,
+// which a save would then keep as text before the sections, ahead of the new one.
+std::string_view WithoutByteOrderMarks(std::string_view text) {
+    while (WithoutByteOrderMark(text).size() != text.size()) text = WithoutByteOrderMark(text);
+    return text;
+}
+
+// The line break the text uses first; the writer's CRLF for a text without one.
+std::string_view LineBreakOf(std::string_view text) {
+    const std::size_t at = text.find_first_of("\r\n");
+    if (at == std::string_view::npos) return "\r\n";
+    if (text[at] == '\n') return "\n";
+    return text.substr(at + 1, 1) == "\n" ? "\r\n" : "\r";
+}
+
+bool EndsInLineBreak(std::string_view text) { return !text.empty() && (text.back() == '\n' || text.back() == '\r'); }
+
+// Where the line that `line` views ends in text, past its line break.
+std::size_t PastLine(std::string_view text, std::string_view line) {
+    const std::size_t end = static_cast<std::size_t>(line.data() - text.data()) + line.size();
+    if (end == text.size()) return end;
+    return end + (text.substr(end, 2) == "\r\n" ? 2 : 1);
+}
+
+[[noreturn]] void RefuseName(const std::string& path, const std::string& name) {
+    throw EISPException("Cannot write \"" + name + "\" to file \"" + path + "\"", "", "");
+}
+
 }  // namespace
 
 bool SameTextAscii(std::string_view a, std::string_view b) {
@@ -72,35 +126,30 @@ TIniFile TIniFile::Parse(std::string_view text) { return Parse(text, true); }
 
 TIniFile TIniFile::Parse(std::string_view text, bool sections) {
     TIniFile ini;
-    // Editors on Windows often save UTF-8 with a byte-order mark, and a file passed
-    // through two of them has two; one left in would hide the first section header,
-    // which a save would then keep as text before the sections, ahead of the new one.
-    while (WithoutByteOrderMark(text).size() != text.size()) text = WithoutByteOrderMark(text);
+    text = WithoutByteOrderMarks(text);
     bool inSection = false;
     std::size_t current = 0;
     std::size_t number = 0;
-    const auto unread = [&] {
-        if (ini.firstUnreadLine_ == 0) ini.firstUnreadLine_ = number;
-    };
     // The lines are looked at where they stand in the text; only names and values
     // are copied, so a file of empty or stray lines costs nothing per line.
     ForEachLine(text, [&](std::string_view raw) {
         ++number;
         if (!sections && inSection) return;
-        const std::string_view line = TrimBlanks(raw);
-        if (line.empty() || line.front() == ';') return;
-        if (line.front() == '[') {
-            const std::size_t close = line.find(']');
-            if (close == std::string_view::npos) return unread();
-            if (!inSection) ini.preamble_ = text.substr(0, static_cast<std::size_t>(raw.data() - text.data()));
-            inSection = true;
-            if (sections) current = ini.SectionPlace(TrimBlanks(line.substr(1, close - 1)));
-            return;
+        const TLine line = ReadLine(raw);
+        switch (line.Kind) {
+            case TLine::Ignored: return;
+            case TLine::Unread:
+                if (ini.firstUnreadLine_ == 0) ini.firstUnreadLine_ = number;
+                return;
+            case TLine::Header:
+                if (!inSection) ini.preamble_ = text.substr(0, static_cast<std::size_t>(raw.data() - text.data()));
+                inSection = true;
+                if (sections) current = ini.SectionPlace(line.Name);
+                return;
+            case TLine::Pair:
+                if (inSection) ini.AddPair(current, line.Name, ValueOf(line.Value));
+                return;
         }
-        const std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos || eq == 0) return unread();
-        if (!inSection) return;
-        ini.AddPair(current, TrimBlanks(line.substr(0, eq)), ValueOf(TrimBlanks(line.substr(eq + 1))));
     });
     if (!inSection) ini.preamble_ = text;
     return ini;
@@ -227,18 +276,66 @@ std::string TIniFile::Text() const {
 }
 
 void TIniFile::WriteTo(const std::string& path) const {
-    const auto refuse = [&](const std::string& name) {
-        throw EISPException("Cannot write \"" + name + "\" to file \"" + path + "\"", "", "");
-    };
     for (const Section& s : sections_) {
-        if (SectionNameUnwritable(s.Name)) refuse(s.Name);
+        if (SectionNameUnwritable(s.Name)) RefuseName(path, s.Name);
         for (const Pair& p : s.Pairs)
-            if (PairUnwritable(p)) refuse(s.Name + "\\" + p.Name);
+            if (PairUnwritable(p)) RefuseName(path, s.Name + "\\" + p.Name);
     }
     FillFileAtomically(path, [&](const TContentSink& sink) {
         Write(sink);
         return true;
     });
+}
+
+void TIniFile::WriteValueInPlace(const std::string& path, std::string_view text, std::string_view section,
+                                 std::string_view name, std::string_view value) {
+    const Pair pair{std::string(name), std::string(value)};
+    if (SectionNameUnwritable(section) || PairUnwritable(pair))
+        RefuseName(path, std::string(section) + "\\" + pair.Name);
+    const std::string_view lineBreak = LineBreakOf(text);
+    std::string written;
+    AppendValue(written, pair.Value);
+    const std::string line = pair.Name + '=' + written;
+
+    // The reader merges the blocks of one section and takes the first of two equal
+    // keys, so the line that counts is the first in the file; a new key joins the
+    // first block, after the last line the reader takes from it.
+    bool inSection = false;
+    int blocks = 0;
+    std::size_t append = std::string_view::npos;
+    std::optional<std::string_view> found;
+    ForEachLine(WithoutByteOrderMarks(text), [&](std::string_view raw) {
+        if (found) return;
+        const TLine read = ReadLine(raw);
+        if (read.Kind == TLine::Header) {
+            inSection = SameTextAscii(read.Name, section);
+            if (inSection && ++blocks == 1) append = PastLine(text, raw);
+        } else if (read.Kind == TLine::Pair && inSection) {
+            if (SameTextAscii(read.Name, name))
+                found = read.Value;
+            else if (blocks == 1)
+                append = PastLine(text, raw);
+        }
+    });
+
+    std::string out;
+    if (found) {
+        const auto at = static_cast<std::size_t>(found->data() - text.data());
+        out.append(text.substr(0, at)).append(written).append(text.substr(at + found->size()));
+    } else if (append != std::string_view::npos) {
+        const std::string_view before = text.substr(0, append);
+        out.append(before);
+        if (EndsInLineBreak(before))
+            out.append(line).append(lineBreak);
+        else
+            out.append(lineBreak).append(line);
+        out.append(text.substr(append));
+    } else {
+        out.append(text);
+        if (!text.empty() && !EndsInLineBreak(text)) out.append(lineBreak);
+        out.append("[").append(section).append("]").append(lineBreak).append(line).append(lineBreak);
+    }
+    WriteFileAtomically(path, out);
 }
 
 std::vector<std::string> TIniFile::DropUnwritable() {

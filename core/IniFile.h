@@ -63,6 +63,14 @@ public:
     // a line break anywhere, '=' in a key, ']' in a section name, a blank at either
     // end of a name, an empty key, or a key that begins with ';' or '['.
     void WriteTo(const std::string& path) const;
+    // Sets one key of the file at path, whose contents as read are `text`, and
+    // keeps every other byte as it stood: the value of the line the reader takes
+    // for the key is replaced in place; a key the file lacks is added after the
+    // last pair of its section's first block, a section it lacks at the end, both
+    // with the line break the file uses (CRLF in a file without one). Replaces the
+    // file in one rename; refuses as WriteTo does.
+    static void WriteValueInPlace(const std::string& path, std::string_view text, std::string_view section,
+                                  std::string_view name, std::string_view value);
     // Takes out what WriteTo would refuse and gives its names, "section" for a
     // whole section and "section\key" for one key, so that the rest can be written.
     std::vector<std::string> DropUnwritable();

@@ -2,27 +2,19 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <optional>
 
 #include "core/Exceptions.h"
 #include "core/IniFile.h"
+#include "core/UserFolders.h"
 
 namespace telvari {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path DefaultConfigRoot() {
-    // A relative XDG_CONFIG_HOME is invalid under the XDG base directory rules and is ignored.
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/') return fs::path(xdg);
-    const char* home = std::getenv("HOME");
-    return fs::path(home ? home : "") / ".config";
-}
 
 bool ParseInt(std::string_view text, int& out) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
@@ -60,7 +52,7 @@ void TISPSettings::RebuildIndex() {
     for (std::size_t i = 0; i < entries_.size(); ++i) index_.emplace(FoldedKey(entries_[i].Section, entries_[i].Ident), i);
 }
 
-TISPSettings::TISPSettings() : configRoot_(DefaultConfigRoot()) {}
+TISPSettings::TISPSettings() : configRoot_(ConfigHome()) {}
 
 TISPSettings::TISPSettings(fs::path configRoot) : configRoot_(std::move(configRoot)) {}
 

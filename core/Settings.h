@@ -29,7 +29,7 @@ struct TSetting {
 // for the registry key, the project group in the project's INI file.
 class TISPSettings {
 public:
-    // The per-user files lie below $XDG_CONFIG_HOME, or ~/.config when unset.
+    // The per-user files lie below ConfigHome().
     TISPSettings();
     explicit TISPSettings(std::filesystem::path configRoot);
 

@@ -18,6 +18,9 @@ public:
     virtual bool FuseWarnings() = 0;
     // A warning box with Yes and No; true for Yes.
     virtual bool ConfirmWarning(const std::string& text) = 0;
+    // The same box for a setting that takes UPDI off its pin: its default button
+    // is No, so that Enter pressed out of habit keeps the way into the device.
+    virtual bool ConfirmLeavingUpdi(const std::string& text) = 0;
     // A warning box with OK.
     virtual void ShowWarning(const std::string& text) = 0;
 };

@@ -107,7 +107,7 @@ void TUpdiFuseModel::ChangeTimeoutDisable(int item) {
 
 bool TUpdiFuseModel::RefusesUpdiPinAsGpio() {
     if (!FuseWarnings()) return false;
-    if (!prompts_->ConfirmWarning(UpdiToGpioQuestion)) return true;
+    if (!prompts_->ConfirmLeavingUpdi(UpdiToGpioQuestion)) return true;
     warnedPin_ = 0;
     return false;
 }
@@ -133,7 +133,7 @@ std::uint8_t TUpdiFuseModel::PinSetting(std::uint8_t system) const {
 bool TUpdiFuseModel::ConfirmPinSetting() {
     const std::uint8_t system = Byte(Fuse5);
     if (!LeavesNoUpdiPin(system) || warnedPin_ == PinSetting(system)) return true;
-    if (prompts_ == nullptr || !prompts_->ConfirmWarning(DxLayout() ? UpdiToGpioQuestion : LeaveUpdiQuestion))
+    if (prompts_ == nullptr || !prompts_->ConfirmLeavingUpdi(DxLayout() ? UpdiToGpioQuestion : LeaveUpdiQuestion))
         return false;
     warnedPin_ = PinSetting(system);
     return true;

@@ -19,7 +19,9 @@ int main(int argc, char* argv[]) {
     telvari::TQtPrompter prompter;
     telvari::TMainWindow window(prompter);
     prompter.SetParent(&window);
-    window.StartArguments = QApplication::arguments().mid(1);
+    // QApplication took its own options out of argv; the rest keep their bytes,
+    // which its decoded arguments() would not for a name that is no UTF-8.
+    window.StartArguments.assign(argv + 1, argv + argc);
     window.show();
     return app.exec();
 }

@@ -14,6 +14,7 @@ public:
 
     bool FuseWarnings() override;
     bool ConfirmWarning(const std::string& text) override;
+    bool ConfirmLeavingUpdi(const std::string& text) override;
     void ShowWarning(const std::string& text) override;
 
 private:

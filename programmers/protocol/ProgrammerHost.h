@@ -8,6 +8,9 @@ namespace telvari {
 
 enum class TMessageIcon { Information, Warning, Error };
 
+// The button of a question that Enter presses.
+enum class TDefaultButton { Yes, No };
+
 // The check items of the View menu that drivers read or set.
 enum class TViewOption { PopUpWarnings, SignatureCheck, HardwareDiagnostics, FuseWarnings };
 
@@ -77,7 +80,7 @@ public:
     // A modal box with one OK button.
     virtual void ShowMessage(TMessageIcon icon, const std::string& text) = 0;
     // A modal box with Yes and No; true for Yes.
-    virtual bool AskYesNo(TMessageIcon icon, const std::string& text) = 0;
+    virtual bool AskYesNo(TMessageIcon icon, const std::string& text, TDefaultButton button) = 0;
 
     // The "Different Device Detected!" dialog: shows the message unless its "Dont
     // Ask Again" box is checked. On Yes the window records the signature and
@@ -120,7 +123,7 @@ public:
     bool AbortRequested() override { return false; }
     void AddStatusLine(const std::string&) override {}
     void ShowMessage(TMessageIcon, const std::string&) override {}
-    bool AskYesNo(TMessageIcon, const std::string&) override { return false; }
+    bool AskYesNo(TMessageIcon, const std::string&, TDefaultButton) override { return false; }
     void OfferDeviceSwap(const std::string&, const std::string&) override {}
     int ConnectionIndex() override { return selected_; }
     std::string ConnectionText() override;

@@ -136,6 +136,46 @@ TEST(ElfCombinedHexTest, SectionsMayComeInAnyOrder) {
     EXPECT_EQ(split.UserRow, ":0100000022DD\r\n");
 }
 
+// The check of a file ends at its end record whatever the case of its digits
+// and whatever address it names, as srec_cat ends it; the sections end there
+// too, so that no text past it, which nobody checked, lands in one of them.
+TEST(ElfCombinedHexTest, SectionsEndAtTheRecordThatEndsTheCheck) {
+    const test::TempDir dir;
+    const bool haveSrecCat = test::HaveSrecCat();
+    const char* const ends[] = {":00000001FF", ":00000001ff", ":00000001fF", ":0000AB0154"};
+    const std::vector<std::string> tails[] = {
+        {":02000004008179", "a line of text"},
+        {":02000004008278"},
+    };
+    for (const char* end : ends) {
+        for (const auto& tail : tails) {
+            std::vector<std::string> lines = {":0100000055AA", end};
+            lines.insert(lines.end(), tail.begin(), tail.end());
+            SCOPED_TRACE(std::string(end) + " then " + tail.front());
+            const TCombinedSplit split = Read(dir, lines);
+            EXPECT_EQ(split.Flash, ":0100000055AA\r\n");
+            EXPECT_TRUE(split.EEPROM.empty());
+            EXPECT_FALSE(split.Fuses || split.Lock || split.Signature);
+            if (haveSrecCat) {
+                ASSERT_EQ(test::RunSrecCat({dir.File("combined.hex"), "-intel", "-o", dir.File("image.bin"), "-binary"},
+                                           dir.File("err"))
+                              .exitCode,
+                          0);
+                EXPECT_EQ(test::ReadBytes(dir.File("image.bin")), "\x55");
+            }
+        }
+        // A record of data past it is a second file joined on: the check names the
+        // end record that ends the first.
+        try {
+            Read(dir, {":0100000055AA", end, ":02000004008179", ":0100000011EE"});
+            ADD_FAILURE() << end << ": the file was read";
+        } catch (const EFileLoader& e) {
+            EXPECT_STREQ(e.what(), "Damaged Intel HEX file: line 4 holds data after the end record in line 2");
+        }
+    }
+    if (!haveSrecCat) GTEST_SKIP() << "srec_cat is not installed: its reading was not compared";
+}
+
 // A combined file with every kind of record, in every section: as avr-objcopy
 // writes an ATmega328P program with EEPROM, fuses, lock and signature, with a
 // second 64 KiB of Flash and the User Row and Boot Row sections of the devices

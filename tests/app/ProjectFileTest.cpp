@@ -66,29 +66,41 @@ TEST_F(ProjectFileTest, EachMissingOrEmptyFuseKeyTakesItsDefault) {
 }
 
 // Only the count changes in the file, and only upwards: a file that counts further
-// already, in either form of the 32-bit value, keeps its count and its bytes.
+// already, in either form of the 32-bit value, keeps its count and its bytes. The
+// file's other bytes stay as they are, as the program wrote them or as an editor did.
 TEST_F(ProjectFileTest, KeepingTheSerialCountWritesOnlyAHigherCount) {
-    const std::string head = "[CONFIG]\r\nHARDWARE=MORVEX ISP\r\nDEVICE=ATmega328\r\n";
-    const std::string tail = "[AUTOPROGRAM]\r\n0=True\r\n[PROJECT]\r\nVersion=2\r\n";
     const struct {
         const char* Name;
-        std::string Serial;  // the CONFIG line, or empty for none
+        std::string Head;
+        std::string Tail;
+        const char* LineBreak;
+    } files[] = {
+        {"as saved", "[CONFIG]\r\nHARDWARE=MORVEX ISP\r\nDEVICE=ATmega328\r\n",
+         "[AUTOPROGRAM]\r\n0=True\r\n[PROJECT]\r\nVersion=2\r\n", "\r\n"},
+        {"edited by hand", "; line 2\n[CONFIG]\nHARDWARE=MORVEX ISP\nDEVICE = ATmega328\n",
+         "\n; fuses as shipped\n[AUTOPROGRAM]\n0=True\n", "\n"},
+    };
+    const struct {
+        const char* Name;
+        std::string Serial;  // the CONFIG line without its line break, or empty for none
         std::uint32_t LastGiven;
         std::string Kept;  // the CONFIG line afterwards
     } cases[] = {
-        {"lower count in the file", "SERIALNUMBER=64\r\n", 67, "SERIALNUMBER=67\r\n"},
-        {"same count", "SERIALNUMBER=67\r\n", 67, "SERIALNUMBER=67\r\n"},
-        {"higher count", "SERIALNUMBER=100\r\n", 67, "SERIALNUMBER=100\r\n"},
-        {"highest count, signed form", "SERIALNUMBER=-1\r\n", 67, "SERIALNUMBER=-1\r\n"},
-        {"no count", "", 1, "SERIALNUMBER=1\r\n"},
+        {"lower count in the file", "SERIALNUMBER=64", 67, "SERIALNUMBER=67"},
+        {"same count", "SERIALNUMBER=67", 67, "SERIALNUMBER=67"},
+        {"higher count", "SERIALNUMBER=100", 67, "SERIALNUMBER=100"},
+        {"highest count, signed form", "SERIALNUMBER=-1", 67, "SERIALNUMBER=-1"},
+        {"no count", "", 1, "SERIALNUMBER=1"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
-        const std::string path = dir.File("p.prj");
-        test::WriteBytes(path, head + c.Serial + tail);
-        KeepProjectSerialCount(path, c.LastGiven);
-        // A key the section lacks joins it at its end.
-        EXPECT_EQ(test::ReadBytes(path), head + c.Kept + tail);
+    const std::string path = dir.File("p.prj");
+    for (const auto& f : files) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(f.Name) + ", " + c.Name);
+            test::WriteBytes(path, f.Head + (c.Serial.empty() ? "" : c.Serial + f.LineBreak) + f.Tail);
+            KeepProjectSerialCount(path, c.LastGiven);
+            // A key the section lacks joins it at its end.
+            EXPECT_EQ(test::ReadBytes(path), f.Head + c.Kept + f.LineBreak + f.Tail);
+        }
     }
 
     const std::string other = dir.File("other.txt");

@@ -160,3 +160,53 @@ TEST(IniFile, NoRegularFileIsRefusedUnread) {
         EXPECT_TRUE(TIniFile::ReadFrom(path).Sections().empty());
     }
 }
+
+// One key set in place: the value the reader takes for it changes and every other
+// byte stays, line ends, blanks, comments and all; a key or section the file
+// lacks joins where the reader finds it, in the file's own line ends.
+TEST(IniFile, OneValueIsSetInPlace) {
+    struct TCase {
+        const char* Name;
+        std::string Before;
+        std::string After;
+    } cases[] = {
+        {"LF file with a comment and a blank line",
+         "; made by hand\n[CONFIG]\nDEVICE=ATmega328\n\nSERIALNUMBER=64\n; end\n",
+         "; made by hand\n[CONFIG]\nDEVICE=ATmega328\n\nSERIALNUMBER=65\n; end\n"},
+        {"blanks and quotes around the value", "[CONFIG]\r\n  SERIALNUMBER =  \"64\"  \r\nX=1\r\n",
+         "[CONFIG]\r\n  SERIALNUMBER =  65  \r\nX=1\r\n"},
+        {"empty value", "[CONFIG]\nSERIALNUMBER=\nX=1\n", "[CONFIG]\nSERIALNUMBER=65\nX=1\n"},
+        {"names in other case", "[config]\r\nSerialNumber=64\r\n", "[config]\r\nSerialNumber=65\r\n"},
+        {"the first of two equal keys", "[CONFIG]\nSERIALNUMBER=64\nSERIALNUMBER=9\n",
+         "[CONFIG]\nSERIALNUMBER=65\nSERIALNUMBER=9\n"},
+        {"the key in the section's second block",
+         "[CONFIG]\nA=1\n[PROJECT]\nSERIALNUMBER=7\n[CONFIG]\nSERIALNUMBER=64\n",
+         "[CONFIG]\nA=1\n[PROJECT]\nSERIALNUMBER=7\n[CONFIG]\nSERIALNUMBER=65\n"},
+        {"lines the reader passes over",
+         "SERIALNUMBER=1\n[CONFIG\nSERIALNUMBER=2\n[CONFIG]\n;SERIALNUMBER=3\nSERIALNUMBER=64\n",
+         "SERIALNUMBER=1\n[CONFIG\nSERIALNUMBER=2\n[CONFIG]\n;SERIALNUMBER=3\nSERIALNUMBER=65\n"},
+        {"byte-order mark and CR line ends", "\xEF\xBB\xBF[CONFIG]\rSERIALNUMBER=64\r",
+         "\xEF\xBB\xBF[CONFIG]\rSERIALNUMBER=65\r"},
+        {"key missing: after the first block's last pair", "[CONFIG]\nA=1\n\n; notes\n[X]\nB=2\n[CONFIG]\nC=3\n",
+         "[CONFIG]\nA=1\nSERIALNUMBER=65\n\n; notes\n[X]\nB=2\n[CONFIG]\nC=3\n"},
+        {"key missing in an empty section", "[CONFIG]\r\n[X]\r\n", "[CONFIG]\r\nSERIALNUMBER=65\r\n[X]\r\n"},
+        {"key missing, no final line break", "[CONFIG]\nA=1", "[CONFIG]\nA=1\nSERIALNUMBER=65"},
+        {"section missing", "[X]\nB=2\n", "[X]\nB=2\n[CONFIG]\nSERIALNUMBER=65\n"},
+        {"section missing, no final line break", "[X]\r\nB=2", "[X]\r\nB=2\r\n[CONFIG]\r\nSERIALNUMBER=65\r\n"},
+        {"empty file", "", "[CONFIG]\r\nSERIALNUMBER=65\r\n"},
+    };
+    telvari::test::TempDir dir;
+    const std::string path = dir.File("board.prj");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        telvari::test::WriteBytes(path, c.Before);
+        TIniFile::WriteValueInPlace(path, c.Before, "CONFIG", "SERIALNUMBER", "65");
+        EXPECT_EQ(telvari::test::ReadBytes(path), c.After);
+    }
+
+    // A value the reader would not take back as it stands is refused, the file untouched.
+    telvari::test::WriteBytes(path, "[CONFIG]\nSERIALNUMBER=64\n");
+    EXPECT_THROW(TIniFile::WriteValueInPlace(path, "[CONFIG]\nSERIALNUMBER=64\n", "CONFIG", "SERIALNUMBER", "6\n5"),
+                 EISPException);
+    EXPECT_EQ(telvari::test::ReadBytes(path), "[CONFIG]\nSERIALNUMBER=64\n");
+}

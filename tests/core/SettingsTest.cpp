@@ -331,21 +331,3 @@ TEST(Settings, FileFarLargerThanAnySettingsFileIsRefusedAndLeftAsItIs) {
     settings.Load(project, true, 0);
     EXPECT_EQ(settings.GetString("CONFIG", "DEVICE", ""), "ATtiny85") << "a file at the limit is read";
 }
-
-TEST(Settings, PerUserFileFollowsTheBaseDirectoryRules) {
-    const char* savedXdg = std::getenv("XDG_CONFIG_HOME");
-    const std::string xdg = savedXdg ? savedXdg : "";
-    const char* savedHome = std::getenv("HOME");
-    const std::string home = savedHome ? savedHome : "";
-
-    setenv("HOME", "/home/ann", 1);
-    setenv("XDG_CONFIG_HOME", "/etc/ann-config", 1);
-    EXPECT_EQ(TISPSettings().RegistryFile(GlobalKey), "/etc/ann-config/Vorla/TELVARI/GLOBAL.ini");
-    setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
-    EXPECT_EQ(TISPSettings().RegistryFile(GlobalKey), "/home/ann/.config/Vorla/TELVARI/GLOBAL.ini");
-    unsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(TISPSettings().RegistryFile(GlobalKey), "/home/ann/.config/Vorla/TELVARI/GLOBAL.ini");
-
-    if (savedXdg) setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);
-    if (savedHome) setenv("HOME", home.c_str(), 1);
-}

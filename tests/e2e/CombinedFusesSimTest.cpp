@@ -1,7 +1,6 @@
 #include <QAction>
 #include <QByteArray>
 #include <algorithm>
-#include <cctype>
 #include <functional>
 
 #include "core/Device.h"
@@ -81,35 +80,13 @@ protected:
     // A fresh target of the layout's device, with the window changed to it.
     void Attach() {
         if (window->Project->Device->Name == Layout().Device) return;
-        const TDevice& device = *DeviceList().FindByName(Layout().Device);
         if (Updi()) {
-            updi_ = std::make_shared<sim::TUpdiFirmware>(sim::UpdiTargetSpecFromDevice(device));
-            updi_->SetSelfPowered(true);
-            bus.Device(0).Firmware = updi_;
+            updi_ = ChangeTo<sim::TUpdiFirmware, sim::UpdiTargetSpecFromDevice>(Layout().Kind, ModeUpdi, Layout().Device);
         } else if (Layout().Kind == std::string("MORVEX TPI")) {
-            tpi_ = std::make_shared<sim::TTpiFirmware>(sim::TpiTargetSpecFromDevice(device));
-            tpi_->SetSelfPowered(true);
-            bus.Device(0).Firmware = tpi_;
+            tpi_ = ChangeTo<sim::TTpiFirmware, sim::TpiTargetSpecFromDevice>(Layout().Kind, ModeTpi, Layout().Device);
         } else {
-            firmware = std::make_shared<sim::TIspFirmware>(sim::TargetSpecFromDevice(device));
-            firmware->SetSelfPowered(true);
-            bus.Device(0).Firmware = firmware;
+            firmware = ChangeTo<sim::TIspFirmware, sim::TargetSpecFromDevice>(Layout().Kind, ModeIsp, Layout().Device);
         }
-        // The operator picks the kind, whose connect offers to swap to the device found.
-        if (window->Programmer->HardwareName != Layout().Kind) {
-            const std::uint16_t mask = Updi() ? ModeUpdi : Layout().Kind == std::string("MORVEX TPI") ? ModeTpi : ModeIsp;
-            if (DeviceList().FirstForMode(mask)->Name != Layout().Device) prompter.ExpectSwap(true, false);
-            Choose(window->HardwareSelector(), Layout().Kind);
-        } else {
-            Choose(window->DeviceSelector(), Layout().Device);
-        }
-        ASSERT_EQ(window->Project->Device->Name, Layout().Device);
-        ASSERT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
-    }
-
-    static void Choose(QComboBox* box, const std::string& text) {
-        box->setCurrentText(QString::fromStdString(text));
-        emit box->activated(box->currentIndex());
     }
 
     TClassicFuseForm& Classic() const { return *qobject_cast<TClassicFuseForm*>(window->FuseForm); }
@@ -254,7 +231,7 @@ TEST_P(CombinedFusesSim, EveryByteSavedComesBackAndReachesTheChip) {
     const TLayout& layout = Layout();
     ASSERT_EQ(layout.Saved.size(), layout.Positions.size());
     Attach();
-    if (HasFatalFailure()) return;
+    if (HasFailure()) return;
     SetEditor(layout.Other);
     ASSERT_EQ(EditorBytes(), layout.Other) << "the editor changes the other bytes";
     for (std::size_t p = 0; p < layout.Positions.size(); ++p) {
@@ -300,7 +277,7 @@ class CombinedLockSim : public CombinedFusesSim {};
 
 TEST_P(CombinedLockSim, LockSectionAsAPeerWritesItLeavesTheChipAsTheEditorSaid) {
     Attach();
-    if (HasFatalFailure()) return;
+    if (HasFailure()) return;
     sim::TUpdiTarget& target = updi_->Target();
     const bool key = target.Spec().LockKeyBase != 0;
     struct TLockCase {
@@ -343,12 +320,7 @@ INSTANTIATE_TEST_SUITE_P(UpdiLayouts, CombinedLockSim, ::testing::Values(Layouts
                          });
 
 INSTANTIATE_TEST_SUITE_P(Layouts, CombinedFusesSim, ::testing::ValuesIn(Layouts),
-                         [](const ::testing::TestParamInfo<TLayout>& info) {
-                             std::string name;
-                             for (char c : std::string(info.param.Name))
-                                 if (std::isalnum(static_cast<unsigned char>(c))) name += c;
-                             return name;
-                         });
+                         TNameFromParam());
 
 }  // namespace
 }  // namespace telvari::test

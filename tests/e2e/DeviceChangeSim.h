@@ -61,7 +61,7 @@ protected:
     }
     void Trigger(const char* action) { window->Action(action)->trigger(); }
     // The program ends and starts again with these global settings and arguments.
-    void Restart(const std::string& global, const QStringList& arguments = {}) {
+    void Restart(const std::string& global, const std::vector<std::string>& arguments = {}) {
         window->close();
         window.reset();
         ResetProgrammerGlobals();

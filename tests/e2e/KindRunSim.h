@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QAction>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 #include <set>
 #include <string>
 
 #include "app/AutoProgramOptions.h"
 #include "e2e/PlugAndProgSim.h"
+#include "ui/dialogs/AutoProgramDialog.h"
 
 namespace telvari::test {
 
@@ -22,17 +25,29 @@ protected:
         Attach(board);
         return board;
     }
-    // F5, or F8 with one board.
-    void StartRun(bool plugAndProg) {
+    // F5, or F8 with that many boards.
+    void StartRun(bool plugAndProg, int boards = 1) {
         if (!plugAndProg) return Press(Qt::Key_F5);
         polls = 0;
         plugged = false;
-        Run(1, [this] { Press(Qt::Key_F8); });
+        Run(boards, [this] { Press(Qt::Key_F8); });
     }
     void Store(const std::set<int>& items) {
         for (int i = 0; i < AutoProgramItemCount; ++i)
             window->Settings->SetValue("AUTOPROGRAM", std::to_string(i), items.contains(i), 1);
         window->Settings->SetValue("PROJECT", "Version", 2, 1);
+    }
+    // The steps stored, or, with none stored, ticked in the options the next run
+    // shows and confirmed with OK.
+    void StoreOrChoose(const std::set<int>& items, bool inOptions) {
+        if (!inOptions) return Store(items);
+        Store({});
+        prompter.ExpectDialog([items](QDialog& shown) {
+            auto& dialog = dynamic_cast<TAutoProgramDialog&>(shown);
+            for (const int item : items) dialog.Items->item(item)->setCheckState(Qt::Checked);
+            dialog.OkButton->click();
+            return dialog.result();
+        });
     }
     // The operator presses the key in the shown window.
     void Press(Qt::Key key) {

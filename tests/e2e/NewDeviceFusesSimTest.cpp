@@ -149,7 +149,7 @@ const TFuseRoute FuseRoutes[] = {
      [](NewDeviceFuses& t, const TKindCase& c) {
          t.Attach(c.Device);
          t.Restart(NewDeviceFuses::Environment(c, c.Start) + NewDeviceFuses::StaleKeys(c),
-                   {QString::fromStdString(t.WriteProject(c))});
+                   {t.WriteProject(c)});
      }},
     {"ProjectWithoutFuseKeys",
      [](NewDeviceFuses& t, const TKindCase& c) {

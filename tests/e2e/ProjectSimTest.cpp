@@ -7,6 +7,7 @@
 #include "app/AutoProgramOptions.h"
 #include "core/Device.h"
 #include "core/IniFile.h"
+#include "core/UserEnvironment.h"
 #include "e2e/WindowSimFixture.h"
 #include "fuses/forms/ClassicFuseForm.h"
 #include "sim/updi/UpdiFirmware.h"
@@ -49,8 +50,8 @@ protected:
         return value ? *value : "(none)";
     }
     // A new start of the program with the argument on its command line.
-    void StartWith(const std::string& argument) { Restart({QString::fromStdString(argument)}); }
-    void Restart(const QStringList& arguments) {
+    void StartWith(const std::string& argument) { Restart({argument}); }
+    void Restart(const std::vector<std::string>& arguments) {
         window->Deinitialize();
         window.reset();
         window = std::make_unique<TMainWindow>(prompter, dir.Path());
@@ -119,6 +120,32 @@ TEST_F(ProjectSim, AHardwareMismatchCancelledLeavesTheOpenProjectWhole) {
         const std::string* value = saved.Find("AUTOPROGRAM", std::to_string(item));
         EXPECT_EQ(value ? *value : "(none)", item == apVerifyFlash ? "True" : "False") << "step " << item;
     }
+}
+
+// The program started in another folder with a project that was moved together
+// with its Flash file, named relative to the project; the folder it was started in
+// holds another file of that name. Auto program reloads and writes the project's
+// own file.
+TEST_F(ProjectSim, AProjectStartedFromAnotherFolderProgramsItsOwnFlashFile) {
+    const std::filesystem::path moved = dir.Path() / "A";
+    const std::filesystem::path started = dir.Path() / "B";
+    std::filesystem::create_directories(moved);
+    std::filesystem::create_directories(started);
+    WriteBytes((moved / "board.prj").string(),
+               "[CONFIG]\r\nHARDWARE=MORVEX ISP\r\nDEVICE=ATmega328\r\nFLASHFILE=fw.hex\r\n" +
+                   AutoProgramSection({apReloadFiles, apErase, apProgramFlash, apVerifyFlash}));
+    WriteBytes((moved / "fw.hex").string(), ReadBytes(board));
+    // Sixteen bytes 0x55.
+    WriteBytes((started / "fw.hex").string(), ":1000000055555555555555555555555555555555A0\r\n:00000001FF\r\n");
+    const StartedIn startedIn(started);
+
+    StartWith("../A/board.prj");
+    ASSERT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
+    EXPECT_EQ(Flash(15), 0x0F);
+    std::fill(TargetFlash().begin(), TargetFlash().end(), 0xFF);
+    window->Action("AutoProgram")->trigger();
+    EXPECT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
+    for (std::uint32_t address = 0; address < 16; ++address) EXPECT_EQ(TargetFlash()[address], address) << address;
 }
 
 // A project opened with a combined file, then given a Flash file, reopens with the Flash file.

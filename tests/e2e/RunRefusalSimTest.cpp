@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <functional>
 #include <optional>
 #include <set>
@@ -143,6 +144,64 @@ TEST_F(RunRefusalSim, ASerialNumberNoStepProgramsIsRefusedBeforeItIsUsedUp) {
         EXPECT_FALSE(window->Busy());
         EXPECT_FALSE(Form().isVisible());
     }
+}
+
+// Plug-and-program leaves the User Row and the Boot Row to auto program. With
+// either among the steps it says so once, when it starts or when the steps are
+// first chosen for a board, before any board is programmed; the boards it reports
+// complete keep their rows as they were.
+TEST_F(RunRefusalSim, PlugAndProgSaysWhichRowsItLeavesOut) {
+    const TDeviceOnBus eb{"MORVEX UPDI", ModeUpdi, "AVR16EB32", Updi};
+    const char* bothRows = "Plug and Prog: User Row and Boot Row not programmed in this mode";
+    const struct {
+        const char* Name;
+        TDeviceOnBus Target;
+        std::set<int> Rows;
+        bool ChosenInOptions;
+        const char* Notice;  // nullptr: none
+    } cases[] = {
+        {"AVR EB, both rows stored", eb, {apUserRow, apBootRow}, false, bothRows},
+        {"AVR EB, both rows chosen for the first board", eb, {apUserRow, apBootRow}, true, bothRows},
+        {"ATtiny1614, the User Row stored", Attiny1614, {apUserRow}, false,
+         "Plug and Prog: User Row not programmed in this mode"},
+        {"ATtiny1614, no row", Attiny1614, {}, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Select(c.Target);
+        FillImages();
+        for (std::uint32_t i = 0; i < window->Image(TMemory::BootRow).GetSize(); ++i)
+            window->Image(TMemory::BootRow).SetValue(i, 0x5A);
+        const TTarget board = ChangeBoard(c.Target, c.Target.Device);
+        sim::TUpdiTarget& chip = dynamic_cast<sim::TUpdiFirmware&>(*board.Firmware).Target();
+        const std::vector<std::uint8_t> userRow = chip.UserRow();
+        const std::vector<std::uint8_t> bootRow = chip.BootRow();
+        std::set<int> steps = {apErase, apProgramFlash};
+        steps.insert(c.Rows.begin(), c.Rows.end());
+        StoreOrChoose(steps, c.ChosenInOptions);
+        const int first = window->StatusList()->count();
+
+        StartRun(true, 2);
+
+        const QStringList lines = LinesFrom(first);
+        const std::string log = lines.join("\n").toStdString();
+        EXPECT_TRUE(prompter.Done());
+        EXPECT_EQ(lines.filter("Auto Program: Complete (").size(), 2) << log;
+        EXPECT_EQ(lines.filter("not programmed in this mode").size(), c.Notice ? 1 : 0) << log;
+        if (c.Notice) {
+            const int notice = lines.indexOf(c.Notice);
+            ASSERT_NE(notice, -1) << log;
+            EXPECT_LT(notice, lines.indexOf(QRegularExpression("Erase: .*"))) << log;
+            if (!c.ChosenInOptions) EXPECT_LT(notice, lines.indexOf("Auto Programming Device")) << log;
+        }
+        EXPECT_EQ(chip.Flash()[0], 0x30) << "the boards were programmed";
+        EXPECT_EQ(chip.UserRow(), userRow);
+        EXPECT_EQ(chip.BootRow(), bootRow);
+    }
+    // The hint says where the rows are programmed.
+    Store({apErase, apProgramFlash, apUserRow});
+    StartRun(true, 0);
+    EXPECT_EQ(window->HintLabel()->text(), "HINT: Auto Program programs the User Row");
 }
 
 }  // namespace

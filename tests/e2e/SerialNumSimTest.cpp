@@ -86,7 +86,7 @@ protected:
         QDir::setCurrent(previousFolder_);
     }
     // The program starts anew with these arguments, shown, once the last run has ended.
-    void Restart(const QStringList& arguments) {
+    void Restart(const std::vector<std::string>& arguments) {
         if (window->isVisible())
             window->close();
         else if (window->Programmer)
@@ -98,12 +98,16 @@ protected:
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
+    // Edited by hand: LF line ends, a comment and a blank line, which only a save
+    // of the whole project may change.
     void WriteProject(std::initializer_list<int> items) {
-        std::string text = "[CONFIG]\r\nHARDWARE=MORVEX ISP\r\nDEVICE=ATmega328\r\nFLASHFILE=" + dir.File("board.hex") +
-                           "\r\nSERIALNUMBER=48\r\nSERIALLOC=32766\r\nSERIALMODE=1\r\nSERIALSIZE=0\r\n[AUTOPROGRAM]\r\n";
+        std::string text = "; station 1\n[CONFIG]\nHARDWARE=MORVEX ISP\nDEVICE=ATmega328\nFLASHFILE=" +
+                           dir.File("board.hex") +
+                           "\nSERIALNUMBER=48\nSERIALLOC=32766\nSERIALMODE=1\nSERIALSIZE=0\n\n[AUTOPROGRAM]\n";
         for (int i = 0; i < AutoProgramItemCount; ++i)
-            text += std::to_string(i) + (std::find(items.begin(), items.end(), i) != items.end() ? "=True\r\n" : "=False\r\n");
-        WriteBytes(project, text + "[PROJECT]\r\nVersion=2\r\n");
+            text += std::to_string(i) +
+                    (std::find(items.begin(), items.end(), i) != items.end() ? "=True\n" : "=False\n");
+        WriteBytes(project, text + "[PROJECT]\nVersion=2\n");
     }
     std::string SavedSerial() const {
         const TIniFile ini = TIniFile::ReadFrom(project);
@@ -180,7 +184,7 @@ TEST_F(SerialNumProjectSim, LeavingAProjectAfterProductionKeepsItsCount) {
             for (const auto& leaving : leavings) {
                 SCOPED_TRACE(std::string(production.Name) + ", then " + leaving.Name + (save ? ", Yes" : ", No"));
                 WriteProject(production.Items);
-                Restart({QString::fromStdString(project)});
+                Restart({project});
                 ASSERT_EQ(window->ProjectFileName, project);
                 // A change of the project besides the count, which No drops.
                 window->SerialNum->heSerialLocation->SetValue(0x7FFC);
@@ -203,7 +207,7 @@ TEST_F(SerialNumProjectSim, LeavingAProjectAfterProductionKeepsItsCount) {
                 }
 
                 // The next day the project starts where it was left.
-                Restart({QString::fromStdString(project)});
+                Restart({project});
                 for (int i = 0; i < AutoProgramItemCount; ++i) {
                     const bool checked = std::find(programmed.begin(), programmed.end(), i) != programmed.end();
                     window->Settings->SetValue("AUTOPROGRAM", std::to_string(i), checked, 1);
@@ -248,7 +252,7 @@ TEST_F(SerialNumProjectSim, AClosePutAwayOrASaveThatDoesNotHappenKeepsTheWindowO
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         WriteProject({apReloadFiles, apErase, apSerialNumber, apProgramFlash, apVerifyFlash});
-        Restart({QString::fromStdString(project)});
+        Restart({project});
         window->Action("AutoProgram")->trigger();
         ASSERT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
         const std::string before = ReadBytes(project);
@@ -269,6 +273,89 @@ TEST_F(SerialNumProjectSim, AClosePutAwayOrASaveThatDoesNotHappenKeepsTheWindowO
         EXPECT_TRUE(operatorHand.Boxes.empty()) << "closing again did not ask again";
         EXPECT_FALSE(window->isVisible());
         EXPECT_EQ(SavedSerial(), "49");
+    }
+}
+
+// The numbers given belong to the project that gave them: the project opened
+// next neither names them in its question nor takes them into its file.
+TEST_F(PlugAndProgSim, NumbersGivenStayWithTheirProject) {
+    using TKind = TScriptedPrompter::TKind;
+    const std::string first = dir.File("first.prj");
+    const std::string second = dir.File("second.prj");
+    const std::string numbering = "SERIALLOC=32766\r\nSERIALMODE=1\r\nSERIALSIZE=0\r\n[PROJECT]\r\nVersion=2\r\n";
+    WriteBytes(first, "[CONFIG]\r\nHARDWARE=MORVEX ISP\r\nDEVICE=ATmega328\r\nSERIALNUMBER=48\r\n" + numbering);
+    const std::string secondText =
+        "[CONFIG]\r\nHARDWARE=MORVEX ISP\r\nDEVICE=ATmega328\r\nSERIALNUMBER=10\r\n" + numbering;
+    WriteBytes(second, secondText);
+    // The second is opened from the first, whose question is answered No.
+    const auto open = [this](const std::string& project, bool leaving) {
+        prompter.ExpectFile(TKind::OpenFile, QString::fromStdString(project));
+        if (leaving) prompter.ExpectAnswer(TAnswer::No);
+        window->Action("LoadWorkSpace")->trigger();
+        ASSERT_EQ(window->ProjectFileName, project);
+    };
+    open(first, false);
+    Choose({apErase, apSerialNumber, apProgramFlash});
+    window->Action("AutoProgram")->trigger();
+    ASSERT_EQ(TargetFlash()[0x7FFF], 49) << window->StatusText;
+
+    open(second, true);
+    // A change the second project's question offers to save.
+    prompter.ExpectFile(TKind::OpenFile, QString::fromStdString(dir.File("board.hex")));
+    window->Action("LoadFlash")->trigger();
+    ASSERT_TRUE(window->ProjectModified);
+
+    prompter.Shown.clear();
+    prompter.ExpectAnswer(TAnswer::No);
+    window->close();
+    ASSERT_EQ(prompter.Shown.size(), 1u);
+    EXPECT_EQ(prompter.Shown[0].Text.toStdString(), "Do you want to save Project " + second + "?");
+    EXPECT_EQ(ReadBytes(second), secondText) << "the second project would number its next boards from 50, not 11";
+}
+
+// A count that cannot be kept, in a project folder that has become read-only,
+// ends the run red with the reason, and plug-and-program before its next board.
+// The board keeps its number and the window counts on from it: once the folder
+// can be written again, the next board's number is kept.
+TEST_F(SerialNumProjectSim, ACountThatCannotBeKeptStopsTheRun) {
+    using TReply = FileDialogOperator::Reply;
+    const struct {
+        const char* Name;
+        std::function<void()> Produce;
+        int BoardsLeft;
+    } runs[] = {
+        {"F5", [this] { window->Action("AutoProgram")->trigger(); }, 0},
+        {"F8",
+         [this] {
+             polls = 0;
+             Run(3);
+         },
+         2},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.Name);
+        WriteProject({apReloadFiles, apErase, apSerialNumber, apProgramFlash, apVerifyFlash});
+        Restart({project});
+        const std::string before = ReadBytes(project);
+        boardsLeft = 0;
+        {
+            ReadOnlyFolder readOnly(dir.Path());
+            if (!readOnly.Effective()) GTEST_SKIP() << "this user writes into a read-only folder";
+            run.Produce();
+        }
+        EXPECT_EQ(window->LampName(), "redled1.jpg");
+        EXPECT_EQ(window->StatusText,
+                  "Serial numbers not kept - Cannot create file \"" + project + "\". Permission denied");
+        EXPECT_EQ(boardsLeft, run.BoardsLeft);
+        EXPECT_EQ(TargetFlash()[0x7FFF], 49);
+        EXPECT_EQ(ReadBytes(project), before);
+
+        window->Action("AutoProgram")->trigger();
+        EXPECT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
+        EXPECT_EQ(TargetFlash()[0x7FFF], 50);
+        EXPECT_EQ(SavedSerial(), "50");
+        operatorHand.Boxes.push_back({Question(50), TReply::No});
+        window->close();
     }
 }
 

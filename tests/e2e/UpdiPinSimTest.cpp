@@ -113,7 +113,7 @@ const TPinRoute PinRoutes[] = {
      [](UpdiPinRoutes& t, const TPinCase& c) {
          t.updi = t.AttachUpdi(c.Device);
          t.Restart(UpdiPinRoutes::LastSelection("MORVEX UPDI", c.Device),
-                   {QString::fromStdString(t.WriteProject(c))});
+                   {t.WriteProject(c)});
      }},
     {"Project",
      [](UpdiPinRoutes& t, const TPinCase& c) {
@@ -155,6 +155,7 @@ TEST_P(UpdiPinRoutes, ASettingWithoutUpdiIsWrittenOnlyOnceItsWarningWasSeen) {
         Trigger("ProgramFuses");
         ASSERT_EQ(prompter.Shown.size(), shown + 1) << "Program Fuses asked nothing";
         EXPECT_EQ(prompter.Shown.back().Text.toStdString(), c.Question);
+        EXPECT_EQ(prompter.Shown.back().Default, TDefaultButton::No) << "Enter must keep the UPDI pin";
         EXPECT_EQ(window->LampName(), "redled1.jpg");
         EXPECT_EQ(window->StatusText, "Fuses: Not Programmed - UPDI pin setting not confirmed");
         EXPECT_EQ(updi->Target().Fuses().at(5), before) << "refused: nothing written";
@@ -177,7 +178,8 @@ INSTANTIATE_TEST_SUITE_P(RoutesAndDevices, UpdiPinRoutes,
                              return std::string(std::get<0>(info.param).Name) + "_" + std::get<1>(info.param).Name;
                          });
 
-// A refusal in the editor keeps the UPDI pin, and Program Fuses has nothing to ask.
+// A refusal in the editor keeps the UPDI pin, and Program Fuses has nothing to
+// ask. The editor's question, too, keeps the pin on Enter.
 TEST_F(DeviceChangeSim, NoToTheEditorsQuestionKeepsTheUpdiPin) {
     auto updi = AttachUpdi("AVR64DD32");
     QuickFind("AVR64DD32");
@@ -185,6 +187,7 @@ TEST_F(DeviceChangeSim, NoToTheEditorsQuestionKeepsTheUpdiPin) {
     ShowFuseTab();
     prompter.Expect(TKind::YesNo, false);
     ChooseIn(window->UpdiFuseForm->findChild<QComboBox*>("UpdiPinCFG"), "0: UPDI Pin is GPIO");
+    EXPECT_EQ(prompter.Shown.back().Default, TDefaultButton::No);
     EXPECT_EQ(UpdiRecord()[5], 0xD0);
     Trigger("ProgramFuses");
     EXPECT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;

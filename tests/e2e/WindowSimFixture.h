@@ -10,8 +10,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <cctype>
 #include <memory>
+#include <string>
 
+#include "core/Device.h"
 #include "core/TempDir.h"
 #include "programmers/bridge/UsbBridge.h"
 #include "programmers/protocol/Hardware.h"
@@ -58,7 +61,7 @@ protected:
         return programmer;
     }
     // The program's command line after its name.
-    virtual QStringList StartArguments() const { return {}; }
+    virtual std::vector<std::string> StartArguments() const { return {}; }
     void TearDown() override {
         window.reset();
         ResetUsbBridge();
@@ -76,12 +79,12 @@ protected:
     std::vector<std::uint8_t>& TargetFlash() { return firmware->Target().Flash(); }
     // The program starts again with the program's own prompter, so that its boxes
     // and dialogs really open, shown, and finds its programmer free.
-    void StartAgainWith(TQtPrompter& qtPrompter) {
+    void StartAgainWith(TQtPrompter& qtPrompter, const std::vector<std::string>& arguments = {}) {
         window->Deinitialize();
         window.reset();
         window = std::make_unique<TMainWindow>(qtPrompter, dir.Path());
         qtPrompter.SetParent(window.get());
-        window->RunCommand([this] { window->Initialize({}); });
+        window->RunCommand([this, &arguments] { window->Initialize(arguments); });
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
@@ -92,6 +95,17 @@ protected:
     std::shared_ptr<sim::TIspFirmware> firmware;
     TScriptedPrompter prompter;
     std::unique_ptr<TMainWindow> window;
+};
+
+// The name of a parameterised test whose parameter has a Name: its letters and digits.
+struct TNameFromParam {
+    template <class TParam>
+    std::string operator()(const ::testing::TestParamInfo<TParam>& info) const {
+        std::string name;
+        for (const char c : std::string(info.param.Name))
+            if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+        return name;
+    }
 };
 
 // The window on the simulated programmer, with the ELF loader's temporary files
@@ -105,6 +119,29 @@ protected:
     void TearDown() override {
         WindowSim::TearDown();
         qunsetenv("XDG_DATA_HOME");
+    }
+
+    // Puts a fresh, powered target of the device behind the kind's simulated
+    // firmware on the bus and changes the window to it as the operator does:
+    // picks the kind, whose connect offers to swap to the device found, or the
+    // device of the kind in use.
+    template <typename TFirmware, auto Spec>
+    std::shared_ptr<TFirmware> ChangeTo(const std::string& kind, std::uint16_t mask, const std::string& device) {
+        auto target = std::make_shared<TFirmware>(Spec(*DeviceList().FindByName(device)));
+        target->SetSelfPowered(true);
+        bus.Device(0).Firmware = target;
+        QComboBox* box = window->DeviceSelector();
+        std::string item = device;
+        if (window->Programmer->HardwareName != kind) {
+            if (DeviceList().FirstForMode(mask)->Name != device) prompter.ExpectSwap(true, false);
+            box = window->HardwareSelector();
+            item = kind;
+        }
+        box->setCurrentText(QString::fromStdString(item));
+        emit box->activated(box->currentIndex());
+        EXPECT_EQ(window->Project->Device->Name, device);
+        EXPECT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
+        return target;
     }
 };
 

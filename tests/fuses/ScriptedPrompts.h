@@ -16,9 +16,15 @@ public:
     bool Warnings = false;
     std::deque<bool> Answers;
     std::vector<std::string> Questions;
+    // The questions of those asked whose default button keeps the UPDI pin.
+    std::vector<std::string> KeepingUpdi;
     std::vector<std::string> Warned;
 
     bool FuseWarnings() override { return Warnings; }
+    bool ConfirmLeavingUpdi(const std::string& text) override {
+        KeepingUpdi.push_back(text);
+        return ConfirmWarning(text);
+    }
     bool ConfirmWarning(const std::string& text) override {
         Questions.push_back(text);
         if (Answers.empty()) {

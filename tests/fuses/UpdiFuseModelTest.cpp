@@ -261,6 +261,7 @@ TEST(UpdiFuseModel, PinChangesAskOrWarnOnlyWithFuseWarnings) {
         f.prompts.Answers = {false, true};
         f.model.ChangeUpdiPin(0);
         EXPECT_EQ(f.prompts.Questions.at(0), UpdiToGpioQuestion);
+        EXPECT_EQ(f.prompts.KeepingUpdi, f.prompts.Questions) << "Enter keeps the UPDI pin";
         EXPECT_EQ(f.model.Controls().UpdiPin.Index, 1);
         EXPECT_EQ(f.Byte(5), 0x10);
         EXPECT_TRUE(f.mirrored.empty());
@@ -308,6 +309,7 @@ TEST(UpdiFuseModel, APinSettingWithoutUpdiIsAskedAboutBeforeItIsWritten) {
         EXPECT_TRUE(f.model.ConfirmPinSetting());
         EXPECT_TRUE(f.model.ConfirmPinSetting()) << "confirmed once";
         EXPECT_EQ(f.prompts.Questions.size(), 2u);
+        EXPECT_EQ(f.prompts.KeepingUpdi, f.prompts.Questions) << "Enter keeps the UPDI pin";
     }
 }
 

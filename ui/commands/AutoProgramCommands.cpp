@@ -3,7 +3,10 @@
 #include <QAction>
 #include <algorithm>
 #include <exception>
+#include <utility>
 
+#include "app/ProjectFile.h"
+#include "app/SerialNumberingStore.h"
 #include "core/Device.h"
 #include "core/Exceptions.h"
 #include "programmers/protocol/ProgrammerGlobals.h"
@@ -107,8 +110,17 @@ std::string IncrementSerialNumber(TMainWindow& window) {
     return {};
 }
 
+TAutoProgramReport RunRefusal(TMainWindow& window, const TAutoProgramChecks& steps) {
+    TAutoProgramReport refusal = AutoProgramRefusal(steps, window.SerialNum->Values().Mode);
+    if (refusal.Message.empty() && (steps[apFusesFirst] || steps[apProgramFuses]) &&
+        !window.FuseCommands->ConfirmUpdiPin())
+        refusal = {"UPDI pin setting not confirmed",
+                   "Nothing was programmed: confirm the setting or keep UPDI on its pin"};
+    return refusal;
+}
+
 bool AdmitSteps(TMainWindow& window, const TAutoProgramChecks& steps, const std::string& prefix) {
-    const TAutoProgramRefusal refusal = AutoProgramRefusal(steps, window.SerialNum->Values().Mode);
+    const TAutoProgramReport refusal = RunRefusal(window, steps);
     if (refusal.Message.empty()) return true;
     window.FailOp(prefix + refusal.Message, refusal.Hint);
     return false;
@@ -118,6 +130,21 @@ void TakeBackSerialNumber(TMainWindow& window) {
     if (!window.SerialIncremented) return;
     window.SerialIncremented = false;
     if (window.RollBackSerialNumber) window.RollBackSerialNumber();
+}
+
+bool KeepSerialCount(TMainWindow& window) {
+    const std::optional<std::uint32_t> given = window.SerialNum->LastGiven();
+    if (!given) return true;
+    try {
+        if (!window.ProjectFileName.empty()) KeepProjectSerialCount(window.ProjectFileName, *given);
+        const std::filesystem::path settings = window.GlobalSettingsFile();
+        if (window.Programmer && !settings.empty())
+            KeepSettingsSerialCount(settings, window.Programmer->HardwareName, *given);
+    } catch (const Exception& e) {
+        window.FailOp(std::string("Serial numbers not kept - ") + e.what());
+        return false;
+    }
+    return true;
 }
 
 TAutoProgramCommands::TAutoProgramCommands(TMainWindow& window) : QObject(&window), window_(window) {
@@ -200,7 +227,8 @@ bool TAutoProgramCommands::Run() {
     release.Release();
     if (ProgrammerGlobals().LinkType == LinkUsbJtag) w.Programmer->LeaveProgMode();
     w.AutoProgramRunning = false;
-    w.SerialIncremented = false;
+    // The board is good: its number is no longer taken back, and is kept at once.
+    if (std::exchange(w.SerialIncremented, false) && !KeepSerialCount(w)) return true;
     w.ShowTotalTime = true;
     Clock().WaitMicroseconds(1000);
     w.EndOp("Auto Program: Complete (" + std::to_string(w.DevicesProgrammed) + " devices programmed this session");

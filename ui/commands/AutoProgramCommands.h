@@ -27,12 +27,23 @@ void OfferDeviceItems(TMainWindow& window, TAutoProgramDialog& dialog);
 // Writes the next serial number into its image. The reason, also shown to the
 // operator, when the number could not be written; empty when it was.
 std::string IncrementSerialNumber(TMainWindow& window);
+// Why a run may not start with the steps it would perform; an empty Message
+// when it may. A UPDI pin setting the run would write unconfirmed is asked for
+// here, before the target is touched: refused at its fuse step, a board would be
+// left half programmed with its serial number.
+TAutoProgramReport RunRefusal(TMainWindow& window, const TAutoProgramChecks& steps);
 // False, with the operation ended red saying why, when a run may not start with
 // these steps; prefix names the mode in the status.
 bool AdmitSteps(TMainWindow& window, const TAutoProgramChecks& steps, const std::string& prefix);
 // A board that failed after its increment does not use up a serial number: the
 // number is taken back, once.
 void TakeBackSerialNumber(TMainWindow& window);
+// A board that was given a serial number is done: the count goes at once into
+// the open project's file and into the global settings, where the next session
+// reads it, so that no number on a good board is given again, also when this
+// session ends in a crash. False, with the operation ended red saying why, when
+// it could not be kept.
+bool KeepSerialCount(TMainWindow& window);
 
 // The Device menu's auto program: one command that runs the chosen steps on one
 // target while holding its session, and the command that chooses those steps.

@@ -2,8 +2,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
-#include <QStandardPaths>
+#include <QFile>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -17,6 +17,7 @@
 #include "core/TextFile.h"
 #include "core/TextHelpers.h"
 #include "core/UpdiFuseValues.h"
+#include "core/UserFolders.h"
 #include "fuses/forms/ClassicFuseForm.h"
 #include "fuses/forms/UpdiFusesForm.h"
 #include "ui/commands/FileCommands.h"
@@ -39,8 +40,14 @@ constexpr unsigned HasExtFuse = 9;
 constexpr unsigned HasHighFuse = 11;
 constexpr unsigned UpdiDevice = 27;
 constexpr unsigned LockKeyDevice = 35;
+// The AVR EB, the devices with a Boot Row, have the 16-bit PDICFG after FUSE8.
+constexpr unsigned BootRowDevice = 46;
 
+// The fuse section of a UPDI device as avr-libc's FUSE_t lays it out and this
+// program writes it: FUSE0 to FUSE8. On the AVR EB avr-libc's goes on with a
+// reserved byte and PDICFG, which this program leaves to the chip.
 constexpr std::size_t UpdiFileFuses = 9;
+constexpr std::size_t PdiCfgFileFuses = 12;
 
 std::string Upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
@@ -76,24 +83,6 @@ const TSectionLoad SectionLoads[] = {
     {TMemory::BootRow, TMemoryKind::BootRow, &TCombinedSplit::BootRow, "qx_boot.hex", "Bootrow Load: ", "Bootrow Loaded from ELF File "},
 };
 
-// The per-memory files hold a copy of the loaded data only while it is read in.
-class TempFilesRemover {
-public:
-    explicit TempFilesRemover(std::string folder) : folder_(std::move(folder)) {}
-    ~TempFilesRemover() {
-        for (const TSectionLoad& section : SectionLoads) {
-            std::error_code ec;
-            // A file that was never written is no error.
-            std::filesystem::remove(folder_ + section.TempFile, ec);
-        }
-    }
-    TempFilesRemover(const TempFilesRemover&) = delete;
-    TempFilesRemover& operator=(const TempFilesRemover&) = delete;
-
-private:
-    std::string folder_;
-};
-
 std::string JoinLines(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += line + "\r\n";
@@ -114,9 +103,13 @@ TElfCommands::TElfCommands(TMainWindow& window) : QObject(&window), window_(wind
 }
 
 std::string TElfCommands::AppDataFolder() {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    QDir().mkpath(folder);
-    return QDir(folder).absolutePath().toStdString() + "/";
+    const std::filesystem::path folder = std::filesystem::absolute(DataHome()) /
+                                         QFile::encodeName(QCoreApplication::organizationName()).toStdString() /
+                                         QFile::encodeName(QCoreApplication::applicationName()).toStdString();
+    // A folder that cannot be made fails the first write into it, which names it.
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    return folder.string() + "/";
 }
 
 bool TElfCommands::LoadELF1Execute() {
@@ -146,6 +139,16 @@ bool TElfCommands::LoadElfFile() { return LoadElf(window_.ElfFileName) == TLoadR
 
 TElfCommands::TLoadResult TElfCommands::LoadElf(const std::string& replaced) {
     const std::string elf = window_.ElfFileName;
+    // The converter's output and the per-memory files go to a folder of this
+    // load's own, removed with all it holds when the load is over: another
+    // instance loading at the same time has its own.
+    const std::string data = AppDataFolder();
+    const QTemporaryDir scratch(QString::fromStdString(data + "load-XXXXXX"));
+    if (!scratch.isValid()) {
+        window_.FailOp("Error: Cannot create a temporary folder in " + data, scratch.errorString().toStdString());
+        return TLoadResult::Refused;
+    }
+    const std::string folder = scratch.path().toStdString() + "/";
     std::string converted = elf;
     // The file being read when it is refused, named as the hint.
     std::string reading = elf;
@@ -153,7 +156,7 @@ TElfCommands::TLoadResult TElfCommands::LoadElf(const std::string& replaced) {
     try {
         if (Upper(std::filesystem::path(elf).extension().string()).find("ELF") != std::string::npos) {
             CheckElfFile(elf);
-            converted = AppDataFolder() + "elf.hex";
+            converted = folder + "elf.hex";
             // An absolute path cannot start with "-", so a file name never reads as an option.
             std::error_code ec;
             const std::string input = std::filesystem::absolute(elf, ec).string();
@@ -185,7 +188,7 @@ TElfCommands::TLoadResult TElfCommands::LoadElf(const std::string& replaced) {
     if (device == TDeviceCheck::Refused) return TLoadResult::Refused;
     if (!CheckFuseCount(split, converted)) return TLoadResult::Refused;
     ApplyFuses(split);
-    const std::string failures = LoadMemories(split);
+    const std::string failures = LoadMemories(split, folder);
     // The new device's programmer is opened once the file's content is in place,
     // as a selection opens it; its failure ends the load as a selection's ends.
     if (device == TDeviceCheck::ChangedToConnect) window_.OpenAndConnect();
@@ -202,25 +205,37 @@ bool TElfCommands::Updi() const { return window_.Programmer && window_.Programme
 
 bool TElfCommands::CheckFuseCount(const TCombinedSplit& split, const std::string& converted) {
     if (!split.Fuses) return true;
-    const bool updiFuses = UpdiFuseSection(split);
+    const int count = split.Fuses->Count();
+    const auto refusal = [&](const char* amount, const std::string& reason) {
+        return "ELF FILE LOAD\r" + std::string(amount) + " Fuses in " + window_.ElfFileName + "\r" + reason;
+    };
     std::string message;
-    if (Updi() && !updiFuses) {
-        message = "ELF FILE LOAD\rNot enough Fuses in " + window_.ElfFileName + "\r" + "Should be 9 on AVR UPDI Device";
-    } else if (!Updi() && updiFuses) {
-        message = "ELF FILE LOAD\rToo many Fuses in " + window_.ElfFileName + "\r" +
-                  "This ELF File is for AVR UPDI Device";
-    } else {
-        return true;
+    if (Updi()) {
+        const std::size_t most = UpdiFuseSectionLength();
+        if (count > static_cast<int>(most)) {
+            message = refusal("Too many", "Should be " + std::to_string(most) + " on AVR UPDI Device");
+        } else if (!UpdiFuseSection(split)) {
+            message = refusal("Not enough", "Should be 9 on AVR UPDI Device");
+        }
+    } else if (UpdiFuseSection(split)) {
+        message = refusal("Too many", "This ELF File is for AVR UPDI Device");
     }
+    if (message.empty()) return true;
     window_.Prompter().ShowMessage(TMessageIcon::Error, QString::fromStdString(message));
     window_.FailOp(WrongFuseCount, converted);
     return false;
 }
 
+std::size_t TElfCommands::UpdiFuseSectionLength() const {
+    const TDevice* device = window_.Project->Device;
+    return device && device->HasFeature(window_.Programmer->GetHardwareId(), BootRowDevice) ? PdiCfgFileFuses
+                                                                                            : UpdiFileFuses;
+}
+
 bool TElfCommands::UpdiFuseSection(const TCombinedSplit& split) const {
     const int count = split.Fuses->Count();
-    if (count == static_cast<int>(UpdiFileFuses)) return true;
-    if (count < 0 || count > static_cast<int>(UpdiFileFuses)) return false;
+    if (count >= static_cast<int>(UpdiFileFuses)) return count <= static_cast<int>(PdiCfgFileFuses);
+    if (count < 0) return false;
     // Earlier versions left out the 0xFF bytes at the end of the section, so a UPDI
     // device's fuses may be as short as a classic device's one to three.
     const std::string signature = FileSignature(split);
@@ -289,10 +304,12 @@ void TElfCommands::ApplyFuses(const TCombinedSplit& split) {
     // the operator set stay unless the file carries its own.
     int lock = UpdiUnlocked;
     if (split.Lock) {
-        // A key's second byte tells it as the lock byte does, C5 or 3A; the files of
-        // earlier versions repeat the lock byte there.
+        // A section of the whole key tells it by its second byte as the lock byte
+        // does, C5 or 3A; the files of earlier versions repeat the lock byte there.
+        // avr-libc's LOCKBITS is one byte on every device, on these the key's
+        // first: 5C, the no-lock key's, stands for it as it does for the lock byte.
         const TDevice* device = window_.Project->Device;
-        const bool key = device && window_.Programmer &&
+        const bool key = device && window_.Programmer && split.Lock->Count() > 1 &&
                          device->HasFeature(window_.Programmer->GetHardwareId(), LockKeyDevice);
         lock = split.Lock->Byte(key ? DxKeyLockByte : 0);
         if (lock < 0) return;
@@ -349,9 +366,7 @@ void TElfCommands::ApplyClassicFuses(const TCombinedSplit& split) {
     }
 }
 
-std::string TElfCommands::LoadMemories(TCombinedSplit& split) {
-    const std::string folder = AppDataFolder();
-    const TempFilesRemover remover(folder);
+std::string TElfCommands::LoadMemories(TCombinedSplit& split, const std::string& folder) {
     std::string failures;
     for (const TSectionLoad& section : SectionLoads) {
         std::string& records = split.*section.Records;

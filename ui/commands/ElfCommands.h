@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <cstddef>
 #include <string>
 
 namespace telvari {
@@ -28,7 +29,7 @@ public:
     bool LoadElfFile();
     void SaveCombinedHex(const std::string& fileName);
 
-    // The folder of the converter's output and the per-memory temporary files.
+    // The folder that holds each load's own folder of temporary files.
     static std::string AppDataFolder();
 
 private:
@@ -43,6 +44,8 @@ private:
     bool CheckFuseCount(const TCombinedSplit& split, const std::string& converted);
     // Whether the file's fuse section, which must be there, holds a UPDI device's fuses.
     bool UpdiFuseSection(const TCombinedSplit& split) const;
+    // The most fuse bytes a file for the selected UPDI device holds.
+    std::size_t UpdiFuseSectionLength() const;
     // The six-digit signature text the file names; empty when it names none.
     static std::string FileSignature(const TCombinedSplit& split);
     // Refused when the operator asked for the file's device and no kind programs
@@ -51,7 +54,8 @@ private:
     void ApplyFuses(const TCombinedSplit& split);
     void ApplyClassicFuses(const TCombinedSplit& split);
     // The failure texts of the memories that did not load; empty when all did.
-    std::string LoadMemories(TCombinedSplit& split);
+    // Their files are written to the folder, which ends in '/'.
+    std::string LoadMemories(TCombinedSplit& split, const std::string& folder);
     bool Updi() const;
 
     TMainWindow& window_;

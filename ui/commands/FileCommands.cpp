@@ -6,6 +6,7 @@
 
 #include "core/Device.h"
 #include "ui/commands/ElfCommands.h"
+#include "ui/window/FileNameText.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/Prompter.h"
 
@@ -142,20 +143,21 @@ std::optional<std::string> TFileCommands::AskLoadFile(TMemoryKind kind, const st
         dialog.FilterIndex, dialog.FileName);
     if (chosen.isEmpty()) return std::nullopt;
     dialog.FileName = chosen;
-    return chosen.toStdString();
+    return FileNameBytes(chosen);
 }
 
-std::optional<std::string> TFileCommands::AskSave(TDialogState& dialog, const QString& title, const QString& filter) {
+std::optional<std::string> TFileCommands::AskSave(TDialogState& dialog, const QString& title, const QString& filter,
+                                                  const std::string& preset) {
     const QString chosen =
         window_.Prompter().SaveFileName(title, filter, dialog.FilterIndex, dialog.FileName, dialog.DefaultSuffix);
     if (chosen.isEmpty()) return std::nullopt;
     dialog.FileName = chosen;
-    return chosen.toStdString();
+    return ChosenFileName(chosen, preset);
 }
 
 std::optional<TSaveChoice> TFileCommands::AskSaveFile(const std::string& title, const std::string& fileName) {
-    saveMemory_.FileName = QString::fromStdString(fileName);
-    const auto path = AskSave(saveMemory_, QString::fromStdString(title), window_.FlashSaveFilter);
+    saveMemory_.FileName = FileNameText(fileName);
+    const auto path = AskSave(saveMemory_, QString::fromStdString(title), window_.FlashSaveFilter, fileName);
     if (!path) return std::nullopt;
     return TSaveChoice{*path, saveMemory_.FilterIndex};
 }
@@ -167,7 +169,7 @@ void TFileCommands::SaveStatus1Click() {
             saveStatus_.FilterIndex = filterIndex;
             if (chosen.isEmpty()) return;
             saveStatus_.FileName = chosen;
-            ops_.SaveStatusList(chosen.toStdString());
+            ops_.SaveStatusList(FileNameBytes(chosen));
         });
 }
 

@@ -81,7 +81,9 @@ private:
     void RefreshMemoryView(TMemoryKind kind, bool bringToFront) override;
     void RepaintMemoryView(TMemoryKind kind) override;
 
-    std::optional<std::string> AskSave(TDialogState& dialog, const QString& title, const QString& filter);
+    // The name chosen; preset is the name the dialog was preset with.
+    std::optional<std::string> AskSave(TDialogState& dialog, const QString& title, const QString& filter,
+                                       const std::string& preset);
 
     TMainWindow& window_;
     TMemoryFileOps ops_;

@@ -21,6 +21,7 @@ public:
     explicit TFuseCommands(TMainWindow& window);
 
     void ProgramFusesExecute() { ops_.ProgramFuses(); }
+    bool ConfirmUpdiPin() { return ops_.ConfirmUpdiPin(); }
     void ReadFusesExecute() { ops_.ReadFuses(); }
     void ProgramLockbitsExecute() { ops_.ProgramLockBits(); }
     void ReadLockBitsExecute() { ops_.ReadLockBits(); }

@@ -23,6 +23,8 @@ namespace telvari {
 
 namespace {
 
+constexpr const char* Prefix = "Plug and Prog: ";
+
 // A step that ended red without raising, with the status it ended on; the cycle
 // treats it as an error so that no board is programmed past it.
 struct TStepRefused {
@@ -64,6 +66,13 @@ bool TPlugAndProgCommands::Running() const { return form_ && form_->isVisible();
 TPlugnprog* TPlugAndProgCommands::Form() {
     if (!form_) form_ = new TPlugnprog(&window_);
     return form_;
+}
+
+void TPlugAndProgCommands::TellOmission(const TAutoProgramChecks& steps) {
+    const TAutoProgramReport omission = PlugAndProgOmission(steps);
+    if (omission.Message.empty() || omission.Message == omissionTold_) return;
+    omissionTold_ = omission.Message;
+    window_.SetStatusMessage(Prefix + omission.Message, 2, omission.Hint);
 }
 
 bool TPlugAndProgCommands::Cancelled() const { return form_->ModalResult == TPlugnprog::mrCancel; }
@@ -108,11 +117,13 @@ void TPlugAndProgCommands::PlugandProgramMode1Click() {
     w.StartOp("Prug and Prog Mode");
     // Steps that could not make a board right are refused before the first board.
     // With none stored, each board asks for them.
+    omissionTold_.clear();
     const TAutoProgramChecks stored = LoadAutoProgramOptionsByVersion(*w.Settings);
-    if (std::ranges::any_of(stored, [](bool checked) { return checked; }) &&
-        !AdmitSteps(w, PlugAndProgSteps(AutoProgramSteps(stored, *w.Project->Device, w.Programmer->GetHardwareId())),
-                    "Plug and Prog: "))
-        return;
+    if (std::ranges::any_of(stored, [](bool checked) { return checked; })) {
+        const TAutoProgramChecks steps = AutoProgramSteps(stored, *w.Project->Device, w.Programmer->GetHardwareId());
+        if (!AdmitSteps(w, PlugAndProgSteps(steps), Prefix)) return;
+        TellOmission(steps);
+    }
     // Target voltage is read through the programmer, which the last command may
     // have closed.
     if (!w.Programmer->IsOpen) w.Programmer->OpenProgrammer();
@@ -142,6 +153,7 @@ bool TPlugAndProgCommands::ProgramBoard() {
     std::string failure;
     std::string hint;
     bool failed = false;
+    bool numbered = false;
     {
         TCycleRelease release(w);
         w.SessionHeld = true;
@@ -157,9 +169,10 @@ bool TPlugAndProgCommands::ProgramBoard() {
         TAutoProgramDialog dialog(w.Prompter(), &w);
         dialog.SetChecks(LoadAutoProgramOptionsByVersion(*w.Settings));
         ++w.DevicesProgrammed;
-        const TAutoProgramChecks checks = PlugAndProgSteps(ChooseAutoProgramSteps(w, dialog));
+        const TAutoProgramChecks chosen = ChooseAutoProgramSteps(w, dialog);
+        const TAutoProgramChecks checks = PlugAndProgSteps(chosen);
         // Steps first chosen for this board may be ones no board can be made right with.
-        const TAutoProgramRefusal refusal = AutoProgramRefusal(checks, w.SerialNum->Values().Mode);
+        const TAutoProgramReport refusal = RunRefusal(w, checks);
         // A file that raises while reloading is not a board's fault: it ends the mode
         // through the window's own error handling. One that loads badly ends it here.
         if (!refusal.Message.empty()) {
@@ -170,6 +183,7 @@ bool TPlugAndProgCommands::ProgramBoard() {
             failed = true;
             failure = w.StatusText;
         } else {
+            TellOmission(chosen);
             try {
                 RunSteps(checks);
             } catch (const std::exception& e) {
@@ -185,11 +199,14 @@ bool TPlugAndProgCommands::ProgramBoard() {
             form_->ModalResult = TPlugnprog::mrCancel;
             TakeBackSerialNumber(w);
         }
+        numbered = w.SerialIncremented;
     }
     if (failed) {
-        w.FailOp("Plug and Prog: " + failure, hint);
+        w.FailOp(Prefix + failure, hint);
         return false;
     }
+    // The board is good: its number is kept before the next board is asked for.
+    if (numbered && !KeepSerialCount(w)) return false;
     w.EndOp("Auto Program: Complete (" + std::to_string(w.DevicesProgrammed) + " devices programmed this session");
     return true;
 }

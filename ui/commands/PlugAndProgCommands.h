@@ -33,6 +33,8 @@ private:
     // Shows the step and runs it; a step that ended red or refused raises. The
     // body gives the reason it refused when no status line carries it, else nothing.
     void Step(const char* text, const std::function<std::string()>& body);
+    // Says once in a mode which of the steps it leaves to auto program.
+    void TellOmission(const TAutoProgramChecks& steps);
     bool Cancelled() const;
     // Whether the programmer sees target voltage; a programmer that no longer
     // answers is opened again first, and one that cannot be raises.
@@ -41,6 +43,7 @@ private:
 
     TMainWindow& window_;
     TPlugnprog* form_ = nullptr;
+    std::string omissionTold_;
 };
 
 }  // namespace telvari

@@ -8,6 +8,7 @@
 #include "ui/commands/FileCommands.h"
 #include "ui/commands/ProjectMemories.h"
 #include "ui/dialogs/SerialNum.h"
+#include "ui/window/FileNameText.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/Prompter.h"
 
@@ -64,7 +65,7 @@ void TProjectCommands::LoadWorkSpaceExecute() {
     int filterIndex = 1;
     const QString file = w.Prompter().OpenFileName("Loading Project", ProjectFilter, filterIndex, {});
     if (file.isEmpty()) return;
-    const std::string path = file.toStdString();
+    const std::string path = FileNameBytes(file);
     // Whatever may refuse the load does so before the open project is left, which
     // then stays open as it was.
     TIniFile project;
@@ -95,19 +96,20 @@ void TProjectCommands::LoadWorkSpaceExecute() {
 void TProjectCommands::SaveWorkspaceExecute() {
     TMainWindow& w = window_;
     int filterIndex = 1;
-    const QString file = w.Prompter().SaveFileName("Saving Project", ProjectFilter, filterIndex,
-                                                   QString::fromStdString(w.ProjectFileName), "prj");
-    if (file.isEmpty()) return;
+    const QString chosen = w.Prompter().SaveFileName("Saving Project", ProjectFilter, filterIndex,
+                                                     FileNameText(w.ProjectFileName), "prj");
+    if (chosen.isEmpty()) return;
+    const std::string file = ChosenFileName(chosen, w.ProjectFileName);
     const std::string opened = w.ProjectFileName;
     w.StartOp("Saving Workspace");
     try {
-        CheckProjectFileName(file.toStdString());
+        CheckProjectFileName(file);
     } catch (const EProjectFileUnusable& e) {
         w.FailOp(e.what());
         return;
     }
     try {
-        SaveProject(file.toStdString());
+        SaveProject(file);
     } catch (const EMemoryNotSaved& e) {
         w.FailOp(std::string("Workspace not saved - ") + e.what());
         return;
@@ -115,7 +117,7 @@ void TProjectCommands::SaveWorkspaceExecute() {
         w.FailOp(e.what(), "Possibly Read Only Project File");
         return;
     }
-    w.ProjectFileName = file.toStdString();
+    w.ProjectFileName = file;
     w.ProjectModified = false;
     if (w.SerialNum) {
         // Saved under another name, the file the project was opened from must not
@@ -147,10 +149,12 @@ void TProjectCommands::SaveProject(const std::string& fileName) {
     settings.SetValue("CONFIG", "HARDWARE", w.Programmer ? w.Programmer->HardwareName : "", 0);
     settings.SetValue("ENVIRONMENT", "LASTPROJECT", fileName, 1);
     // Every file key is written, empty when unused: a name left from the file last
-    // loaded would reopen other files than the ones this project was saved with.
-    settings.SetValue("CONFIG", "ELFFILENAME", w.ElfFileName, 0);
+    // loaded would reopen other files than the ones this project was saved with. A
+    // name that still names its file stays as the project held it, relative or not.
+    settings.SetValue("CONFIG", "ELFFILENAME",
+                      ProjectFileEntry(fileName, settings.GetString("CONFIG", "ELFFILENAME", ""), w.ElfFileName), 0);
     try {
-        SaveMemoryFiles();
+        SaveMemoryFiles(fileName);
     } catch (const EMemoryNotSaved&) {
         w.ProjectFileName = previousProject;
         throw;
@@ -174,7 +178,7 @@ void TProjectCommands::SaveProject(const std::string& fileName) {
 }
 
 // With an ELF or combined hex file the memories came from it and name no file.
-void TProjectCommands::SaveMemoryFiles() {
+void TProjectCommands::SaveMemoryFiles(const std::string& projectFile) {
     TMainWindow& w = window_;
     const bool named = w.ElfFileName.empty() && w.Project && w.Project->Device && w.Programmer;
     const bool updi = named && w.Programmer->HardwareName == ProjectUpdiKind;
@@ -189,7 +193,8 @@ void TProjectCommands::SaveMemoryFiles() {
                 throw EMemoryNotSaved(w.StatusText);
             fileName = image.FileName;
         }
-        w.Settings->SetValue("CONFIG", memory.Key, fileName, 0);
+        const std::string held = w.Settings->GetString("CONFIG", memory.Key, "");
+        w.Settings->SetValue("CONFIG", memory.Key, ProjectFileEntry(projectFile, held, fileName), 0);
     }
 }
 

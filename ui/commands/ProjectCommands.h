@@ -15,7 +15,8 @@ class TMainWindow;
 //
 // A project is one INI file kept in the settings store's project group: the
 // selection, the memory files, fuses, serial numbers, speed and the sections
-// other parts keep there (auto program, calibration).
+// other parts keep there (auto program, calibration). A file the project names
+// by a relative name lies beside the project file (ProjectFilePath).
 class TProjectCommands : public QObject {
     Q_OBJECT
 
@@ -41,10 +42,10 @@ public:
     void SaveProject(const std::string& fileName);
 
 private:
-    void LoadMemoryFiles(std::string& pendingError);
+    void LoadMemoryFiles(const std::string& projectFile, std::string& pendingError);
     void LoadFuses();
     void LoadSerialNumbersAndOptions();
-    void SaveMemoryFiles();
+    void SaveMemoryFiles(const std::string& projectFile);
     void SaveFuses();
     void WriteStore(const std::string& fileName);
 

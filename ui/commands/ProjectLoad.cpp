@@ -144,9 +144,9 @@ void TProjectCommands::LoadProject(const std::string& fileName, const TIniFile& 
     for (const TMemoryStep& step : MemorySteps) w.FileCommands->ForgetFile(step.Kind);
     // An ELF or combined hex file stands for all four memory files. Its load ends red
     // on any failure; that status is the collected failure, as a memory file's is.
-    w.ElfFileName = settings.GetString("CONFIG", "ELFFILENAME", "");
+    w.ElfFileName = ProjectFilePath(fileName, settings.GetString("CONFIG", "ELFFILENAME", ""));
     if (w.ElfFileName.empty())
-        LoadMemoryFiles(pendingError);
+        LoadMemoryFiles(fileName, pendingError);
     else if (!w.ElfCommands->LoadElfFile())
         pendingError = w.StatusText;
     // A file that names another device changes it, and the selection closes the
@@ -174,12 +174,12 @@ void TProjectCommands::LoadProject(const std::string& fileName, const TIniFile& 
     if (!pendingError.empty()) throw EAbortOp(pendingError);
 }
 
-void TProjectCommands::LoadMemoryFiles(std::string& pendingError) {
+void TProjectCommands::LoadMemoryFiles(const std::string& projectFile, std::string& pendingError) {
     TMainWindow& w = window_;
     const TDevice& device = *w.Project->Device;
     const bool updi = w.Programmer->HardwareName == ProjectUpdiKind;
     for (const TMemoryStep& step : MemorySteps) {
-        const std::string file = w.Settings->GetString("CONFIG", step.Key, "");
+        const std::string file = ProjectFilePath(projectFile, w.Settings->GetString("CONFIG", step.Key, ""));
         if (file.empty()) continue;
         if (step.Memory == TMemory::EEPROM && device.EepromSize == 0) continue;
         if (step.Memory == TMemory::Flash && device.FlashSize == 0) continue;

@@ -5,11 +5,13 @@
 #include <QStringList>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/FileVersionInfo.h"
 #include "app/ProgressPacer.h"
@@ -107,8 +109,9 @@ public:
     // The serial-number dialog; its values are the ones the programmer kinds and
     // projects keep. Owned by the window as its child.
     TSerialNum* SerialNum = nullptr;
-    // The program's arguments after its name; the deferred start-up reads the first.
-    QStringList StartArguments;
+    // The program's arguments after its name, bytes as the command line holds them;
+    // the deferred start-up reads the first.
+    std::vector<std::string> StartArguments;
 
     // Hooks of the parts built elsewhere: SaveProjectSettings saves the open
     // project; RollBackSerialNumber lowers the serial number after a failed
@@ -338,8 +341,11 @@ public:
 
     // ---- start-up and shutdown -----------------------------------------------------------
     // The deferred start-up; the window posts it to itself when first shown.
-    void Initialize(const QStringList& arguments);
+    void Initialize(const std::vector<std::string>& arguments);
     void Deinitialize();
+    // The file that holds the global settings; empty when start-up found another
+    // file in its place, which the program then leaves as it is.
+    std::filesystem::path GlobalSettingsFile() const;
     // false while busy (the refusal box has then been shown).
     bool FileExitExecute();
 
@@ -364,7 +370,7 @@ private:
     // The selectors show the kind, device and connection in use again.
     void ShowSelectionInUse();
     void Unlock();
-    void InitializeProject(const QString& argument);
+    void InitializeProject(const std::string& argument);
     // The kind and device of the last run, or the first kind and its first device.
     void SelectLastHardwareAndDevice();
     void SelectLastWithoutProject();

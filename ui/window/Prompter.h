@@ -27,7 +27,8 @@ public:
     // A box with one OK button. An empty caption uses the program's title.
     virtual void ShowMessage(TMessageIcon icon, const QString& text, const QString& caption = {}) = 0;
     // Yes and No; true for Yes.
-    virtual bool AskYesNo(TMessageIcon icon, const QString& text, const QString& caption = {}) = 0;
+    virtual bool AskYesNo(TMessageIcon icon, const QString& text, const QString& caption = {},
+                          TDefaultButton button = TDefaultButton::Yes) = 0;
     // OK and Cancel; true for OK.
     virtual bool AskOkCancel(TMessageIcon icon, const QString& text, const QString& caption = {}) = 0;
     // Yes, No and Cancel. Esc and the box's own close button answer Cancel: a box

@@ -27,8 +27,9 @@ QMessageBox::Icon BoxIcon(TMessageIcon icon) {
 QString BoxCaption(const QString& caption) { return caption.isEmpty() ? QString("TELVARI") : caption; }
 
 int Ask(QWidget* parent, TMessageIcon icon, const QString& text, const QString& caption,
-        QMessageBox::StandardButtons buttons) {
+        QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) {
     QMessageBox box(BoxIcon(icon), BoxCaption(caption), text, buttons, parent);
+    if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
     return box.exec();
 }
 
@@ -48,8 +49,9 @@ void TQtPrompter::ShowMessage(TMessageIcon icon, const QString& text, const QStr
     Ask(BoxParent(), icon, text, caption, QMessageBox::Ok);
 }
 
-bool TQtPrompter::AskYesNo(TMessageIcon icon, const QString& text, const QString& caption) {
-    return Ask(BoxParent(), icon, text, caption, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+bool TQtPrompter::AskYesNo(TMessageIcon icon, const QString& text, const QString& caption, TDefaultButton button) {
+    return Ask(BoxParent(), icon, text, caption, QMessageBox::Yes | QMessageBox::No,
+               button == TDefaultButton::No ? QMessageBox::No : QMessageBox::Yes) == QMessageBox::Yes;
 }
 
 bool TQtPrompter::AskOkCancel(TMessageIcon icon, const QString& text, const QString& caption) {

@@ -20,7 +20,7 @@ public:
     QWidget* BoxParent() const;
 
     void ShowMessage(TMessageIcon icon, const QString& text, const QString& caption) override;
-    bool AskYesNo(TMessageIcon icon, const QString& text, const QString& caption) override;
+    bool AskYesNo(TMessageIcon icon, const QString& text, const QString& caption, TDefaultButton button) override;
     bool AskOkCancel(TMessageIcon icon, const QString& text, const QString& caption) override;
     TAnswer AskYesNoCancel(TMessageIcon icon, const QString& text, const QString& caption) override;
     QString OpenFileName(const QString& title, const QString& filter, int& filterIndex,

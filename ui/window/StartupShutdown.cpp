@@ -1,7 +1,6 @@
 #include <QAction>
 #include <QCloseEvent>
-#include <QDir>
-#include <QFileInfo>
+#include <filesystem>
 
 #include "app/ProjectFile.h"
 #include "core/Exceptions.h"
@@ -20,6 +19,7 @@
 #include "ui/commands/ProjectCommands.h"
 #include "ui/commands/SupportCommands.h"
 #include "ui/dialogs/SerialNum.h"
+#include "ui/window/FileNameText.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/Prompter.h"
 
@@ -60,7 +60,11 @@ void TMainWindow::ConnectCommands() {
 
 std::string TMainWindow::FileVersionText() const { return FI.FileVersion; }
 
-void TMainWindow::Initialize(const QStringList& arguments) {
+std::filesystem::path TMainWindow::GlobalSettingsFile() const {
+    return keepGlobalSettingsFile_ ? std::filesystem::path() : Settings->RegistryFile(GlobalKey());
+}
+
+void TMainWindow::Initialize(const std::vector<std::string>& arguments) {
     // Runs once, whether the first show or a caller started it.
     started_ = true;
     Project = std::make_unique<TVorlaProject>();
@@ -76,8 +80,8 @@ void TMainWindow::Initialize(const QStringList& arguments) {
                                                      "\nThe program starts with default settings and will not "
                                                      "save its settings over that file."));
     }
-    const QString argument = arguments.isEmpty() ? QString() : arguments.first();
-    const QString upper = argument.toUpper();
+    const std::string argument = arguments.empty() ? std::string() : arguments.front();
+    const QString upper = FileNameText(argument).toUpper();
     if (upper.contains("PROJECT=") || upper.contains(".PRJ")) {
         KeepOldProgrammer = true;
         InitializeProject(argument);
@@ -113,15 +117,15 @@ void TMainWindow::SelectLastWithoutProject() {
     SkipConnect = false;
 }
 
-void TMainWindow::InitializeProject(const QString& argument) {
-    // Matched without case as on the original platform, but the path keeps its case:
-    // Linux file names are case-sensitive.
-    const QString upper = argument.toUpper();
-    const auto load = [this](const QString& file, bool endsItself) {
+void TMainWindow::InitializeProject(const std::string& argument) {
+    // Matched without case as on the original platform, but the path keeps its case
+    // and its bytes: Linux file names are case-sensitive, and need not be UTF-8.
+    const QString upper = FileNameText(argument).toUpper();
+    const auto load = [this](const std::string& file, bool endsItself) {
         StartOp("Loading Workspace", "");
         try {
             if (!LoadProject) throw EISPException("Project files cannot be loaded yet", "", "");
-            LoadProject(file.toStdString());
+            LoadProject(file);
         } catch (const EAbort&) {
             throw;
         } catch (const EProjectFileUnusable& e) {
@@ -129,30 +133,32 @@ void TMainWindow::InitializeProject(const QString& argument) {
             FailOp(e.what(), "");
             return;
         } catch (const std::exception& e) {
-            ProjectFileName = file.toStdString();
+            ProjectFileName = file;
             FailOp(e.what(), "");
             if (Programmer) Programmer->IsOpen = false;
             return;
         }
         if (endsItself) return;
-        ProjectFileName = file.toStdString();
+        ProjectFileName = file;
         if (Programmer) Programmer->SaveSettings();
         EndOp("Workspace loaded successfully", "");
     };
-    if (upper.contains("PROJECT=")) {
-        QString file = argument.mid(8);
-        if (QDir::isRelativePath(file)) file = QDir::current().filePath(file);
-        if (!QFileInfo::exists(file)) {
-            SelectLastWithoutProject();
-            throw EAbortOp("Project file specified in commandline not found!");
-        }
-        load(file, false);
-    } else if (QFileInfo::exists(argument)) {
-        load(argument, true);
-    } else {
+    // Both forms name the file from the folder the program was started in; the
+    // project keeps the whole path, as the file dialogs give theirs.
+    const bool named = upper.contains("PROJECT=");
+    const std::string given = named ? argument.substr(8) : argument;
+    std::error_code ec;
+    std::filesystem::path file = std::filesystem::absolute(given, ec);
+    // Without a current folder (removed since the start) the name stays as given,
+    // and the check below finds no file by it.
+    if (ec) file = given;
+    if (!std::filesystem::exists(file, ec)) {
         SelectLastWithoutProject();
+        if (named) throw EAbortOp("Project file specified in commandline not found!");
         FailOp("Project file not found - " + upper.toStdString(), "");
+        return;
     }
+    load(file.string(), !named);
 }
 
 bool TMainWindow::FileExitExecute() {

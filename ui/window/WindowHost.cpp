@@ -41,8 +41,8 @@ void TWindowHost::ShowMessage(TMessageIcon icon, const std::string& text) {
     window_.Prompter().ShowMessage(icon, QString::fromStdString(text));
 }
 
-bool TWindowHost::AskYesNo(TMessageIcon icon, const std::string& text) {
-    return window_.Prompter().AskYesNo(icon, QString::fromStdString(text));
+bool TWindowHost::AskYesNo(TMessageIcon icon, const std::string& text, TDefaultButton button) {
+    return window_.Prompter().AskYesNo(icon, QString::fromStdString(text), {}, button);
 }
 
 void TWindowHost::OfferDeviceSwap(const std::string& message, const std::string& signature) {

@@ -16,7 +16,7 @@ public:
     bool AbortRequested() override;
     void AddStatusLine(const std::string& line) override;
     void ShowMessage(TMessageIcon icon, const std::string& text) override;
-    bool AskYesNo(TMessageIcon icon, const std::string& text) override;
+    bool AskYesNo(TMessageIcon icon, const std::string& text, TDefaultButton button) override;
     void OfferDeviceSwap(const std::string& message, const std::string& signature) override;
     int ConnectionIndex() override;
     std::string ConnectionText() override;

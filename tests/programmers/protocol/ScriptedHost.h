@@ -60,7 +60,7 @@ public:
             EXPECT_EQ(static_cast<int>(p->Icon), static_cast<int>(icon)) << text;
         }
     }
-    bool AskYesNo(TMessageIcon icon, const std::string& text) override {
+    bool AskYesNo(TMessageIcon icon, const std::string& text, TDefaultButton) override {
         auto* p = Next(TPrompt::Question, text);
         if (!p) return false;
         EXPECT_EQ(p->Text, text);

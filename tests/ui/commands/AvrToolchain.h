@@ -31,13 +31,14 @@ inline bool RunAvrTool(const QString& program, const QStringList& arguments) {
 }
 
 // Compiles and links one C source file; the ELF's path, empty when that failed.
+// `options` go to avr-gcc before the rest.
 inline std::string BuildAvrElf(const TempDir& dir, const std::string& name, const std::string& source,
-                               const std::string& mmcu = "atmega328p") {
+                               const std::string& mmcu = "atmega328p", const QStringList& options = {}) {
     const std::string sourceFile = dir.File(name + ".c");
     WriteBytes(sourceFile, source);
     const std::string elf = dir.File(name);
-    if (!RunAvrTool("avr-gcc", {QString::fromStdString("-mmcu=" + mmcu), "-Os", "-o", QString::fromStdString(elf),
-                                QString::fromStdString(sourceFile)}))
+    if (!RunAvrTool("avr-gcc", options + QStringList{QString::fromStdString("-mmcu=" + mmcu), "-Os", "-o",
+                                                     QString::fromStdString(elf), QString::fromStdString(sourceFile)}))
         return {};
     return elf;
 }

@@ -36,7 +36,7 @@ public:
     void ShowMessage(TMessageIcon, const QString& text, const QString& caption) override {
         Messages.push_back(caption + "|" + text);
     }
-    bool AskYesNo(TMessageIcon, const QString& text, const QString&) override {
+    bool AskYesNo(TMessageIcon, const QString& text, const QString&, TDefaultButton) override {
         ADD_FAILURE() << "unexpected question: " << text.toStdString();
         return false;
     }

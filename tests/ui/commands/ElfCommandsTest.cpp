@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <filesystem>
@@ -27,7 +28,7 @@ public:
     std::deque<bool> YesNoAnswers;
     std::vector<QString> Questions;
 
-    bool AskYesNo(TMessageIcon, const QString& text, const QString&) override {
+    bool AskYesNo(TMessageIcon, const QString& text, const QString&, TDefaultButton) override {
         Questions.push_back(text);
         if (YesNoAnswers.empty()) {
             ADD_FAILURE() << "unexpected question: " << text.toStdString();
@@ -73,12 +74,8 @@ protected:
     TClassicFuseForm& Classic() { return *qobject_cast<TClassicFuseForm*>(window->FuseForm); }
     TUpdiFusesForm& UpdiForm() { return *qobject_cast<TUpdiFusesForm*>(window->UpdiFuseForm); }
     std::string Setting(const char* ident) { return window->Settings->GetString("CONFIG", ident, ""); }
-    bool TempFilesLeft() const {
-        const std::string folder = TElfCommands::AppDataFolder();
-        for (const char* name : {"isp_flash.hex", "isp_eeprom.hex", "userrow.hex", "qx_boot.hex"})
-            if (std::filesystem::exists(folder + name)) return true;
-        return false;
-    }
+    // Each load keeps its temporary files in a folder of its own and removes it.
+    bool TempFilesLeft() const { return !std::filesystem::is_empty(TElfCommands::AppDataFolder()); }
 
     // Builds an ELF file with avr-gcc; empty when the toolchain is not installed.
     std::string BuildElf(const std::string& name) {
@@ -118,7 +115,6 @@ TEST_F(ElfCommandsTest, ElfFileFillsMemoriesAndFuses) {
     EXPECT_EQ(Setting("LOCKBITS"), "11111100");
     EXPECT_EQ(Classic().GetHighFuse(), "11011001");
     EXPECT_FALSE(std::filesystem::exists(dir.File("x")));
-    EXPECT_TRUE(std::filesystem::exists(TElfCommands::AppDataFolder() + "elf.hex"));
     EXPECT_FALSE(TempFilesLeft());
     EXPECT_TRUE(Enabled("ReloadElf"));
     EXPECT_FALSE(Enabled("ReloadFlash"));
@@ -171,6 +167,29 @@ TEST_F(ElfCommandsTest, UnreadableCombinedFileIsReportedWithItsPath) {
     EXPECT_FALSE(Load(missing));
     EXPECT_EQ(Status(), "Error: Unable to open converted ELF file");
     EXPECT_EQ(Hint(), missing);
+    EXPECT_EQ(window->ElfFileName, "");
+}
+
+// A data folder that takes no folder of the load's own refuses the load, naming
+// the folder, before anything changes.
+TEST_F(ElfCommandsTest, DataFolderThatTakesNoTemporaryFolderRefusesTheLoad) {
+    Select("ATmega328", "MORVEX ISP");
+    const std::string file = dir.File("combined.hex");
+    WriteBytes(file, ":0100000055AA\r\n:02000004008278\r\n:03000000E2D9FD45\r\n:00000001FF\r\n");
+    window->Project->Flash.SetValue(0, 0x77);
+    const std::string fuses = Setting("FUSES");
+    const std::string folder = TElfCommands::AppDataFolder();
+    bool loaded = false;
+    {
+        const test::ReadOnlyFolder readOnly(folder);
+        if (!readOnly.Effective()) GTEST_SKIP() << "this user writes into read-only folders";
+        loaded = Load(file);
+    }
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(Status(), "Error: Cannot create a temporary folder in " + folder);
+    EXPECT_EQ(window->LampName(), "redled1.jpg");
+    EXPECT_EQ(window->Project->Flash.GetValue(0), 0x77);
+    EXPECT_EQ(Setting("FUSES"), fuses);
     EXPECT_EQ(window->ElfFileName, "");
 }
 
@@ -393,6 +412,98 @@ TEST_F(ElfCommandsTest, EveryRouteRefusesABadFileAndChangesNothing) {
     }
 }
 
+// Text past an end record belongs to no section, whatever the record's spelling:
+// the load takes what came before it, green, and the fuses stay as they were.
+TEST_F(ElfCommandsTest, NothingPastTheEndRecordIsLoaded) {
+    Select("ATmega328", "MORVEX ISP");
+    SetFormLowFuseBits(Classic(), "01100010");
+    const std::string fuses = Setting("FUSES");
+    for (const char* tail : {":02000004008179\r\na line of text\r\n", ":02000004008278\r\n"}) {
+        SCOPED_TRACE(tail);
+        const std::string file = dir.File("lower case end.hex");
+        WriteBytes(file, std::string(":0100000055AA\r\n:00000001ff\r\n") + tail);
+        window->Project->EEPROM.SetValue(0, 0x99);
+        EXPECT_TRUE(Load(file));
+        EXPECT_EQ(Status(), "ELF File Loaded");
+        EXPECT_EQ(window->Project->Flash.GetValue(0), 0x55);
+        EXPECT_EQ(window->Project->EEPROM.GetValue(0), 0x99);
+        EXPECT_EQ(Classic().GetLowFuse(), "01100010");
+        EXPECT_EQ(Setting("FUSES"), fuses);
+    }
+}
+
+// A UPDI device's fuse section holds FUSE0 to FUSE8; on the AVR EB avr-libc's
+// FUSE_t goes on with a reserved byte and the 16-bit PDICFG (ioavr16eb32.h),
+// 12 bytes. A section longer than the selected device's is refused as too many,
+// one shorter than nine as not enough, and a UPDI device's on another kind as
+// too many.
+TEST_F(ElfCommandsTest, FuseSectionLengthsAreJudgedByTheDevice) {
+    const auto fuseSection = [](std::size_t count) {
+        // FUSE7 and FUSE8 are taken as they stand; the other bytes are left 0.
+        std::vector<std::uint8_t> bytes(count, 0x00);
+        if (count > 8) {
+            bytes[7] = 0x12;
+            bytes[8] = 0x34;
+        }
+        unsigned sum = static_cast<unsigned>(count);
+        char text[16];
+        std::snprintf(text, sizeof text, ":%02X000000", static_cast<unsigned>(count));
+        std::string record = text;
+        for (const std::uint8_t byte : bytes) {
+            std::snprintf(text, sizeof text, "%02X", byte);
+            record += text;
+            sum += byte;
+        }
+        std::snprintf(text, sizeof text, "%02X", (0x100 - sum % 0x100) % 0x100);
+        return ":02000004008278\r\n" + record + text + "\r\n";
+    };
+    const struct {
+        const char* Device;
+        const char* Kind;
+        std::size_t Count;
+        // None: the fuses are taken.
+        const char* Refusal;
+    } cases[] = {
+        {"ATtiny1614", "MORVEX UPDI", 9, nullptr},
+        {"ATtiny1614", "MORVEX UPDI", 12, "Too many Fuses in %\rShould be 9 on AVR UPDI Device"},
+        {"AVR128DA28", "MORVEX UPDI", 10, "Too many Fuses in %\rShould be 9 on AVR UPDI Device"},
+        {"AVR16EB32", "MORVEX UPDI", 12, nullptr},
+        {"AVR16EB32", "MORVEX UPDI", 9, nullptr},
+        {"AVR16EB32", "MORVEX UPDI", 13, "Too many Fuses in %\rShould be 12 on AVR UPDI Device"},
+        {"AVR16EB32", "MORVEX UPDI", 3, "Not enough Fuses in %\rShould be 9 on AVR UPDI Device"},
+        {"ATmega328", "MORVEX ISP", 12, "Too many Fuses in %\rThis ELF File is for AVR UPDI Device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Device) + ", " + std::to_string(c.Count) + " bytes");
+        Select(c.Device, c.Kind);
+        const bool updi = std::string(c.Kind) == "MORVEX UPDI";
+        if (updi) {
+            UpdiForm().SetFuseText(7, "00");
+            UpdiForm().RefreshControls();
+        }
+        const std::string file = dir.File("fuses.hex");
+        WriteBytes(file, fuseSection(c.Count) + ":00000001FF\r\n");
+        elfPrompter.Messages.clear();
+        const bool loaded = Load(file);
+        if (!c.Refusal) {
+            EXPECT_TRUE(loaded);
+            EXPECT_EQ(Status(), "ELF File Loaded");
+            EXPECT_EQ(UpdiForm().FuseText(7), "12");
+            EXPECT_EQ(UpdiForm().FuseText(8), "34");
+            continue;
+        }
+        EXPECT_FALSE(loaded);
+        std::string message = std::string("|ELF FILE LOAD\r") + c.Refusal;
+        message.replace(message.find('%'), 1, file);
+        ASSERT_EQ(elfPrompter.Messages.size(), 1u);
+        EXPECT_EQ(elfPrompter.Messages[0].toStdString(), message);
+        EXPECT_EQ(Status(), "Error: Wrong Number of fuses in ELF file");
+        if (updi) {
+            EXPECT_EQ(UpdiForm().FuseText(7), "00");
+        }
+    }
+}
+
 TEST_F(ElfCommandsTest, UpdiFusesAndLockFromCombinedFile) {
     Select("ATtiny1614", "MORVEX UPDI");
     const std::string file = dir.File("updi.hex");
@@ -405,8 +516,10 @@ TEST_F(ElfCommandsTest, UpdiFusesAndLockFromCombinedFile) {
     EXPECT_EQ(Status(), "ELF File Loaded");
 }
 
-// An AVR Dx file holds the lock key; files of earlier versions repeat the lock
-// byte four times, or leave an all-0xFF lock as its marker alone.
+// An AVR Dx file holds the lock key, or as avr-libc's one-byte LOCKBITS the
+// key's first byte: LOCKBITS_DEFAULT is the no-lock key 0x5CC5C55C
+// (ioavr128da28.h). Files of earlier versions repeat the lock byte four times,
+// or leave an all-0xFF lock as its marker alone.
 TEST_F(ElfCommandsTest, DxLockKeysAndEarlierRepeatedLockBytesLoad) {
     Select("AVR128DA48", "MORVEX UPDI");
     const struct {
@@ -415,6 +528,7 @@ TEST_F(ElfCommandsTest, DxLockKeysAndEarlierRepeatedLockBytesLoad) {
     } cases[] = {
         {":040000005CC5C55CBA\r\n", "C5"}, {":04000000A33A3AA342\r\n", "3A"}, {":04000000C5C5C5C5E8\r\n", "C5"},
         {":040000005C5C5C5C8C\r\n", "C5"}, {":040000003A3A3A3A14\r\n", "3A"}, {"", "FF"},
+        {":010000005CA3\r\n", "C5"},       {":01000000A35C\r\n", "A3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Section);

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 
 #include "app/CommandsFakeProgrammer.h"
@@ -15,6 +17,7 @@
 #include "core/FileLoader.h"
 #include "core/IniFile.h"
 #include "core/TempDir.h"
+#include "core/UserEnvironment.h"
 #include "fuses/forms/ClassicFuseForm.h"
 #include "fuses/forms/UpdiFusesForm.h"
 #include "programmers/protocol/Hardware.h"
@@ -52,7 +55,7 @@ public:
         Questions.push_back(text);
         return OkAnswer;
     }
-    bool AskYesNo(TMessageIcon, const QString& text, const QString&) override {
+    bool AskYesNo(TMessageIcon, const QString& text, const QString&, TDefaultButton) override {
         Questions.push_back(text);
         return true;
     }
@@ -329,6 +332,109 @@ TEST_F(ProjectFilesTest, AFileThatCouldNotBeLoadedKeepsItsNameInTheProject) {
     EXPECT_EQ(window->Project->Flash.GetStatus(3), ps_normal);
 }
 
+// Two bytes of one value at address 0, as Intel hex.
+std::string TwoBytes(std::uint8_t value) {
+    char text[64];
+    std::snprintf(text, sizeof text, ":02000000%02X%02X%02X\r\n:00000001FF\r\n", value, value,
+                  (0x100 - ((2 + 2 * value) & 0xFF)) & 0xFF);
+    return text;
+}
+
+// A project moved together with its files names them relative to itself. Started
+// from another folder holding files of the same names, every way of opening the
+// project loads the project's own files, for every file key, and every reload
+// reads them again. A save keeps each name as the project had it; a save into
+// another folder names the same files from there.
+TEST_F(ProjectFilesTest, RelativeFileNamesLieBesideTheProjectWhereverTheProgramStarted) {
+    const std::filesystem::path moved = dir.Path() / "A" / "moved";
+    const std::filesystem::path started = dir.Path() / "B" / "started";
+    const struct {
+        const char* Key;
+        const char* Name;
+        TMemory Memory;
+        const char* Reload;
+    } files[] = {
+        {"FLASHFILE", "fw.hex", TMemory::Flash, "ReloadFlash"},
+        {"EEPROMFILE", "data/ee.hex", TMemory::EEPROM, "ReloadEEPROM"},
+        {"USERFILE", "./user.hex", TMemory::UserRow, "reloaduser"},
+        {"BOOTFILE", "../moved/boot.hex", TMemory::BootRow, "ReloadBootrow"},
+        {"ELFFILENAME", "all.hex", TMemory::Flash, "ReloadElf"},
+    };
+    for (const auto& file : files) {
+        for (const auto& [folder, value] : {std::pair{moved, 0xAA}, std::pair{started, 0x55}}) {
+            std::filesystem::create_directories((folder / file.Name).parent_path());
+            WriteBytes(folder / file.Name, TwoBytes(static_cast<std::uint8_t>(value)));
+        }
+    }
+    const std::string header = "[CONFIG]\r\nHARDWARE=MORVEX UPDI\r\nDEVICE=AVR16EB28\r\n";
+    std::string memories = header;
+    for (const auto& file : files)
+        if (std::string(file.Key) != "ELFFILENAME") memories += std::string(file.Key) + "=" + file.Name + "\r\n";
+    WriteBytes(moved / "memories.prj", memories);
+    WriteBytes(moved / "elf.prj", header + "ELFFILENAME=all.hex\r\n");
+    std::filesystem::create_directories(dir.Path() / "elsewhere");
+    // The combined file's memories pass through the data folder.
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(File("data home")));
+    const StartedIn startedIn(started);
+
+    const auto newWindow = [&] { window = std::make_unique<TMainWindow>(prompter, dir.Path() / "config"); };
+    const struct {
+        const char* Name;
+        std::function<void(const std::string& project)> Open;
+    } routes[] = {
+        {"Load Project Settings", [&](const std::string& project) { LoadThroughMenu((moved / project).string()); }},
+        {"command line, PROJECT=",
+         [&](const std::string& project) {
+             newWindow();
+             window->Initialize({"PROJECT=../../A/moved/" + project});
+         }},
+        {"command line, .prj",
+         [&](const std::string& project) {
+             newWindow();
+             window->Initialize({"../../A/moved/" + project});
+         }},
+    };
+    const auto expectEvery = [&](bool elf, std::uint8_t value) {
+        for (const auto& file : files)
+            if ((std::string(file.Key) == "ELFFILENAME") == elf)
+                EXPECT_EQ(window->Image(file.Memory).GetValue(1), value) << file.Key;
+    };
+    Select("AVR16EB28", "MORVEX UPDI");
+    for (const bool elf : {false, true}) {
+        const std::string project = elf ? "elf.prj" : "memories.prj";
+        for (const auto& route : routes) {
+            SCOPED_TRACE(project + " through " + route.Name);
+            route.Open(project);
+            EXPECT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
+            expectEvery(elf, 0xAA);
+            for (const auto& file : files) {
+                if ((std::string(file.Key) == "ELFFILENAME") != elf) continue;
+                WriteBytes(moved / file.Name, TwoBytes(0xAB));
+                window->Action(file.Reload)->trigger();
+                EXPECT_EQ(window->Image(file.Memory).GetValue(1), 0xAB) << file.Reload;
+                WriteBytes(moved / file.Name, TwoBytes(0xAA));
+            }
+        }
+
+        SaveThroughMenu((moved / project).string());
+        ASSERT_EQ(LastStatusLine(), "Workspace Saved successfully - 00:00");
+        const TIniFile saved = TIniFile::ReadFrom((moved / project).string());
+        for (const auto& file : files) {
+            const std::string* name = saved.Find("CONFIG", file.Key);
+            ASSERT_NE(name, nullptr) << file.Key;
+            EXPECT_EQ(*name, (std::string(file.Key) == "ELFFILENAME") == elf ? file.Name : "") << file.Key;
+        }
+
+        SaveThroughMenu(File("elsewhere/copy.prj"));
+        ASSERT_EQ(LastStatusLine(), "Workspace Saved successfully - 00:00");
+        for (const auto& file : files) window->Image(file.Memory).Clear();
+        LoadThroughMenu(File("elsewhere/copy.prj"));
+        EXPECT_EQ(window->LampName(), "greenled1.jpg") << window->StatusText;
+        expectEvery(elf, 0xAA);
+    }
+    qunsetenv("XDG_DATA_HOME");
+}
+
 // Cancel leaves the open project as it was: its name, and the values it keeps
 // in the store, not the other project's.
 TEST_F(ProjectFilesTest, HardwareMismatchCancelledChangesNothing) {
@@ -470,8 +576,8 @@ TEST_F(ProjectFilesTest, ProjectNameWithALineBreakIsRefusedWhereverItIsGiven) {
         {"Load Project Settings", [&] { LoadThroughMenu(path); }, true},
         {"Save Project Settings", [&] { SaveThroughMenu(path); }, false},
         {"Save Project Settings over the file", [&] { SaveThroughMenu(path); }, true},
-        {"command line, PROJECT=", [&] { window->Initialize({QString::fromStdString("PROJECT=" + path)}); }, true},
-        {"command line, .prj", [&] { window->Initialize({QString::fromStdString(path)}); }, true},
+        {"command line, PROJECT=", [&] { window->Initialize({"PROJECT=" + path}); }, true},
+        {"command line, .prj", [&] { window->Initialize({path}); }, true},
     };
     for (const auto& route : routes) {
         SCOPED_TRACE(route.Name);
@@ -510,7 +616,7 @@ TEST_F(ProjectCommandLineTest, BothFormsLoadTheProject) {
     for (const std::string& argument : {"PROJECT=" + File("cl.prj"), File("cl.prj")}) {
         SCOPED_TRACE(argument);
         window = std::make_unique<TMainWindow>(prompter, dir.Path() / "config");
-        window->Initialize({QString::fromStdString(argument)});
+        window->Initialize({argument});
         EXPECT_EQ(window->Programmer->HardwareName, "MORVEX TPI");
         EXPECT_EQ(window->Project->Device->Name, "ATtiny10");
         EXPECT_EQ(window->ProjectFileName, File("cl.prj"));
@@ -525,7 +631,7 @@ TEST_F(ProjectCommandLineTest, BothFormsLoadTheProject) {
 
 TEST_F(ProjectCommandLineTest, MalformedFileStartsWithTheLastSelectionAndNoProject) {
     WriteBytes(dir.Path() / "bad.prj", "not a project\r\n");
-    window->Initialize({QString::fromStdString("PROJECT=" + File("bad.prj"))});
+    window->Initialize({"PROJECT=" + File("bad.prj")});
     EXPECT_EQ(LastStatusLine().rfind("Malformed project file " + File("bad.prj"), 0), 0u) << LastStatusLine();
     ASSERT_TRUE(window->Programmer);
     EXPECT_TRUE(window->ProjectFileName.empty());

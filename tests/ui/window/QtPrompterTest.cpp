@@ -53,7 +53,7 @@ TEST(QtPrompterStacking, BoxesOpenOverAWindowThatStaysOnTop) {
     QString text;
     const std::pair<const char*, std::function<void()>> prompts[] = {
         {"message", [&] { prompter.ShowMessage(TMessageIcon::Information, "text", {}); }},
-        {"question", [&] { prompter.AskYesNo(TMessageIcon::Information, "text", {}); }},
+        {"question", [&] { prompter.AskYesNo(TMessageIcon::Information, "text", {}, TDefaultButton::Yes); }},
         {"input", [&] { prompter.InputQuery("caption", "prompt", text); }},
         {"open file", [&] { prompter.OpenFileName("title", "All|*.*", filterIndex, {}); }},
         {"dialog", [&] { prompter.ExecDialog(own); }},
@@ -98,6 +98,35 @@ TEST(QtPrompterAnswers, EscAndTheCloseButtonAnswerCancel) {
             replied = true;
         });
         EXPECT_EQ(prompter.AskYesNoCancel(TMessageIcon::Information, "Save?", {}), expected[i]);
+        EXPECT_TRUE(replied);
+    }
+}
+
+// Enter answers a question with its default button: Yes unless the caller
+// names No, as for a question whose Yes is hard to undo.
+TEST(QtPrompterAnswers, EnterAnswersTheDefaultButton) {
+    QtTestApp();
+    TQtPrompter qtPrompter;
+    TPrompter& prompter = qtPrompter;
+    const struct {
+        const char* Name;
+        std::function<bool()> Ask;
+        bool Answer;
+    } cases[] = {
+        {"no default named", [&] { return prompter.AskYesNo(TMessageIcon::Warning, "Change it?"); }, true},
+        {"Yes", [&] { return prompter.AskYesNo(TMessageIcon::Warning, "Change it?", {}, TDefaultButton::Yes); }, true},
+        {"No", [&] { return prompter.AskYesNo(TMessageIcon::Warning, "Change it?", {}, TDefaultButton::No); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        bool replied = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            QTest::keyClick(box, Qt::Key_Return);
+            replied = true;
+        });
+        EXPECT_EQ(c.Ask(), c.Answer);
         EXPECT_TRUE(replied);
     }
 }

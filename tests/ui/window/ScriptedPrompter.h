@@ -48,6 +48,8 @@ public:
         QString Caption;
         // The name a file dialog was opened with.
         QString Preset = {};
+        // The button of a question that Enter presses.
+        TDefaultButton Default = TDefaultButton::Yes;
     };
 
     void Expect(TKind kind, bool yes = true) { steps_.push_back({kind, yes, {}, false, {}}); }
@@ -67,8 +69,10 @@ public:
     std::vector<TShown> Shown;
 
     void ShowMessage(TMessageIcon, const QString& text, const QString& caption) override { Next(TKind::Message, text, caption); }
-    bool AskYesNo(TMessageIcon, const QString& text, const QString& caption) override {
-        return Next(TKind::YesNo, text, caption).Yes;
+    bool AskYesNo(TMessageIcon, const QString& text, const QString& caption, TDefaultButton button) override {
+        const TStep step = Next(TKind::YesNo, text, caption);
+        Shown.back().Default = button;
+        return step.Yes;
     }
     bool AskOkCancel(TMessageIcon, const QString& text, const QString& caption) override {
         return Next(TKind::OkCancel, text, caption).Yes;

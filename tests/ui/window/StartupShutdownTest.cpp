@@ -47,14 +47,14 @@ TEST_F(Startup, CommandLineProjectForms) {
     const QString current = QDir::currentPath();
     QDir::setCurrent(QString::fromStdString(dir.Path().string()));
     struct Case {
-        QString argument;
+        std::string argument;
         const char* loaded;  // nullptr: nothing loaded
         const char* line;
     };
     const Case cases[] = {
-        {"PROJECT=" + QString::fromStdString(prj), "Board.prj", "Workspace loaded successfully - 00:00"},
+        {"PROJECT=" + prj, "Board.prj", "Workspace loaded successfully - 00:00"},
         {"project=Board.prj", "Board.prj", "Workspace loaded successfully - 00:00"},
-        {QString::fromStdString(prj), "Board.prj", "Loading Workspace"},
+        {prj, "Board.prj", "Loading Workspace"},
         {"PROJECT=Missing.prj", nullptr, "Project file specified in commandline not found"},
         {"other.prj", nullptr, "Project file not found - OTHER.PRJ"},
         {"--verbose", nullptr, nullptr},
@@ -63,7 +63,7 @@ TEST_F(Startup, CommandLineProjectForms) {
     // selection in place, as a start without arguments does.
     const auto selectsLast = [](const Case& c) { return !c.loaded; };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.argument.toStdString());
+        SCOPED_TRACE(c.argument);
         window = std::make_unique<TMainWindow>(prompter, dir.Path());
         std::string loaded;
         window->LoadProject = [&](const std::string& file) { loaded = file; };
@@ -88,7 +88,7 @@ TEST_F(Startup, FailedCommandLineProjectIsReportedRed) {
     const std::string prj = dir.File("bad.prj");
     std::ofstream(prj) << "x";
     window->LoadProject = [](const std::string&) { throw EISPException("Project file damaged", "", ""); };
-    Start({QString::fromStdString("PROJECT=" + prj)});
+    Start({"PROJECT=" + prj});
     EXPECT_EQ(LastLine(), "Project file damaged");
     EXPECT_EQ(window->ProjectFileName, prj);
     EXPECT_FALSE(window->Busy());

@@ -36,7 +36,7 @@ protected:
         EXPECT_TRUE(prompter.Done()) << "a scripted prompt was not asked";
     }
 
-    void Start(const QStringList& arguments = {}) {
+    void Start(const std::vector<std::string>& arguments = {}) {
         window->RunCommand([this, arguments] { window->Initialize(arguments); });
     }
     void Trigger(const char* name) { window->Action(name)->trigger(); }
