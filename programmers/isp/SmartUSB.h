@@ -71,10 +71,14 @@ public:
     void ConnectTarget() override;
     void ConnectTargetEx(bool askSwap, std::string& sig) override;
     // The first step of the operations that reach the target without a connect
-    // of their own: after Run, a failed reply or a reopen the target is out of
-    // programming mode, where their commands fail or read nothing. Connects
-    // unless the target is in programming mode.
+    // of their own: after Run, a failed reply, a reopen or a board changed the
+    // target is out of programming mode, where their commands fail or read
+    // nothing. Connects unless the target is in programming mode and, outside an
+    // auto-program run, its chip still answers.
     virtual void EnsureProgMode();
+    // Whether the chip in programming mode answers with one of the selected
+    // device's signatures, read in the fewest commands.
+    virtual bool SessionAnswers();
     void TestCommand() override;
     void ShowInformation(const std::string& fileVersion) override;
 

@@ -122,13 +122,34 @@ void TSmartUSB::ConnectTarget() {
     ConnectTargetEx(true, sig);
 }
 
+bool TSmartUSB::SessionAnswers() {
+    std::string sig;
+    try {
+        ReadSignatureRaw(sig);
+    } catch (const ETargetNotFound&) {
+        // A refused read is a chip that does not answer either; the connect that
+        // follows reports what is wrong.
+        return false;
+    }
+    return SelectedDevice().HasSignature(sig);
+}
+
 void TSmartUSB::EnsureProgMode() {
-    if (!InProgMode) ConnectTarget();
+    // An auto-program run connected its board when it began and holds it. Between
+    // two operations by hand, or two boards, the board may have changed, which
+    // only the chip itself tells.
+    if (InProgMode && (InAutoProgram || SessionAnswers())) return;
+    ConnectTarget();
 }
 
 void TSmartUSB::ConnectTargetEx(bool askSwap, std::string& sig) {
-    const bool checkVoltage = ProgrammerGlobals().PowerSetting == 0;
-    if (!InProgMode) {
+    const bool resumed = InProgMode;
+    const auto enter = [this] {
+        const bool checkVoltage = ProgrammerGlobals().PowerSetting == 0;
+        if (InProgMode) {
+            if (checkVoltage) CheckTargetVoltage();
+            return;
+        }
         try {
             if (checkVoltage) CheckTargetVoltage();
             EnterProgMode();
@@ -136,14 +157,13 @@ void TSmartUSB::ConnectTargetEx(bool askSwap, std::string& sig) {
             throw EISPException(NotResponding, HardwareName,
                                 "This may be due a bad connection or ISP Speed too fast in Setup");
         }
-    } else if (checkVoltage) {
-        CheckTargetVoltage();
-    }
-    ReadSignature(sig);
-    LastSignature = sig;
-
+    };
+    const TSignatureRead read = SignatureOf(*this);
     const TDevice& device = SelectedDevice();
-    if (askSwap) JudgeOtherSignature(*this, device, sig);
+    enter();
+    sig = ReadSessionSignature(*this, resumed, enter, read);
+    LastSignature = sig;
+    if (askSwap) JudgeOtherSignature(*this, device, sig, read);
     LastSignature = sig;
 }
 

@@ -9,12 +9,13 @@ namespace {
 constexpr std::int64_t FuseWriteWaitUs = 50000;
 
 // The window connects before its fuse read and relies on an earlier connection
-// for its fuse write; the target may have left programming mode since.
+// for its fuse write; the target may have left programming mode since, or
+// another board be on the cable.
 void WriteUsbFuse(TSmartUSB& usb, TFuse fuse, std::uint8_t value) {
     usb.EnsureProgMode();
     usb.SendFuseWrite(fuse, value);
     Clock().WaitMicroseconds(FuseWriteWaitUs);
-    usb.CheckFuseReadBack(fuse, value, usb.ReadFuse(fuse));
+    usb.CheckFuseReadBack(fuse, value, usb.SendFuseRead(fuse));
     usb.LastFuse(fuse) = value;
 }
 

@@ -96,6 +96,9 @@ private:
     void ConnectUnlessAutoProgram();
     // Leave, unless an auto-program run keeps the target in programming mode.
     void LeaveUnlessAutoProgram();
+    // The fuse operations' entry, afresh each time; outside an auto-program run
+    // the signature is read and judged as a connect does.
+    void EnterForFuses();
 };
 
 // The factory of the "MORVEX JTAG" kind: makes a fresh AVR JTAG object first.

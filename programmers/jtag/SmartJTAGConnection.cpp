@@ -58,28 +58,32 @@ void TSmartJTAG::ConnectTargetEx(bool askSwap, std::string& sig) {
     // A failed reply through the AVR JTAG object ends programming mode just as
     // one through this object does, so the next connect enters it afresh.
     if (!AVRJTAG().InProgMode) InProgMode = false;
-    if (!InProgMode) {
-        try {
-            EnterProgMode();
-        } catch (const ETargetNotFound&) {
-            CheckTargetVoltage();
-            throw EISPException(NotResponding, HardwareName,
-                                "This may be due a bad connection or ISP Speed too fast in Setup");
+    const bool resumed = InProgMode;
+    const auto enter = [this] {
+        if (!InProgMode) {
+            try {
+                EnterProgMode();
+            } catch (const ETargetNotFound&) {
+                CheckTargetVoltage();
+                throw EISPException(NotResponding, HardwareName,
+                                    "This may be due a bad connection or ISP Speed too fast in Setup");
+            }
         }
-    }
-    try {
-        CheckTargetVoltage();
-    } catch (const EISPException&) {
-        // One more try on a fresh link; now any failure reaches the caller.
-        if (IsOpen) CloseProgrammer();
-        OpenProgrammer();
-        EnterProgMode();
-        CheckTargetVoltage();
-    }
-    ErrorSignalOff();
-
-    std::string read;
-    ReadSignature(read);
+        try {
+            CheckTargetVoltage();
+        } catch (const EISPException&) {
+            // One more try on a fresh link; now any failure reaches the caller.
+            if (IsOpen) CloseProgrammer();
+            OpenProgrammer();
+            EnterProgMode();
+            CheckTargetVoltage();
+        }
+        ErrorSignalOff();
+    };
+    const TSignatureRead readSignature = SignatureOf(*this);
+    const TDevice& device = SelectedDevice();
+    enter();
+    std::string read = ReadSessionSignature(*this, resumed, enter, readSignature);
     LastSignature = read;
     if (read == "0D0D0D" || read == "000000") {
         CloseProgrammer();
@@ -92,7 +96,7 @@ void TSmartJTAG::ConnectTargetEx(bool askSwap, std::string& sig) {
     if (read == "FFFFFF")
         throw EISPException("Device not Detected READING: " + read + " instead of signature bytes", HardwareName,
                             "Faulty device or JTAGEN Fuse not set. Check connections, device type and fuses");
-    if (askSwap) JudgeOtherSignature(*this, SelectedDevice(), read);
+    if (askSwap) JudgeOtherSignature(*this, device, read, readSignature);
     sig = read;
 }
 

@@ -77,6 +77,17 @@ void TSmartJTAG::LeaveUnlessAutoProgram() {
     if (!InAutoProgram) LeaveProgMode();
 }
 
+void TSmartJTAG::EnterForFuses() {
+    if (InAutoProgram) {
+        EnterProgMode();
+        return;
+    }
+    // Between two operations by hand the board may have changed, which only the
+    // chip itself tells: the connect enters afresh and judges its signature.
+    InProgMode = false;
+    ConnectTarget();
+}
+
 void TSmartJTAG::ChipErase() {
     ConnectUnlessAutoProgram();
     AVRJTAG().ChipErase();
@@ -84,14 +95,14 @@ void TSmartJTAG::ChipErase() {
 }
 
 std::uint8_t TSmartJTAG::ReadFuseLowOrExt(bool extended) {
-    EnterProgMode();
+    EnterForFuses();
     const std::uint8_t value = extended ? AVRJTAG().ReadExtendedFuse() : AVRJTAG().ReadLowFuse();
     LeaveUnlessAutoProgram();
     return value;
 }
 
 std::uint8_t TSmartJTAG::ReadFuseHigh() {
-    EnterProgMode();
+    EnterForFuses();
     const std::uint8_t value = AVRJTAG().ReadHighFuse();
     LeaveUnlessAutoProgram();
     return value;
@@ -100,7 +111,7 @@ std::uint8_t TSmartJTAG::ReadFuseHigh() {
 // The poll only says that the write is over; each byte written is read back, so
 // that a byte the part did not keep is not reported as programmed.
 void TSmartJTAG::WriteFuseLowOrExt(std::uint8_t value, bool extended) {
-    EnterProgMode();
+    EnterForFuses();
     if (extended) {
         AVRJTAG().WriteExtendedFuse(value);
         CheckFuseReadBack(TFuse::Ext, value, AVRJTAG().ReadExtendedFuse());
@@ -112,7 +123,7 @@ void TSmartJTAG::WriteFuseLowOrExt(std::uint8_t value, bool extended) {
 }
 
 void TSmartJTAG::WriteFuseHigh(std::uint8_t value) {
-    EnterProgMode();
+    EnterForFuses();
     AVRJTAG().WriteHighFuse(value);
     CheckFuseReadBack(TFuse::High, value, AVRJTAG().ReadHighFuse());
     LeaveUnlessAutoProgram();

@@ -182,6 +182,9 @@ bool TSmartParallel::TargetPresent() {
     WriteCommand('r');
     if (ReadByte() == ReplyOk) return true;
     ReadByte();
+    // A target without voltage is out of programming mode, and so is the board
+    // that comes next until it is entered.
+    InProgMode = false;
     return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/Device.h"
 #include "core/Exceptions.h"
 #include "programmers/isp/SmartUSB.h"
 #include "programmers/protocol/ProgrammerGlobals.h"
@@ -52,6 +53,19 @@ void EnterForConnect(TSmartUSB& link, const bool& locked, const char* noTargetHi
                                 "Only Erase Function and Auto Program Erase work on locked device");
         throw EISPException("No Target: Check Connections and Reset Programmer", link.HardwareName, noTargetHint);
     }
+}
+
+bool ChipAnswers(TSmartUSB& link) {
+    std::string sig;
+    try {
+        link.ReadSignature(sig);
+    } catch (const ETargetNotFound&) {
+        // A garbled or locked answer is no answer of the chip in the session
+        // either; the connect that follows reports what is wrong.
+        return false;
+    }
+    // Every "?" reply ends programming mode.
+    return link.InProgMode && link.Device && link.Device->HasSignature(sig);
 }
 
 TUpdiSetupValues RunUpdiSetup(TSmartUSB& link) {

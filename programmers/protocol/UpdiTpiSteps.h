@@ -19,6 +19,10 @@ bool ProbeGenerator(TSmartUSB& link);
 // after the failure, else as no target with noTargetHint.
 void EnterForConnect(TSmartUSB& link, const bool& locked, const char* noTargetHint);
 
+// Whether the chip in programming mode answers the signature read with a good
+// reply and one of the selected device's signatures.
+bool ChipAnswers(TSmartUSB& link);
+
 // Shows the UPDI Setup dialog with the programmer's values and takes back the
 // clock, the power and the 12 V wish; Cancel raises the silent abort.
 TUpdiSetupValues RunUpdiSetup(TSmartUSB& link);

@@ -21,6 +21,17 @@ namespace {
 constexpr int LastSelectableEntry = 125;
 constexpr std::uint32_t LastSlot = UsbSerialSlots - 1;
 
+// Offers the device the signature names; false when it names the selected
+// device or none.
+bool OfferNamedDevice(TSmartParallel& programmer, const TDevice& device, const std::string& sig) {
+    const std::string name = programmer.Host->DeviceNameFromSignature(sig);
+    if (name == device.Name || name == "Unknown") return false;
+    // A Yes ends this call: the window switches devices only once the command
+    // is over, since switching frees this programmer.
+    programmer.Host->OfferDeviceSwap(name + " detected." + "\r\n\r\n" + "Would you like to swap to this device?", sig);
+    return true;
+}
+
 }  // namespace
 
 void ChooseUsbProgrammer(TSmartParallel& programmer) {
@@ -93,22 +104,46 @@ bool TargetVoltageMissing(TSmartParallel& link) {
     return link.ReadByte() == ReplyFailed && link.ReadByte() == '-';
 }
 
-void JudgeOtherSignature(TSmartParallel& programmer, const TDevice& device, const std::string& sig) {
-    if (!device.HasSignature(sig)) OfferSwapOrReenter(programmer, device, sig);
+TSignatureRead SignatureOf(TISPProgrammer& programmer) {
+    return [&programmer] {
+        std::string sig;
+        programmer.ReadSignature(sig);
+        return sig;
+    };
 }
 
-void OfferSwapOrReenter(TSmartParallel& programmer, const TDevice& device, const std::string& sig) {
-    const std::string name = programmer.Host->DeviceNameFromSignature(sig);
-    if (name != device.Name && name != "Unknown") {
-        // A Yes ends this call: the window switches devices only once the command
-        // is over, since switching frees this programmer.
-        programmer.Host->OfferDeviceSwap(name + " detected." + "\r\n\r\n" + "Would you like to swap to this device?",
-                                         sig);
-    } else {
-        programmer.CheckTargetVoltage();
-        programmer.LeaveProgMode();
-        programmer.EnterProgMode();
+std::string ReadSessionSignature(TSmartParallel& link, bool resumed, const std::function<void()>& enter,
+                                 const TSignatureRead& read) {
+    if (resumed) {
+        try {
+            std::string sig = read();
+            if (sig.size() == 6 && TSmartUSB::SignatureKnown(sig)) return sig;
+        } catch (const ETargetNotFound&) {
+            // No signature at all is what a chip out of programming mode answers;
+            // entered afresh it is read again, and a failure then is the connect's.
+        }
+        link.LeaveProgMode();
+        enter();
     }
+    return read();
+}
+
+void JudgeOtherSignature(TSmartParallel& programmer, const TDevice& device, std::string& sig,
+                         const TSignatureRead& readAgain) {
+    if (!device.HasSignature(sig)) OfferSwapOrReenter(programmer, device, sig, readAgain);
+}
+
+void OfferSwapOrReenter(TSmartParallel& programmer, const TDevice& device, std::string& sig,
+                        const TSignatureRead& readAgain) {
+    if (OfferNamedDevice(programmer, device, sig)) return;
+    programmer.CheckTargetVoltage();
+    programmer.LeaveProgMode();
+    programmer.EnterProgMode();
+    if (device.HasSignature(sig)) return;
+    // A chip that was out of programming mode answers only now: what it answers
+    // is the signature, and another device it names is offered as any other.
+    sig = readAgain();
+    if (!device.HasSignature(sig)) OfferNamedDevice(programmer, device, sig);
 }
 
 void SetUsbLinkDefaults(TSmartParallel& programmer) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,12 +26,30 @@ void SendTargetPower(TSmartParallel& link, bool on);
 // 'r': whether the programmer reports that the target has no voltage.
 bool TargetVoltageMissing(TSmartParallel& link);
 
+// A connect's reading of the target's signature, with its kind's own verdicts.
+using TSignatureRead = std::function<std::string()>;
+// The programmer's own ReadSignature as such a reading.
+TSignatureRead SignatureOf(TISPProgrammer& programmer);
+
+// The signature of the chip a connect reaches once enter has put the target
+// into programming mode or, when it was there already (resumed), checked its
+// voltage. A session carried over from an earlier operation need not be the
+// session of the chip on the cable: a board taken off took its chip out of
+// programming mode, and the board put on since was never put into it. Unless
+// the chip answers with the signature of some device, programming mode is left
+// and entered afresh through enter, and the signature read again.
+std::string ReadSessionSignature(TSmartParallel& link, bool resumed, const std::function<void()>& enter,
+                                 const TSignatureRead& read);
+
 // A signature that is not the selected device's: the window is offered the
 // device it names, or, when it names no other device, programming mode is
-// entered afresh.
-void JudgeOtherSignature(TSmartParallel& programmer, const TDevice& device, const std::string& sig);
+// entered afresh and the signature read again through readAgain and judged, so
+// that sig is what the chip answers once it is in programming mode.
+void JudgeOtherSignature(TSmartParallel& programmer, const TDevice& device, std::string& sig,
+                         const TSignatureRead& readAgain);
 // The same for a signature already found wanting, whatever device it names.
-void OfferSwapOrReenter(TSmartParallel& programmer, const TDevice& device, const std::string& sig);
+void OfferSwapOrReenter(TSmartParallel& programmer, const TDevice& device, std::string& sig,
+                        const TSignatureRead& readAgain);
 
 // Link defaults of a USB programmer: the identification it expects, the pin
 // roles of the bridge, no time overrides, setup and information available.

@@ -43,9 +43,7 @@ public:
     void LeaveProgMode() override;
     void ReadSignature(std::string& sig) override;
     void ConnectTargetEx(bool askSwap, std::string& sig) override;
-    // Enters programming mode, without the connect's signature read, unless the
-    // target is in it.
-    void EnsureProgMode() override;
+    bool SessionAnswers() override;
 
     // Device operations.
     void EraseAt(int address) override;
@@ -68,6 +66,8 @@ private:
     // A command sent a byte at a time, as the firmware takes its short commands.
     void SendEach(std::initializer_list<std::uint8_t> bytes);
     std::uint8_t ReadDataSpace(std::uint16_t address);
+    // The same within an operation that made sure of programming mode already.
+    std::uint8_t LoadDataSpace(std::uint16_t address);
 };
 
 // The factory of the "MORVEX TPI" kind.

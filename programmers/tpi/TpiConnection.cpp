@@ -39,24 +39,25 @@ void TSmartTPI::ReadSignature(std::string& sig) {
 
 void TSmartTPI::ConnectTargetEx(bool askSwap, std::string& sig) {
     Has12VGenerator = Probe12V();
-    EnterForConnect(*this, TpiLocked, "This may be due a bad connection or 12V entry needed");
-    std::string found;
-    ReadSignature(found);
+    const bool resumed = InProgMode;
+    const auto enter = [this] {
+        EnterForConnect(*this, TpiLocked, "This may be due a bad connection or 12V entry needed");
+    };
     const TDevice& device = SelectedDevice();
-    if ((device.ModeMask & ModeTpi) == 0) found.clear();
-
-    if (askSwap) JudgeOtherSignature(*this, device, found);
+    const auto read = [this, &device] {
+        std::string found;
+        ReadSignature(found);
+        if ((device.ModeMask & ModeTpi) == 0) found.clear();
+        return found;
+    };
+    enter();
+    std::string found = ReadSessionSignature(*this, resumed, enter, read);
+    if (askSwap) JudgeOtherSignature(*this, device, found, read);
     LastSignature = found;
     sig = found;
 }
 
-void TSmartTPI::EnsureProgMode() {
-    if (InProgMode) return;
-    // A reopen forgets the generator, and a target whose RESET is an I/O pin
-    // answers only to the 12 V entry.
-    Has12VGenerator = Probe12V();
-    EnterProgMode();
-}
+bool TSmartTPI::SessionAnswers() { return ChipAnswers(*this); }
 
 void TSmartTPI::EraseAt(int address) {
     EnsureProgMode();
@@ -66,10 +67,10 @@ void TSmartTPI::EraseAt(int address) {
 
 void TSmartTPI::ChipErase() {
     // A locked target answers the entry "?" "L" yet is kept in programming mode,
-    // and the erase is what unlocks it.
+    // and the erase is what unlocks it; its signature cannot be read before.
     try {
         EnsureProgMode();
-    } catch (const ETargetNotFound&) {
+    } catch (const EISPException&) {
         if (!TpiLocked) throw;
     }
     ErasePending = true;

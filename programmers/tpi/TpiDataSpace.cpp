@@ -17,6 +17,10 @@ constexpr std::uint8_t High(std::uint16_t value) { return static_cast<std::uint8
 
 std::uint8_t TSmartTPI::ReadDataSpace(std::uint16_t address) {
     EnsureProgMode();
+    return LoadDataSpace(address);
+}
+
+std::uint8_t TSmartTPI::LoadDataSpace(std::uint16_t address) {
     Send({'{', Low(address), High(address), 1});
     const std::uint8_t value = ReadByte();
     CheckReply();
@@ -32,14 +36,14 @@ void TSmartTPI::WriteFuseLowOrExt(std::uint8_t value, bool) {
     WriteBytes(std::array<std::uint8_t, 12>{'}', Low(TpiConfigurationAddress), High(TpiConfigurationAddress), 8,
                                             value, 0, 0, 0, 0, 0, 0, 0});
     CheckReply();
-    CheckFuseReadBack(TFuse::Low, value, ReadDataSpace(TpiConfigurationAddress));
+    CheckFuseReadBack(TFuse::Low, value, LoadDataSpace(TpiConfigurationAddress));
 }
 
 void TSmartTPI::WriteLockBits(std::uint8_t value) {
     EnsureProgMode();
     Send({'}', Low(TpiLockBitsAddress), High(TpiLockBitsAddress), 2, value, 0xFF});
     CheckReply();
-    CheckLockReadBack(value, ReadDataSpace(TpiLockBitsAddress));
+    CheckLockReadBack(value, LoadDataSpace(TpiLockBitsAddress));
 }
 
 std::uint8_t TSmartTPI::ReadFuseLowOrExt(bool) {

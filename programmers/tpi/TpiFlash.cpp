@@ -47,12 +47,13 @@ void ReadFlashBlocks(TSmartTPI& tpi, std::vector<std::uint8_t>& into, std::uint3
 }  // namespace
 
 void TSmartTPI::ProgramFlash(THexList& buffer) {
-    EnsureProgMode();
     const std::int32_t pageSize = std::max(SelectedDevice().FlashPageSize, WordSize);
     const std::int64_t last = buffer.GetLastUsedAddress();
     const std::uint16_t pages =
         last < 0 ? 0 : static_cast<std::uint16_t>(last / pageSize + (last % pageSize != 0 ? 1 : 0));
     DoProgress(0, pages);
+    if (pages == 0) return;
+    EnsureProgMode();
     std::vector<std::uint8_t> command(static_cast<std::size_t>(pageSize) + 5);
     for (std::uint32_t i = 0; i < pages; ++i) {
         const std::uint32_t offset = i * static_cast<std::uint32_t>(pageSize);

@@ -1,5 +1,7 @@
 #include "programmers/updi/SmartUPDI.h"
 
+#include <utility>
+
 #include "core/Device.h"
 #include "programmers/protocol/ProgrammerGlobals.h"
 #include "programmers/protocol/UpdiTpiSteps.h"
@@ -119,6 +121,17 @@ void TSmartUPDI::LeaveProgMode() {
 }
 
 void TSmartUPDI::ChipErase() {
+    // Outside an auto-program run, which judged its board when it began, the
+    // board may have changed since the last operation: it is judged before it is
+    // erased. A locked one answers no signature, and the erase is what opens it.
+    if (!InAutoProgram) {
+        struct TRestore {
+            bool& Flag;
+            bool Value;
+            ~TRestore() { Flag = Value; }
+        } restore{AllowLocked, std::exchange(AllowLocked, true)};
+        ConnectTarget();
+    }
     // The fresh entry carries the erase request, which also clears a locked device.
     ErasePending = true;
     LeaveProgMode();

@@ -86,6 +86,7 @@ public:
     void ChipErase() override;
     void ReadSignature(std::string& sig) override;
     void ConnectTargetEx(bool askSwap, std::string& sig) override;
+    bool SessionAnswers() override;
 
     // Fuses and lock.
     void ProgramUpdiFuses() override;

@@ -48,32 +48,47 @@ void TSmartUPDI::ReadSignature(std::string& sig) {
     }
 }
 
+bool TSmartUPDI::SessionAnswers() { return ChipAnswers(*this); }
+
 void TSmartUPDI::ConnectTargetEx(bool askSwap, std::string& sig) {
     Has12VGenerator = Probe12VGenerator();
-    EnterForConnect(*this, DeviceLocked,
-                    "Check connection, 12V entry needed or locked - try 12V pulse (Setup) or Erase or Change "
-                    "Selected Device");
+    const bool resumed = InProgMode;
+    const auto enter = [this] {
+        EnterForConnect(*this, DeviceLocked,
+                        "Check connection, 12V entry needed or locked - try 12V pulse (Setup) or Erase or Change "
+                        "Selected Device");
+    };
+    enter();
     if (DeviceLocked) {
         sig = LockedSignature;
         return;
     }
     const TDevice& device = SelectedDevice();
     const TUpdiFamily family = TUpdiFamily::Of(device);
-    SignatureAddress = family.SignatureAddress();
-    std::string read;
-    ReadSignature(read);
+    const auto readAt = [this, &device](std::uint32_t address) {
+        std::string read;
+        // A device the entry found locked answers no signature.
+        if (DeviceLocked) return read;
+        SignatureAddress = address;
+        ReadSignature(read);
+        if ((device.ModeMask & ModeUpdi) == 0) read.clear();
+        return read;
+    };
+    const auto readFirst = [&] { return readAt(family.SignatureAddress()); };
+    // A foreign answer is read once more at the family's other signature address.
+    const auto orAtOther = [&](std::string read) {
+        if (!DeviceLocked && !device.HasSignature(read) && read.find("1E9") == std::string::npos)
+            read = readAt(family.OtherSignatureAddress());
+        return read;
+    };
+    std::string read = ReadSessionSignature(*this, resumed, enter, readFirst);
+    if (!DeviceLocked && !device.HasSignature(read) && askSwap) {
+        read = orAtOther(read);
+        OfferSwapOrReenter(*this, device, read, [&] { return orAtOther(readFirst()); });
+    }
     if (DeviceLocked) {
         sig = LockedSignature;
         return;
-    }
-    if ((device.ModeMask & ModeUpdi) == 0) read.clear();
-    if (!device.HasSignature(read) && askSwap) {
-        if (read.find("1E9") == std::string::npos) {
-            read.clear();
-            SignatureAddress = family.OtherSignatureAddress();
-            ReadSignature(read);
-        }
-        OfferSwapOrReenter(*this, device, read);
     }
     LastSignature = read;
     sig = read;

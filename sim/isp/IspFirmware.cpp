@@ -39,7 +39,9 @@ bool BareAnswer(std::uint8_t command) { return command == 'z' || command == 'v' 
 
 }  // namespace
 
-TIspFirmware::TIspFirmware(TAvrTargetSpec target) : target_(std::move(target)) {}
+TIspFirmware::TIspFirmware(TAvrTargetSpec target) : target_(std::move(target)) {
+    supply_.WhenLost([this] { target_.PowerLost(); });
+}
 
 std::uint32_t TIspFirmware::SckHzForFactor(std::uint8_t factor) { return 2'000'000 / (std::uint32_t{factor} + 1); }
 
@@ -297,8 +299,7 @@ std::vector<std::uint8_t> TIspFirmware::Execute() {
         case ';':
             return {CR};
         case 'q':
-            powerLevel_ = a[0];
-            if (!Powered()) target_.SetReset(false);
+            supply_.SetProgrammerLevel(a[0]);
             return {CR};
         case 'r':
             return Powered() ? std::vector<std::uint8_t>{CR} : std::vector<std::uint8_t>{'?', '-'};

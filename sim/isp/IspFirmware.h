@@ -9,6 +9,7 @@
 #include "sim/firmware/FirmwareFault.h"
 #include "sim/firmware/FirmwareModel.h"
 #include "sim/target/AvrTarget.h"
+#include "sim/target/TargetSupply.h"
 
 namespace telvari::sim {
 
@@ -27,7 +28,7 @@ public:
     void SetFault(std::uint8_t command, TFirmwareFault fault) { faults_[command] = fault; }
     void ClearFaults() { faults_.clear(); }
     // The target board has its own supply; without it only the programmer's power feeds it.
-    void SetSelfPowered(bool powered) { selfPowered_ = powered; }
+    void SetSelfPowered(bool powered) { supply_.SetSelfPowered(powered); }
     // Pin-short diagnostics find the short with this code ('1' to '6'); 0 for none.
     void SetPinShort(std::uint8_t code) { pinShort_ = code; }
     void SetIdentification(std::string id) { identification_ = std::move(id); }
@@ -39,9 +40,11 @@ public:
     // The serial clock the firmware derives from the host's clock factor.
     static std::uint32_t SckHzForFactor(std::uint8_t factor);
     std::uint8_t ClockFactor() const { return clockFactor_; }
-    std::uint8_t PowerLevel() const { return powerLevel_; }
+    std::uint8_t PowerLevel() const { return supply_.ProgrammerLevel(); }
     // The target has a supply, its own or the programmer's.
-    bool Powered() const { return selfPowered_ || powerLevel_ != 0; }
+    bool Powered() const { return supply_.Powered(); }
+    // Whatever else a chip on this cable holds that goes with its power listens here.
+    TTargetSupply& Supply() { return supply_; }
 
 private:
     enum class Stream { None, PageHeader, PageData, BlockHeader, BlockData };
@@ -77,8 +80,7 @@ private:
     std::uint8_t option1_ = 0x14;
     std::uint8_t option2_ = 0;
     std::uint8_t clockFactor_ = 54;
-    std::uint8_t powerLevel_ = 0;
-    bool selfPowered_ = true;
+    TTargetSupply supply_;
     std::uint8_t pinShort_ = 0;
     std::string identification_ = "RIZUVUDUR";
     std::uint16_t version_ = 0x0373;

@@ -30,7 +30,9 @@ bool BareAnswer(std::uint8_t command) { return command == 'v' || command == 'r';
 
 }  // namespace
 
-TJtagFirmware::TJtagFirmware(TJtagTargetSpec target) : link_(target.Memory), target_(target, link_.Target()) {}
+TJtagFirmware::TJtagFirmware(TJtagTargetSpec target) : link_(target.Memory), target_(target, link_.Target()) {
+    link_.Supply().WhenLost([this] { target_.PowerLost(); });
+}
 
 void TJtagFirmware::OnReset() {
     link_.OnReset();

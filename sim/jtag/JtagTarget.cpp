@@ -38,6 +38,24 @@ TJtagTarget::TJtagTarget(TJtagTargetSpec spec, TAvrTarget& memory) : spec_(std::
     eepromLatches_.assign(spec_.Memory.EepromSize, -1);
 }
 
+void TJtagTarget::PowerLost() {
+    state_ = TState::TestLogicReset;
+    ir_ = IrIdcode;
+    irShift_ = 0;
+    drShift_ = 0;
+    drLength_ = 1;
+    reset_ = false;
+    progEnabled_ = false;
+    mode_ = 0;
+    addressExt_ = addressHigh_ = addressLow_ = 0;
+    dataLow_ = dataOut_ = 0xFF;
+    streamAddress_ = 0;
+    leadingByteDue_ = false;
+    busyLeft_ = 0;
+    std::fill(pageBuffer_.begin(), pageBuffer_.end(), 0xFF);
+    std::fill(eepromLatches_.begin(), eepromLatches_.end(), -1);
+}
+
 std::uint8_t& TJtagTarget::Fuse(int slot) {
     switch (slot) {
         case 0: return memory_.LowFuse();

@@ -39,6 +39,10 @@ public:
     bool InReset() const { return reset_; }
     bool ProgEnabled() const { return progEnabled_; }
     const TJtagTargetSpec& Spec() const { return spec_; }
+    // The supply went: the TAP starts again in Test-Logic-Reset with IDCODE, the
+    // part is out of AVR_RESET and answers programming commands again only after
+    // PROG_ENABLE; the memories stay.
+    void PowerLost();
 
     // Fault settings: nothing on the pins (TDO floats high); a write that needs
     // this many status reads before it reports done (negative: never).

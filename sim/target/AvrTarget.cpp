@@ -57,6 +57,18 @@ void TAvrTarget::SetReset(bool low) {
     }
 }
 
+void TAvrTarget::PowerLost() {
+    progEnabled_ = false;
+    index_ = 0;
+    garbled_ = false;
+    dataOut_ = 0xFF;
+    extendedAddress_ = 0;
+    busyUntil_ = 0;
+    std::fill(pageBuffer_.begin(), pageBuffer_.end(), 0xFF);
+    std::fill(eepromBuffer_.begin(), eepromBuffer_.end(), 0xFF);
+    std::fill(eepromLoaded_.begin(), eepromLoaded_.end(), false);
+}
+
 void TAvrTarget::Lock() {
     const std::string& layout = spec_.LockBits.WriteLayout;
     for (char letter : {'T', 'U'}) {

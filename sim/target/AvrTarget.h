@@ -65,6 +65,9 @@ public:
     // drops programming mode.
     void SetReset(bool low);
     bool InProgrammingMode() const { return progEnabled_; }
+    // The supply went: the chip keeps its memories, fuses and lock, forgets the
+    // rest and answers again only after the Programming Enable instruction.
+    void PowerLost();
 
     // Shifts one byte in and returns the byte shifted out at the same time.
     // A clock above the target's limit garbles the whole frame.

@@ -18,7 +18,9 @@ bool Reads(std::uint8_t command) {
 
 }  // namespace
 
-TTpiFirmware::TTpiFirmware(TTpiTargetSpec target) : target_(std::move(target)) {}
+TTpiFirmware::TTpiFirmware(TTpiTargetSpec target) : target_(std::move(target)) {
+    supply_.WhenLost([this] { target_.PowerLost(); });
+}
 
 int TTpiFirmware::HeaderLength(std::uint8_t command) const {
     switch (command) {
@@ -153,8 +155,7 @@ TTpiFirmware::TAnswer TTpiFirmware::Execute() {
         case 'm':
             return Read(Word(2), Word(0));
         case 'q':
-            powerLevel_ = a[0];
-            if (!Powered()) target_.Leave();
+            supply_.SetProgrammerLevel(a[0]);
             return {{}, {CR}};
         case 'r':
             return {{}, Powered() ? std::vector<std::uint8_t>{CR} : std::vector<std::uint8_t>{'?', '-'}};

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sim/firmware/CommandFirmware.h"
+#include "sim/target/TargetSupply.h"
 #include "sim/tpi/TpiTarget.h"
 
 namespace telvari::sim {
@@ -28,13 +29,13 @@ public:
     TTpiTarget& Target() { return target_; }
 
     // The target board has its own supply; without it only the programmer's power feeds it.
-    void SetSelfPowered(bool powered) { selfPowered_ = powered; }
+    void SetSelfPowered(bool powered) { supply_.SetSelfPowered(powered); }
     // A 12 V generator is fitted: the probe says so and the entry can pulse RESET.
     void SetGenerator(bool fitted) { generator_ = fitted; }
 
     std::uint8_t SpeedByte() const { return speed_; }
     std::uint8_t OptionByte() const { return option_; }
-    std::uint8_t PowerLevel() const { return powerLevel_; }
+    std::uint8_t PowerLevel() const { return supply_.ProgrammerLevel(); }
 
 private:
     struct TAnswer {
@@ -52,15 +53,14 @@ private:
     TAnswer RunNvmCommand(std::uint16_t address, std::uint8_t command);
     TAnswer WriteData(std::uint16_t address, std::span<const std::uint8_t> bytes);
 
-    bool Powered() const { return selfPowered_ || powerLevel_ != 0; }
+    bool Powered() const { return supply_.Powered(); }
     std::uint16_t Word(std::size_t at) const;
 
     TTpiTarget target_;
 
     std::uint8_t speed_ = 0;
     std::uint8_t option_ = 0;
-    std::uint8_t powerLevel_ = 0;
-    bool selfPowered_ = true;
+    TTargetSupply supply_;
     bool generator_ = false;
     std::string identification_ = "RIZUVUDUR";
     std::uint16_t version_ = 0x0373;

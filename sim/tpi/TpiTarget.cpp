@@ -26,6 +26,12 @@ bool TTpiTarget::Enter(bool highVoltage) {
     return session_;
 }
 
+void TTpiTarget::PowerLost() {
+    session_ = false;
+    nvmCommand_ = NvmNoOperation;
+    std::fill(writeBuffer_.begin(), writeBuffer_.end(), 0xFF);
+}
+
 bool TTpiTarget::InFlash(std::uint16_t address) const {
     return address >= TpiFlashStart && static_cast<std::size_t>(address - TpiFlashStart) < flash_.size();
 }

@@ -51,6 +51,9 @@ public:
     bool Enter(bool highVoltage);
     void Leave() { session_ = false; }
     bool InProgrammingMode() const { return session_; }
+    // The supply went: the chip keeps its memories, forgets the rest and answers
+    // again only after the TPI is enabled and given the NVM program enable key.
+    void PowerLost();
     // Lock bits 1 and 0 (NVLB) not both unprogrammed.
     bool Locked() const { return (lock_ & 0x03) != 0x03; }
 

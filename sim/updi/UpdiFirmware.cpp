@@ -23,7 +23,9 @@ std::uint32_t Address24(const std::vector<std::uint8_t>& a, std::size_t at) {
 
 }  // namespace
 
-TUpdiFirmware::TUpdiFirmware(TUpdiTargetSpec target) : target_(std::move(target)) {}
+TUpdiFirmware::TUpdiFirmware(TUpdiTargetSpec target) : target_(std::move(target)) {
+    supply_.WhenLost([this] { target_.PowerLost(); });
+}
 
 int TUpdiFirmware::HeaderLength(std::uint8_t command) const {
     switch (command) {
@@ -47,7 +49,7 @@ int TUpdiFirmware::HeaderLength(std::uint8_t command) const {
 
 void TUpdiFirmware::OnReset() {
     TCommandFirmware::OnReset();
-    progMode_ = false;
+    target_.Leave();
 }
 
 std::size_t TUpdiFirmware::Announced() const {
@@ -90,7 +92,7 @@ std::vector<std::uint8_t> TUpdiFirmware::Enter() {
         ++chipErases_;
     }
     if (target_.Locked()) return {'?', 'L'};
-    progMode_ = true;
+    target_.Enter();
     return {CR};
 }
 
@@ -107,18 +109,18 @@ std::vector<std::uint8_t> TUpdiFirmware::Execute() {
             options_ = a[1];
             return {CR};
         case 'q':
-            powerLevel_ = a[0];
-            if (!Powered()) progMode_ = false;
+            supply_.SetProgrammerLevel(a[0]);
             return {CR};
         case 'r': return Powered() ? std::vector<std::uint8_t>{CR} : std::vector<std::uint8_t>{'?', '-'};
         case 'e': return Enter();
         case '=':
-            progMode_ = false;
+            target_.Leave();
             return {CR};
         case 'R': case '+': return {};
         default: break;
     }
-    if (!progMode_) return {'?', 'C'};
+    // A chip out of its programming session does not answer on the UPDI pin.
+    if (!target_.InProgrammingMode()) return {'?', 'C'};
     return ExecuteMemory();
 }
 

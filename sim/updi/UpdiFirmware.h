@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sim/firmware/CommandFirmware.h"
+#include "sim/target/TargetSupply.h"
 #include "sim/updi/UpdiTarget.h"
 
 namespace telvari::sim {
@@ -26,7 +27,7 @@ public:
     TUpdiTarget& Target() { return target_; }
 
     // The target board has its own supply; without it only the programmer's power feeds it.
-    void SetSelfPowered(bool powered) { selfPowered_ = powered; }
+    void SetSelfPowered(bool powered) { supply_.SetSelfPowered(powered); }
     // Nothing answers on the UPDI pin.
     void SetTargetAbsent(bool absent) { absent_ = absent; }
     void SetHas12VGenerator(bool fitted) { generator_ = fitted; }
@@ -36,8 +37,8 @@ public:
     // What the host last set with "x" and "q".
     std::uint8_t SpeedByte() const { return speed_; }
     std::uint8_t OptionByte() const { return options_; }
-    std::uint8_t PowerLevel() const { return powerLevel_; }
-    bool InProgMode() const { return progMode_; }
+    std::uint8_t PowerLevel() const { return supply_.ProgrammerLevel(); }
+    bool InProgMode() const { return target_.InProgrammingMode(); }
     int ChipErases() const { return chipErases_; }
 
 private:
@@ -48,17 +49,15 @@ private:
     std::vector<std::uint8_t> Execute();
     std::vector<std::uint8_t> ExecuteMemory();
     std::vector<std::uint8_t> Enter();
-    bool Powered() const { return selfPowered_ || powerLevel_ != 0; }
+    bool Powered() const { return supply_.Powered(); }
 
     TUpdiTarget target_;
     std::uint8_t speed_ = 0;
     std::uint8_t options_ = 0;
-    std::uint8_t powerLevel_ = 0;
-    bool selfPowered_ = true;
+    TTargetSupply supply_;
     bool absent_ = false;
     bool generator_ = false;
     bool needs12V_ = false;
-    bool progMode_ = false;
     int chipErases_ = 0;
 };
 

@@ -53,6 +53,15 @@ public:
 
     const TUpdiTargetSpec& Spec() const { return spec_; }
 
+    // The NVM programming session, which the NVMPROG key opens; until then the
+    // chip answers no access to its memories.
+    void Enter() { session_ = true; }
+    void Leave() { session_ = false; }
+    bool InProgrammingMode() const { return session_; }
+    // The supply went: the chip keeps its memories and forgets its session; its
+    // UPDI must be enabled and given the key again.
+    void PowerLost() { session_ = false; }
+
     // The lock byte (or key) as stored now says locked.
     bool Locked() const;
     // Flash and EEPROM back to 0xFF and the lock open; the rows stay.
@@ -100,6 +109,7 @@ private:
     std::array<std::uint8_t, 3> signature_{};
     std::vector<TRegion> regions_;
     std::vector<std::uint32_t> lostWrites_;
+    bool session_ = false;
 };
 
 }  // namespace telvari::sim

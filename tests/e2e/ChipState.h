@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -37,5 +38,26 @@ inline std::vector<std::uint8_t> ChipState(sim::TUpdiFirmware& firmware) {
         state.insert(state.end(), bytes->begin(), bytes->end());
     return state;
 }
+
+// The chip's Flash.
+inline std::vector<std::uint8_t>& FlashOf(sim::TIspFirmware& firmware) { return firmware.Target().Flash(); }
+inline std::vector<std::uint8_t>& FlashOf(sim::TJtagFirmware& firmware) { return firmware.Target().Memory().Flash(); }
+inline std::vector<std::uint8_t>& FlashOf(sim::TTpiFirmware& firmware) { return firmware.Target().Flash(); }
+inline std::vector<std::uint8_t>& FlashOf(sim::TUpdiFirmware& firmware) { return firmware.Target().Flash(); }
+
+// A chip that has been in use on a board: zeros in its Flash, and a fuse no
+// device comes with (a crystal oscillator; the clock put out on CKOUT), so that
+// any write of them shows.
+inline void Wear(sim::TAvrTarget& chip) {
+    std::fill(chip.Flash().begin(), chip.Flash().end(), 0x00);
+    chip.LowFuse() = 0xFF;
+}
+inline void Wear(sim::TIspFirmware& firmware) { Wear(firmware.Target()); }
+inline void Wear(sim::TJtagFirmware& firmware) { Wear(firmware.Target().Memory()); }
+inline void Wear(sim::TTpiFirmware& firmware) {
+    std::fill(FlashOf(firmware).begin(), FlashOf(firmware).end(), 0x00);
+    firmware.Target().Configuration() = 0xFB;
+}
+inline void Wear(sim::TUpdiFirmware& firmware) { std::fill(FlashOf(firmware).begin(), FlashOf(firmware).end(), 0x00); }
 
 }  // namespace telvari::test

@@ -23,12 +23,14 @@
 
 namespace telvari::test {
 
-// The kind's simulated firmware with a target of the device, its power and what
-// the chip holds.
+// The kind's simulated firmware with a target of the device, its power, what
+// the chip holds, its Flash, and the wear of a board in use.
 struct TTarget {
     std::shared_ptr<sim::TFirmwareModel> Firmware;
     std::function<void(bool)> Power;
     std::function<std::vector<std::uint8_t>()> State;
+    std::function<std::vector<std::uint8_t>&()> Flash;
+    std::function<void()> Wear;
 };
 using TMaker = std::function<TTarget(const TDevice&)>;
 
@@ -38,7 +40,9 @@ TTarget Powered(const TDevice& device) {
     auto firmware = std::make_shared<TFirmware>(Spec(device));
     firmware->SetSelfPowered(true);
     return {firmware, [firmware](bool on) { firmware->SetSelfPowered(on); },
-            [firmware] { return ChipState(*firmware); }};
+            [firmware] { return ChipState(*firmware); },
+            [firmware]() -> std::vector<std::uint8_t>& { return FlashOf(*firmware); },
+            [firmware] { Wear(*firmware); }};
 }
 inline const TMaker Isp = Powered<sim::TIspFirmware, sim::TargetSpecFromDevice>;
 inline const TMaker Tpi = Powered<sim::TTpiFirmware, sim::TpiTargetSpecFromDevice>;
@@ -71,6 +75,9 @@ protected:
         std::ofstream(path) << ":10000000000102030405060708090A0B0C0D0E0F78\n:00000001FF\n";
         window->FlashFileName = path.string();
         power = [this](bool on) { firmware->SetSelfPowered(on); };
+        onCable = {firmware, power, [this] { return ChipState(*firmware); },
+                   [this]() -> std::vector<std::uint8_t>& { return FlashOf(*firmware); },
+                   [this] { Wear(*firmware); }};
     }
     void TearDown() override {
         WindowSim::TearDown();
@@ -99,6 +106,7 @@ protected:
     void Attach(const TTarget& target) {
         bus.Device(0).Firmware = target.Firmware;
         power = target.Power;
+        onCable = target;
     }
     void Choose(std::initializer_list<int> items) {
         for (const int item : items) window->Settings->SetValue("AUTOPROGRAM", std::to_string(item), true, 1);
@@ -150,7 +158,10 @@ protected:
         }
         --boardsLeft;
         plugged = true;
-        std::fill(TargetFlash().begin(), TargetFlash().end(), 0x00);
+        if (nextBoard)
+            nextBoard();
+        else
+            std::fill(TargetFlash().begin(), TargetFlash().end(), 0x00);
         power(true);
     }
 
@@ -161,9 +172,14 @@ protected:
     bool closeWhenDone = false;
     // Flash byte 1 of each board as it was pulled out.
     std::vector<std::uint8_t> unplugged;
+    // Puts the next board on the cable; without it the ATmega328's board comes
+    // again with zeros in its Flash, as another board of the device.
+    std::function<void()> nextBoard;
     // Powers the board on the bus, or takes its power away: the ATmega328's, unless
     // a test puts another target there.
     std::function<void(bool)> power;
+    // The board on the bus.
+    TTarget onCable;
 };
 
 }  // namespace telvari::test

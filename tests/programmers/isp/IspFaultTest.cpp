@@ -44,9 +44,6 @@ const TOutcome NoVoltage{TRaised::Isp, "Target Voltage not detected! Enable Powe
                          "Check Target is Powered or Enable Power Out in Setup", false};
 // An unpowered target reads as ones, a signature of no device.
 const TOutcome NoSignature{TRaised::NotFound, NotResponding, "Check connections or slowdown speed in Setup", false};
-// The fuse write relies on the connection made before it, so it sees no voltage
-// check; the read-back finds the fuse unchanged.
-const TOutcome FuseUnchanged{TRaised::Other, "Low Fuses: Verification Failed", "", false};
 
 // One command family of the ISP kind: the command letter the fault hits, how
 // long its reply wait is, the operation as the window calls it, and what
@@ -56,6 +53,8 @@ struct TFamily {
     std::uint8_t Command;
     // Programming mode is left first, so that the operation enters it.
     bool FromIdle;
+    // The operation reaches the target without any connect.
+    bool Bare;
     double ReplyWaitSeconds;
     std::function<void(TSmartUSB&, sim::TAvrTarget&)> Run;
     std::array<TOutcome, 6> Outcomes;
@@ -129,28 +128,30 @@ constexpr double EntryWait = 187.5;
 constexpr double ReplyWait = 8;
 
 const TFamily Families[] = {
-    {"connect", 'P', true, EntryWait, ConnectFamily,
+    {"connect", 'P', true, false, EntryWait, ConnectFamily,
      {EntryRefused, Garbled, TimedOut, TimedOut, TimedOut, NoVoltage}},
     // Data commands read a refusal as the first bytes of their answer and wait for the rest.
-    {"signature", 's', false, ReplyWait, SignatureFamily,
+    {"signature", 's', false, true, ReplyWait, SignatureFamily,
      {TimedOut, Garbled, TimedOut, TimedOut, TimedOut, NoSignature}},
-    {"erase", 'E', false, ReplyWait, EraseFamily, {Refused, Garbled, TimedOut, TimedOut, TimedOut, NoVoltage}},
-    {"Flash write", 'Q', false, ReplyWait, FlashWriteFamily,
+    {"erase", 'E', false, false, ReplyWait, EraseFamily, {Refused, Garbled, TimedOut, TimedOut, TimedOut, NoVoltage}},
+    {"Flash write", 'Q', false, false, ReplyWait, FlashWriteFamily,
      {Refused, Garbled, TimedOut, TimedOut, TimedOut, NoVoltage}},
-    {"Flash read", 'b', false, ReplyWait, FlashReadFamily,
+    {"Flash read", 'b', false, false, ReplyWait, FlashReadFamily,
      {TimedOut, Garbled, TimedOut, TimedOut, TimedOut, NoVoltage}},
-    {"EEPROM write", 'G', false, ReplyWait, EepromWriteFamily,
+    {"EEPROM write", 'G', false, false, ReplyWait, EepromWriteFamily,
      {Refused, Garbled, TimedOut, TimedOut, TimedOut, NoVoltage}},
-    {"EEPROM read", 'g', false, ReplyWait, EepromReadFamily,
+    {"EEPROM read", 'g', false, false, ReplyWait, EepromReadFamily,
      {TimedOut, Garbled, TimedOut, TimedOut, TimedOut, NoVoltage}},
-    {"fuse write", 'F', false, ReplyWait, FuseWriteFamily,
-     {Refused, Garbled, TimedOut, TimedOut, TimedOut, FuseUnchanged}},
+    // The fuse write relies on the connection made before it once the chip there
+    // still answers; one that does not is connected, with its voltage check.
+    {"fuse write", 'F', false, false, ReplyWait, FuseWriteFamily,
+     {Refused, Garbled, TimedOut, TimedOut, TimedOut, NoVoltage}},
     // A one-byte answer: "?" is taken for the value and the code for the reply.
-    {"fuse read", 'f', false, ReplyWait, FuseReadFamily,
+    {"fuse read", 'f', false, false, ReplyWait, FuseReadFamily,
      {Garbled, Garbled, TimedOut, TimedOut, TimedOut, NoVoltage}},
-    {"lock write", 'L', false, ReplyWait, LockWriteFamily,
+    {"lock write", 'L', false, false, ReplyWait, LockWriteFamily,
      {Refused, Garbled, TimedOut, TimedOut, TimedOut, NoVoltage}},
-    {"lock read", 'l', false, ReplyWait, LockReadFamily,
+    {"lock read", 'l', false, false, ReplyWait, LockReadFamily,
      {Garbled, Garbled, TimedOut, TimedOut, TimedOut, NoVoltage}},
 };
 
@@ -167,10 +168,13 @@ protected:
         }
     }
     // The programmer back as it was; an unplugged one is plugged in again and
-    // Reset, as the window's Reset button does it.
-    void Mend(TFault fault) {
+    // Reset, as the window's Reset button does it. A target that lost its power is
+    // out of programming mode: an operation without a connect of its own, which
+    // the window calls only after one, finds it there again after a connect.
+    void Mend(TFault fault, const TFamily& family) {
         Firmware().ClearFaults();
         Firmware().SetSelfPowered(true);
+        if (fault == TFault::NoVoltage && family.Bare) programmer->ConnectTarget();
         if (fault != TFault::Unplug) return;
         Bus().Plug(0);
         ASSERT_TRUE(programmer->OpenProgrammer());
@@ -210,7 +214,7 @@ TEST_F(IspFaultTest, EveryCommandFamilyFailsCleanlyOnEveryFaultAndWorksAgainAfte
                 EXPECT_EQ(raised.Detail, "MORVEX ISP");
             }
 
-            Mend(fault);
+            Mend(fault, family);
             TRaised again;
             // The same command without the fault: it works, and its own length
             // is what the failure may take beside the reply wait.

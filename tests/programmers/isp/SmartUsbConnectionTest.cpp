@@ -305,6 +305,12 @@ TEST_F(SmartUsbConnectTest, BlockReadCopiesTheDataBehindTheOffset) {
     EXPECT_EQ(Waiting(), 0u);
 }
 
+sim::TAvrTargetSpec Unlisted() {
+    sim::TAvrTargetSpec spec = TargetOf("ATmega328");
+    spec.Signature = {0x00, 0x01, 0x02};
+    return spec;
+}
+
 TEST_F(SmartUsbConnectTest, InformationListsProgrammerAndTarget) {
     const std::vector<std::string> head = {"======== General Information =======", "Programmer ID: RIZUVUDUR",
                                            "Hardware Version: 2.1"};
@@ -322,7 +328,12 @@ TEST_F(SmartUsbConnectTest, InformationListsProgrammerAndTarget) {
         // The failed entry is reported at once, before the device line.
         {"no target", TargetOf("ATmega328"), false, true,
          {"*Target device not responding", "Device Selected: ATmega328"}},
+        // A target gone while connected is entered afresh, in case another board
+        // came in its place, and that entry fails as above.
         {"target gone while connected", TargetOf("ATmega328"), true, true,
+         {"*Target device not responding", "Device Selected: ATmega328"}},
+        // A target that enters but answers the signature of no device.
+        {"no known signature", Unlisted(), false, false,
          {"Device Selected: ATmega328", "*Target device not responding"}},
     };
     for (const auto& c : cases) {

@@ -455,10 +455,15 @@ TEST_F(ProtocolTest, ErrorSignalCommandsCheckTheirReply) {
 }
 
 TEST_F(ProtocolTest, TargetPresentOnlyForACarriageReturn) {
+    link.InProgMode = true;
     Reply("\r");
     EXPECT_TRUE(link.TargetPresent());
+    EXPECT_TRUE(link.InProgMode);
     Reply("?-");
     EXPECT_FALSE(link.TargetPresent());
+    // A target without voltage is out of programming mode, and the next board
+    // is entered afresh.
+    EXPECT_FALSE(link.InProgMode);
     EXPECT_EQ(Waiting(), 0u);
     EXPECT_EQ(TakeSent(), B("rr"));
 

@@ -128,8 +128,8 @@ TEST_F(TpiRig, EraseOfAConnectedTargetLeavesAndEntersAgain) {
     Open("ATtiny10");
     Target().Flash()[5] = 0x00;
     tpi->ChipErase();
-    EXPECT_EQ(TakeWrites(), (std::vector<Bytes>{{'&'}, {0}, {0}, {0x10}, {'>'}, {'q', 0x00}, {'q', 0x00}, {'r'},
-                                                {'x'}, {8}, {0}, {'<'}}));
+    EXPECT_EQ(TakeWrites(), (std::vector<Bytes>{SessionCheck, {'&'}, {0}, {0}, {0x10}, {'>'}, {'q', 0x00},
+                                                {'q', 0x00}, {'r'}, {'x'}, {8}, {0}, {'<'}}));
     EXPECT_EQ(Target().Flash()[5], 0xFF);
     EXPECT_TRUE(Target().InProgrammingMode());
 }
@@ -165,14 +165,15 @@ TEST_F(TpiRig, EraseOutOfProgrammingModeEntersFirst) {
         EXPECT_TRUE(tpi->InProgMode);
         tpi->CloseProgrammer();
     }
-    // A target that stays away still fails the erase.
+    // A target that stays away still fails the erase, as the connect reports it.
     FreshBus();
     Open("ATtiny10");
     tpi->RunTarget();
     Target().SetAbsent(true);
     const TRaised raised = Raised([&] { tpi->ChipErase(); });
-    EXPECT_EQ(raised.Kind, TRaised::NotFound);
+    EXPECT_EQ(raised.Kind, TRaised::Isp);
     EXPECT_EQ(raised.Message, "No Target: Check Connections and Reset Programmer");
+    EXPECT_EQ(raised.Hint, "This may be due a bad connection or 12V entry needed");
 }
 
 // The operations of the TPI driver that reach the chip without a connect of
@@ -264,8 +265,9 @@ TEST_F(TpiOutOfProgMode, OperationsEnterProgrammingModeFirst) {
     }
 }
 
-// The entry is no way round a missing or a locked target. The erase, which goes
-// on after a locked chip's answer since it is what unlocks it, has tests of its own.
+// The entry, which is the connect's, is no way round a missing or a locked
+// target. The erase, which goes on after a locked chip's answer since it is what
+// unlocks it, has tests of its own.
 TEST_F(TpiOutOfProgMode, OperationsStillFailWithoutAnAnsweringTarget) {
     for (const TOperation& operation : Operations()) {
         if (std::string(operation.Name) == "ChipErase") continue;
@@ -275,8 +277,9 @@ TEST_F(TpiOutOfProgMode, OperationsStillFailWithoutAnAnsweringTarget) {
         tpi->RunTarget();
         Target().SetAbsent(true);
         TRaised raised = Raised(operation.RunAndCheck);
-        EXPECT_EQ(raised.Kind, TRaised::NotFound);
+        EXPECT_EQ(raised.Kind, TRaised::Isp);
         EXPECT_EQ(raised.Message, "No Target: Check Connections and Reset Programmer");
+        EXPECT_EQ(raised.Hint, "This may be due a bad connection or 12V entry needed");
         tpi->CloseProgrammer();
 
         FreshBus();
@@ -284,7 +287,7 @@ TEST_F(TpiOutOfProgMode, OperationsStillFailWithoutAnAnsweringTarget) {
         tpi->RunTarget();
         Target().Lock();
         raised = Raised(operation.RunAndCheck);
-        EXPECT_EQ(raised.Kind, TRaised::NotFound);
+        EXPECT_EQ(raised.Kind, TRaised::Isp);
         EXPECT_EQ(raised.Message, "Target Device is Locked. Use Erase to clear lockbits");
         EXPECT_EQ(raised.Hint, "Only Erase Function and Auto Program Erase work on locked device");
         EXPECT_EQ(Target().Flash()[4], 0xFF);
@@ -403,9 +406,30 @@ TEST_F(TpiRig, AnotherKnownDeviceIsOfferedForASwap) {
     TakeWrites();
     tpi->ConnectTargetEx(true, sig);
     EXPECT_EQ(sig, "1E8F0A");
-    // An unknown signature is read, then the link enters again.
+    // An unknown signature is read, then the link enters again and reads it once
+    // more: a chip that was out of programming mode answers only now.
     EXPECT_EQ(TakeWrites(), (std::vector<Bytes>{{0xA3}, {'r'}, {'%'}, {'r'}, {'>'}, {'q', 0x00}, {'q', 0x00}, {'r'},
-                                                {'x'}, {8}, {0}, {'<'}}));
+                                                {'x'}, {8}, {0}, {'<'}, {'%'}}));
+}
+
+// A chip that is out of programming mode when its signature is read answers
+// none; entered afresh it answers, and what it answers is judged.
+TEST_F(TpiRig, TheSignatureOfAChipEnteredAfreshIsJudged) {
+    AddTpiProgrammer(SpecOf("ATtiny4"));
+    host.DeviceNames["1E8F0A"] = "ATtiny4";
+    ASSERT_TRUE(tpi->OpenProgrammer());
+    bool dropped = false;
+    tap->Before = [&](const Bytes& write) {
+        if (dropped || write.front() != '%') return;
+        dropped = true;
+        Target().Leave();
+    };
+    host.ExpectDeviceSwap("ATtiny4 detected.\r\n\r\nWould you like to swap to this device?");
+    std::string sig;
+    tpi->ConnectTargetEx(true, sig);
+    EXPECT_EQ(sig, "1E8F0A");
+    EXPECT_EQ(tpi->LastSignature, "1E8F0A");
+    EXPECT_EQ(host.SwapRequests, (std::vector<std::string>{"1E8F0A"}));
 }
 
 TEST_F(TpiRig, DeviceOfAnotherKindGivesAnEmptySignature) {

@@ -24,7 +24,7 @@ TEST_F(TpiRig, ProgramFlashSendsOneWordPerCommandAndSkipsErasedWords) {
 
     tpi->ProgramFlash(image);
 
-    std::vector<Bytes> expected;
+    std::vector<Bytes> expected{SessionCheck};
     for (std::uint32_t page = 0; page < 128; ++page) {
         const std::uint8_t low = image.GetValue(2 * page), high = image.GetValue(2 * page + 1);
         if (low == 0xFF && high == 0xFF) continue;
@@ -130,7 +130,7 @@ TEST_F(TpiRig, WritesGoOutInWholeAlignedGroupsAndSkipOnlyErasedOnes) {
 
         tpi->ProgramFlash(image);
 
-        std::vector<Bytes> expected;
+        std::vector<Bytes> expected{SessionCheck};
         for (std::uint32_t address : {0x0Au, 0x41u}) {
             const std::uint32_t first = address / c.Group * c.Group;
             Bytes command = {'M', c.Group, 0, static_cast<std::uint8_t>(0x4000 + first),
@@ -266,7 +266,9 @@ TEST_F(TpiRig, FailedPageWriteStopsTheWrite) {
     const TRaised raised = Raised([&] { tpi->ProgramFlash(image); });
     EXPECT_EQ(raised.Kind, TRaised::NotFound);
     EXPECT_EQ(raised.Message, "No Target: Check Connections and Reset Programmer");
-    EXPECT_EQ(TakeWrites().size(), 1u);
+    const std::vector<Bytes> writes = TakeWrites();
+    ASSERT_EQ(writes.size(), 2u) << "the session check and the first page";
+    EXPECT_EQ(writes.front(), SessionCheck);
     EXPECT_EQ(Target().Flash()[0], 0xFF);
 }
 

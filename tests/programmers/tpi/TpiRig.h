@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -19,11 +20,14 @@ public:
     explicit TTpiTap(std::shared_ptr<sim::TTpiFirmware> inner) : Inner(std::move(inner)) {}
     void OnWrite(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& reply) override {
         Writes.emplace_back(data.begin(), data.end());
+        if (Before) Before(Writes.back());
         Inner->OnWrite(data, reply);
     }
     void OnReset() override { Inner->OnReset(); }
     std::shared_ptr<sim::TTpiFirmware> Inner;
     std::vector<Bytes> Writes;
+    // What happens to the target just before the firmware takes a write.
+    std::function<void(const Bytes&)> Before;
 };
 
 // The TPI driver created through the kind registry, on a simulated bus whose
@@ -67,6 +71,11 @@ protected:
         tpi->ConnectTarget();
         TakeWrites();
     }
+
+    // The signature read by which an operation by hand first makes sure that the
+    // chip in programming mode is still the one connected: the board may have
+    // changed since.
+    static inline const Bytes SessionCheck{'%'};
 
     sim::TTpiFirmware& Tpi() { return *tap->Inner; }
     sim::TTpiTarget& Target() { return Tpi().Target(); }

@@ -81,7 +81,9 @@ TEST_F(UpdiConnectionTest, ASignatureWithoutTheMakersPrefixIsReadAgainAtTheOther
         {"ATtiny1614", 0x1080, {0x1100, 0x1080}, "1E9422"},
         {"AVR16EB14", 0x1080, {0x1080}, "1E9449"},
         {"AVR16EB14", 0x1100, {0x1080, 0x1100}, "1E9449"},
-        {"AVR128DA28", 0x1300, {0x1100, 0x1080}, "FFFFFF"},
+        // An answer that names no device is read again, at both addresses, once
+        // the chip is entered afresh: a chip out of programming mode answers only then.
+        {"AVR128DA28", 0x1300, {0x1100, 0x1080, 0x1100, 0x1080}, "FFFFFF"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.device + std::to_string(c.targetSignatureAt));
